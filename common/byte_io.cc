@@ -1,0 +1,66 @@
+#include "common/byte_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kv {
+
+std::ptrdiff_t MemorySource::Read(std::uint8_t* buffer, std::size_t capacity) {
+  std::size_t count = std::min(capacity, bytes_.size() - offset_);
+  std::memcpy(buffer, bytes_.data() + offset_, count);
+  offset_ += count;
+  return static_cast<std::ptrdiff_t>(count);
+}
+
+ByteReader::ByteReader(ByteSource& source, std::size_t buffer_size)
+    : source_(source), buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
+
+bool ByteReader::Refill() {
+  if (ended_) return false;
+  std::ptrdiff_t got = source_.Read(buffer_.get(), capacity_);
+  if (got <= 0) {
+    ended_ = true;
+    if (got < 0) error_ = source_.error();
+    return false;
+  }
+  next_ = 0;
+  limit_ = static_cast<std::size_t>(got);
+  return true;
+}
+
+bool ByteReader::Read(void* out, std::size_t count) {
+  auto* dest = static_cast<std::uint8_t*>(out);
+  while (count > 0) {
+    if (next_ == limit_ && !Refill()) return false;
+    std::size_t chunk = std::min(count, limit_ - next_);
+    std::memcpy(dest, buffer_.get() + next_, chunk);
+    next_ += chunk;
+    consumed_ += chunk;
+    dest += chunk;
+    count -= chunk;
+  }
+  return true;
+}
+
+bool ByteReader::ReadWord(std::uint16_t& word) {
+  std::uint8_t bytes[2];
+  if (!Read(bytes, 2)) return false;
+  word = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  return true;
+}
+
+void ByteSink::WriteWord(std::uint16_t word) {
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(word & 0xFF),
+                                 static_cast<std::uint8_t>(word >> 8)};
+  Write(bytes, 2);
+}
+
+void MemorySink::Write(const void* data, std::size_t count) {
+  bytes_.append(static_cast<const char*>(data), count);
+}
+
+void MemorySink::PatchAt(std::uint64_t offset, const void* data, std::size_t count) {
+  bytes_.replace(static_cast<std::size_t>(offset), count, static_cast<const char*>(data), count);
+}
+
+}  // namespace kv

@@ -1,0 +1,124 @@
+// Byte streams that the format code reads and writes.
+//
+// The converters never see file descriptors: they read through a ByteReader
+// and write to a ByteSink, so that the tests can feed them from a string and
+// collect their output in memory. Files come in at the edges (input_file.h,
+// safe_output.h, console.h).
+//
+// Errors are sticky. A reader that hits the end of its input or a failed read
+// returns false from then on and remembers which it was; a sink that fails to
+// write drops everything after the failure and remembers the errno, which the
+// program checks once the conversion is over.
+#ifndef KV_COMMON_BYTE_IO_H_
+#define KV_COMMON_BYTE_IO_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Something bytes can be pulled from: a file, or a string in a test.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Copies up to `capacity` bytes into `buffer`. Returns the count, 0 at the
+  // end of the input, or -1 on a failed read (see error()).
+  virtual std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
+  // The errno of the last failed read, or 0.
+  virtual int error() const { return 0; }
+};
+
+// A ByteSource over bytes held in memory; the bytes must outlive it.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override;
+
+ private:
+  std::string_view bytes_;
+  std::size_t offset_ = 0;
+};
+
+// Buffered reading from a ByteSource, with an exact-count read that reports
+// the end of the input. Nothing is allocated after construction.
+class ByteReader {
+ public:
+  static constexpr int kEnd = -1;
+
+  explicit ByteReader(ByteSource& source, std::size_t buffer_size = 64 * 1024);
+
+  // The next byte, or kEnd when the input has ended or failed.
+  int Get() {
+    if (next_ == limit_ && !Refill()) return kEnd;
+    ++consumed_;
+    return buffer_[next_++];
+  }
+  // The next byte without consuming it, or kEnd.
+  int Peek() {
+    if (next_ == limit_ && !Refill()) return kEnd;
+    return buffer_[next_];
+  }
+  // Reads exactly `count` bytes into `out`. Returns false when the input ends
+  // or fails first; the bytes that did come are consumed either way.
+  bool Read(void* out, std::size_t count);
+  // Reads a little-endian 16-bit word.
+  bool ReadWord(std::uint16_t& word);
+
+  // Bytes consumed so far.
+  std::uint64_t position() const { return consumed_; }
+  // The errno of a failed read, or 0 when the input simply ended.
+  int error() const { return error_; }
+
+ private:
+  bool Refill();
+
+  ByteSource& source_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_;
+  std::size_t next_ = 0;
+  std::size_t limit_ = 0;
+  std::uint64_t consumed_ = 0;
+  bool ended_ = false;
+  int error_ = 0;
+};
+
+// Somewhere bytes go: a file, the console, or a string in a test.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(const void* data, std::size_t count) = 0;
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  void WriteByte(std::uint8_t byte) { Write(&byte, 1); }
+  void WriteWord(std::uint16_t word);  // little-endian
+};
+
+// A sink whose earlier bytes can be overwritten: the phone book writer leaves
+// placeholders for collection headers and fills them in once counts are known.
+class SeekableSink : public ByteSink {
+ public:
+  using ByteSink::Write;
+  // Bytes written so far.
+  virtual std::uint64_t Position() const = 0;
+  // Overwrites `count` bytes at `offset`; offset + count <= Position().
+  virtual void PatchAt(std::uint64_t offset, const void* data, std::size_t count) = 0;
+};
+
+// A SeekableSink that collects the bytes in a string.
+class MemorySink : public SeekableSink {
+ public:
+  using ByteSink::Write;
+  void Write(const void* data, std::size_t count) override;
+  std::uint64_t Position() const override { return bytes_.size(); }
+  void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override;
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace kv
+
+#endif  // KV_COMMON_BYTE_IO_H_

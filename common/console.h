@@ -1,0 +1,45 @@
+// Console output: a buffered ByteSink over a file descriptor (standard output
+// for Bookvert and Mapforge, standard error for Tabflip's screen).
+//
+// Output is kept until Flush() or destruction, so a message and the status
+// that follows it go out together. A failed write (a redirect to a full disk)
+// is remembered; later writes are dropped.
+#ifndef KV_COMMON_CONSOLE_H_
+#define KV_COMMON_CONSOLE_H_
+
+#include <string>
+
+#include "common/byte_io.h"
+
+namespace kv {
+
+class Console : public ByteSink {
+ public:
+  using ByteSink::Write;
+
+  explicit Console(int fd) : fd_(fd) {}
+  ~Console() override { Flush(); }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void Write(const void* data, std::size_t count) override;
+  // Sends the buffered text. Returns 0, or the errno of the first failure.
+  int Flush();
+  int error() const { return error_; }
+  int fd() const { return fd_; }
+
+ private:
+  static constexpr std::size_t kBufferLimit = 16 * 1024;
+
+  int fd_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+// Writes all of `count` bytes to `fd`, retrying after interrupts and short
+// writes. Returns 0 or an errno (ENOSPC when the file took no more bytes).
+int WriteAll(int fd, const void* data, std::size_t count);
+
+}  // namespace kv
+
+#endif  // KV_COMMON_CONSOLE_H_

@@ -1,0 +1,57 @@
+// DOS text conventions.
+//
+// Text files and console output end their lines with CR LF. Text is written
+// the way a DOS text-mode stream writes it: every LF byte, also one inside a
+// value, goes out as CR LF; CR and all other bytes go out unchanged.
+//
+// Text is read the way a DOS text-mode stream reads it: every CR byte is
+// dropped wherever it stands, and a 0x1A byte ends the text (nothing after it
+// is read).
+#ifndef KV_COMMON_DOS_TEXT_H_
+#define KV_COMMON_DOS_TEXT_H_
+
+#include <string_view>
+
+#include "common/byte_io.h"
+
+namespace kv {
+
+inline constexpr char kCr = '\x0D';
+inline constexpr char kLf = '\x0A';
+inline constexpr char kEndOfText = '\x1A';
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+class DosTextWriter {
+ public:
+  explicit DosTextWriter(ByteSink& sink) : sink_(sink) {}
+
+  // Writes `text`, each LF as CR LF.
+  void Write(std::string_view text);
+  // Writes `text` and a line end.
+  void Line(std::string_view text = {});
+  void EndLine() { sink_.Write(kLineEnd); }
+
+ private:
+  ByteSink& sink_;
+};
+
+class DosTextReader {
+ public:
+  static constexpr int kEnd = ByteReader::kEnd;
+
+  explicit DosTextReader(ByteReader& reader) : reader_(reader) {}
+
+  // The next byte of text (CR bytes dropped), or kEnd once the input or the
+  // text has ended; after that it stays kEnd.
+  int Get();
+  // Whether the text has ended (true once Get() has returned kEnd).
+  bool ended() const { return ended_; }
+
+ private:
+  ByteReader& reader_;
+  bool ended_ = false;
+};
+
+}  // namespace kv
+
+#endif  // KV_COMMON_DOS_TEXT_H_

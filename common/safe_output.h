@@ -1,0 +1,93 @@
+// The one way the programs write their output files.
+//
+// The output goes to a temporary file (random name, created exclusively) in
+// the directory of the real target, symbolic links resolved, so that the
+// final rename never crosses file systems. Commit() flushes it to disk and
+// renames it over the target; until then the target is exactly as it was. An
+// output that is never committed, because the run failed or was interrupted
+// by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, is removed.
+//
+// Targets:
+//  - an existing regular file keeps its permission bits (and its owner and
+//    group where we may set them); a read-only one (the user may not write it,
+//    or no write bit is set at all, as with the DOS read-only attribute) is
+//    refused by Open() with EACCES, also when running as root;
+//  - a new file gets 0666 less the umask;
+//  - a symbolic link is followed: the file it names is replaced and the link
+//    stays a link;
+//  - a device or FIFO (/dev/null, /dev/stdout) is spooled to an unlinked
+//    temporary file and written in one go by Commit();
+//  - a directory is refused by Open() with EISDIR.
+#ifndef KV_COMMON_SAFE_OUTPUT_H_
+#define KV_COMMON_SAFE_OUTPUT_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/byte_io.h"
+
+namespace kv {
+
+class SafeOutputFile : public SeekableSink {
+ public:
+  using ByteSink::Write;
+
+  SafeOutputFile();
+  // Removes the temporary file of an output that was not committed.
+  ~SafeOutputFile() override;
+  SafeOutputFile(const SafeOutputFile&) = delete;
+  SafeOutputFile& operator=(const SafeOutputFile&) = delete;
+
+  // Prepares to replace `target`. Returns 0, or the errno that says why the
+  // target cannot be written (EACCES for a read-only file, EISDIR for a
+  // directory, ENOENT for a missing directory, ...).
+  int Open(const std::string& target);
+
+  void Write(const void* data, std::size_t count) override;
+  std::uint64_t Position() const override { return flushed_ + buffered_; }
+  void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override;
+
+  // The errno of the first failed write, or 0. Writes after it are dropped.
+  int error() const { return error_; }
+
+  // Puts the output in place. Returns 0, or the errno of the first failure
+  // (of a write, flush, sync, close or the rename); the target is then
+  // unchanged and the temporary file gone.
+  int Commit();
+
+  // Removes the temporary file of the output in progress, if any. Safe to
+  // call from a signal handler; for stops that end the process at once.
+  static void AbandonPending();
+
+ private:
+  int OpenRegular(const std::string& path, bool exists, const struct stat& info);
+  int OpenDevice(const std::string& path);
+  int FlushBuffer();
+  int CommitRegular();
+  int CommitDevice();
+  void Abandon();
+  void Fail(int error) {
+    if (error_ == 0) error_ = error;
+  }
+
+  std::string target_;  // the real target, symbolic links resolved
+  std::string temp_;    // the temporary file's name; empty for a spool
+  int fd_ = -1;
+  bool to_device_ = false;
+  bool existed_ = false;
+  mode_t mode_ = 0;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t buffered_ = 0;
+  std::uint64_t flushed_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace kv
+
+#endif  // KV_COMMON_SAFE_OUTPUT_H_

@@ -1,0 +1,81 @@
+// Writes the sample phone book bundled as examples/kv.phn: a small family
+// and office phone book with Russian names in code page 866, as Korvane
+// users keep them, including a password-protected directory.
+//
+//   make_sample_phonebook OUTPUT
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/byte_io.h"
+#include "phonebook/phonebook_format.h"
+
+namespace {
+
+// UTF-8 Russian text to code page 866 (ASCII, the Cyrillic letters, Ё and ё).
+std::string Cp866(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    auto byte = static_cast<unsigned char>(utf8[i]);
+    if (byte < 0x80) {
+      out.push_back(static_cast<char>(byte));
+      continue;
+    }
+    unsigned code = ((byte & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+    unsigned cp866 = code == 0x401   ? 0xF0
+                     : code == 0x451 ? 0xF1
+                     : code < 0x430  ? code - 0x410 + 0x80   // А..Я
+                     : code < 0x440  ? code - 0x430 + 0xA0   // а..п
+                                     : code - 0x440 + 0xE0;  // р..я
+    out.push_back(static_cast<char>(cp866));
+  }
+  return out;
+}
+
+struct Entry {
+  const char* phone;
+  const char* name;
+  const char* field1;
+  const char* field2;
+};
+
+void Directory(kv::ByteSink& out, const char* name, const char* field1, const char* password,
+               std::initializer_list<Entry> entries) {
+  out.WriteWord(kv::phonebook::kDirectoryType);
+  kv::phonebook::WriteShortString(out, Cp866(name));
+  kv::phonebook::WriteShortString(out, Cp866(field1));
+  kv::phonebook::WriteShortString(out, "");
+  kv::phonebook::WriteShortString(out, password);
+  kv::phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(entries.size() + 1));
+  kv::phonebook::WriteSubDirEntry(out);
+  for (const Entry& e : entries) {
+    kv::phonebook::WriteEntryRecord(out, e.phone, Cp866(e.name), Cp866(e.field1), Cp866(e.field2));
+  }
+  kv::phonebook::WriteFlagByte(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_sample_phonebook OUTPUT\n");
+    return 1;
+  }
+  kv::MemorySink out;
+  kv::phonebook::WriteCollectionHeader(out, 3);
+  Directory(out, "Семья", "Родные и близкие", "",
+            {{"+7 495 123-45-67", "Иван Петров", "ул. Ленина, 5, кв. 12", ""},
+             {"+7 812 765-43-21", "Мария Сидорова", "", "день рождения 12 мая"},
+             {"8 (4852) 22-33-44", "Бабушка", "Ярославль", "звонить по воскресеньям"}});
+  Directory(out, "Работа", "ООО \"Вектор\"", "",
+            {{"+7 495 555-01-02", "Пётр Иванович", "начальник отдела", "доб. 204"},
+             {"+7 495 555-01-10", "Отдел кадров", "", ""},
+             {"+7 903 111-22-33", "Анна Смирнова", "бухгалтерия", ""}});
+  Directory(out, "Личное", "", "secret", {{"+7 916 000-00-00", "Сергей Кузнецов", "", ""}});
+  kv::phonebook::WriteFlagByte(out);
+
+  std::FILE* file = std::fopen(argv[1], "wb");
+  if (!file) return 2;
+  bool ok = std::fwrite(out.bytes().data(), 1, out.bytes().size(), file) == out.bytes().size();
+  return std::fclose(file) == 0 && ok ? 0 : 2;
+}

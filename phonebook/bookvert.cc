@@ -1,0 +1,132 @@
+#include "phonebook/bookvert.h"
+
+#include <string_view>
+
+#include "common/dos_text.h"
+#include "common/input_file.h"
+#include "common/safe_output.h"
+#include "phonebook/decompile.h"
+
+namespace kv::phonebook {
+namespace {
+
+constexpr ProgramId kProgram = {"Bookvert", "v1.1"};
+constexpr std::string_view kDefaultListing = "kvphn.lst";
+
+void PrintBanner(DosTextWriter& text) {
+  text.Line();
+  text.Line("*** " + std::string(kProgram.name) + " " + std::string(kProgram.version) + " ***");
+}
+
+int Usage(DosTextWriter& text) {
+  const std::string name(kProgram.name);
+  text.Line("Usage:");
+  text.Line("  " + name + " infile [outfile] [-R]");
+  text.Line("  infile  - KV phonebook");
+  text.Line("  outfile - output plain text file");
+  text.Line("  -R  - reverse key:");
+  text.Line("    infile  - text file, produced by " + name);
+  text.Line("    outfile - KV phonebook");
+  return kExitUsage;
+}
+
+int CantOpen(DosTextWriter& text, const std::string& name) {
+  text.Write("Can't open " + name);
+  return kExitCantOpen;
+}
+
+// The input and output of one conversion, opened in that order, with the
+// messages and statuses for files that cannot be used.
+struct ConversionFiles {
+  InputFile input;
+  SafeOutputFile output;
+
+  // Returns 0 when both are ready, else the exit status (message printed).
+  int Open(const std::string& input_name, const std::string& output_name, DosTextWriter& text) {
+    if (input.Open(input_name) != 0) return CantOpen(text, input_name);
+    // Converting a file onto itself would lose it (and a protected
+    // directory's entries for good).
+    if (NameSameFile(input_name, output_name)) {
+      text.Line("Input and output are the same file: " + output_name);
+      return kExitCantOpen;
+    }
+    if (output.Open(output_name) != 0) return CantOpen(text, output_name);
+    return 0;
+  }
+
+  // Puts the output in place; returns 0 or the exit status (message printed).
+  // The console goes out first, so that a listing sent to /dev/stdout
+  // follows the report lines instead of cutting into them.
+  int Commit(const std::string& output_name, Console& console) {
+    console.Flush();
+    if (output.Commit() == 0) return 0;
+    DosTextWriter text(console);
+    text.Line("Error writing " + output_name);
+    return kExitWriteFailed;
+  }
+};
+
+int DecompileCommand(const Options& options, Console& console) {
+  DosTextWriter text(console);
+  const std::string output_name = options.output.value_or(std::string(kDefaultListing));
+  text.Line("Decompiling " + options.input + " to " + output_name + " ");
+
+  ConversionFiles files;
+  if (int status = files.Open(options.input, output_name, text)) return status;
+  ByteReader reader(files.input);
+  DecompileResult result = Decompile(reader, files.output, console, kProgram);
+  switch (result.status) {
+    case DecompileResult::Status::kOk:
+      break;
+    case DecompileResult::Status::kTruncated:
+      text.Line("Error at byte " + std::to_string(result.bytes_read) +
+                ": unexpected end of phonebook");
+      return kExitBadInput;
+    case DecompileResult::Status::kReadFailed:
+      text.Line("Error reading " + options.input);
+      return kExitCantOpen;
+  }
+  if (int status = files.Commit(output_name, console)) return status;
+  text.Line("End of decompilation");
+  return kExitOk;
+}
+
+int CompileCommand(const Options& options, Console& console) {
+  (void)options;
+  DosTextWriter text(console);
+  return Usage(text);
+}
+
+}  // namespace
+
+std::optional<Options> ParseArguments(int argc, const char* const* argv) {
+  Options options;
+  bool have_input = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (!argument.empty() && argument[0] == '-') {
+      // Only the second character counts: -R, -r and -Rx all set the key.
+      if (argument.size() < 2 || (argument[1] != 'R' && argument[1] != 'r')) return std::nullopt;
+      options.reverse = true;
+    } else if (!have_input) {
+      options.input = argument;
+      have_input = true;
+    } else if (!options.output) {
+      options.output = std::string(argument);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!have_input) return std::nullopt;
+  return options;
+}
+
+int RunBookvert(int argc, const char* const* argv, Console& console) {
+  DosTextWriter text(console);
+  PrintBanner(text);
+  std::optional<Options> options = ParseArguments(argc, argv);
+  if (!options) return Usage(text);
+  return options->reverse ? CompileCommand(*options, console) : DecompileCommand(*options, console);
+}
+
+}  // namespace kv::phonebook

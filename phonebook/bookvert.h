@@ -1,0 +1,41 @@
+// Bookvert's command line and the run of one conversion.
+//
+//   bookvert infile [outfile] [-R]
+//
+// Without -R the phone book `infile` is decompiled into a listing (default
+// kvphn.lst); with -R (or -r, anywhere, any number of times) the listing
+// `infile` is compiled into a phone book (default kv.phn).
+#ifndef KV_PHONEBOOK_BOOKVERT_H_
+#define KV_PHONEBOOK_BOOKVERT_H_
+
+#include <optional>
+#include <string>
+
+#include "common/console.h"
+
+namespace kv::phonebook {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 1;
+inline constexpr int kExitCantOpen = 2;  // also: input and output are one file, input unreadable
+inline constexpr int kExitBadInput = 3;  // a listing error or a truncated phone book
+inline constexpr int kExitWriteFailed = 4;
+
+struct Options {
+  std::string input;
+  std::optional<std::string> output;
+  bool reverse = false;
+};
+
+// Reads the arguments (argv[1] to argv[argc - 1]); nullopt calls for the
+// usage text.
+std::optional<Options> ParseArguments(int argc, const char* const* argv);
+
+// The whole program: banner, arguments, conversion, closing message.
+// Returns the exit status.
+int RunBookvert(int argc, const char* const* argv, Console& console);
+
+}  // namespace kv::phonebook
+
+#endif  // KV_PHONEBOOK_BOOKVERT_H_

@@ -1,0 +1,9 @@
+#include <unistd.h>
+
+#include "common/console.h"
+#include "phonebook/bookvert.h"
+
+int main(int argc, char** argv) {
+  kv::Console console(STDOUT_FILENO);
+  return kv::phonebook::RunBookvert(argc, argv, console);
+}

@@ -1,0 +1,104 @@
+#include "phonebook/decompile.h"
+
+#include <string>
+
+#include "common/dos_text.h"
+#include "phonebook/listing_writer.h"
+#include "phonebook/phonebook_format.h"
+
+namespace kv::phonebook {
+namespace {
+
+// Walks the phone book once. Every field buffer is reused from record to
+// record, so memory stays the same whatever the size of the book.
+class Decompiler {
+ public:
+  Decompiler(ByteReader& in, ByteSink& listing, ByteSink& console)
+      : in_(in), listing_(listing), console_(console) {}
+
+  // False when the input ends (or fails) inside the structure.
+  bool Run(const ProgramId& program) {
+    listing_.Header(program.name, program.version);
+    CollectionHeader header;
+    if (!ReadCollectionHeader(in_, header)) return false;
+    console_.Line("Directories in phonebook: " + std::to_string(header.count));
+    for (std::int16_t index = 0; index < header.count; ++index) {
+      if (!Directory()) return false;
+    }
+    if (!ReadFlagByte(in_)) return false;
+    listing_.Line("; [End of decompiled phonebook]");
+    return true;
+  }
+
+ private:
+  bool Directory() {
+    listing_.Separator();
+    if (!ReadDirectoryRecord(in_, directory_)) return false;
+    listing_.Tagged('D', directory_.name.Value());
+    listing_.OptionalField('1', directory_.field1.length, directory_.field1.Value());
+    listing_.OptionalField('2', directory_.field2.length, directory_.field2.Value());
+    listing_.Separator();
+    listing_.Line();
+
+    CollectionHeader entries;
+    bool present = false;
+    if (!ReadEntryCollectionHeader(in_, entries, present)) return false;
+    bool locked = directory_.IsProtected();
+    ReportDirectory(entries.count, locked);
+    if (locked) listing_.Line("; [Password protected area - skipped]");
+    if (!present) return true;
+
+    for (std::int16_t index = 0; index < entries.count; ++index) {
+      // Entries of a protected directory are read, to keep in step, but not shown.
+      if (!ReadEntryRecord(in_, entry_)) return false;
+      if (!locked) ListEntry();
+    }
+    if (!ReadFlagByte(in_)) return false;
+    listing_.Line();
+    return true;
+  }
+
+  void ReportDirectory(std::int16_t count, bool locked) {
+    console_.Write("*");
+    console_.Write(directory_.name.Value());
+    console_.Write(" [" + std::to_string(count) + "]");
+    if (locked) console_.Write(" Password protected area - skipped");
+    console_.EndLine();
+  }
+
+  void ListEntry() {
+    if (entry_.IsSubDir()) {
+      listing_.Line("; <Sub-Dir entry>");
+    } else {
+      listing_.Tagged('N', entry_.name.Value());
+      listing_.Tagged('T', entry_.t_field.Value());
+      listing_.OptionalField('1', entry_.field1.length, entry_.field1.Value());
+      listing_.OptionalField('2', entry_.field2.length, entry_.field2.Value());
+    }
+    listing_.Line();
+  }
+
+  ByteReader& in_;
+  ListingWriter listing_;
+  DosTextWriter console_;
+  DirectoryRecord directory_;
+  EntryRecord entry_;
+};
+
+}  // namespace
+
+DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
+                          const ProgramId& program) {
+  DecompileResult result;
+  if (Decompiler(in, listing, console).Run(program)) return result;
+  result.bytes_read = in.position();
+  if (in.error() != 0) {
+    result.status = DecompileResult::Status::kReadFailed;
+    result.error = in.error();
+  } else {
+    result.status = DecompileResult::Status::kTruncated;
+  }
+  return result;
+}
+
+}  // namespace kv::phonebook

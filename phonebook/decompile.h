@@ -1,0 +1,37 @@
+// Decompiling: phone book bytes in, listing text and console report out.
+#ifndef KV_PHONEBOOK_DECOMPILE_H_
+#define KV_PHONEBOOK_DECOMPILE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/byte_io.h"
+
+namespace kv::phonebook {
+
+struct DecompileResult {
+  enum class Status {
+    kOk,
+    kTruncated,   // the phone book ends inside its structure
+    kReadFailed,  // reading failed (see error)
+  };
+  Status status = Status::kOk;
+  std::uint64_t bytes_read = 0;  // for kTruncated: the size of the input
+  int error = 0;                 // for kReadFailed: the errno
+};
+
+struct ProgramId {
+  std::string_view name;
+  std::string_view version;
+};
+
+// Reads the whole phone book from `in`, writes its listing to `listing` and
+// the per-directory report lines to `console` ("Directories in phonebook: N",
+// "*name [count]"). The caller prints the lines around them. On a failed
+// result the listing is incomplete and must be thrown away.
+DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
+                          const ProgramId& program);
+
+}  // namespace kv::phonebook
+
+#endif  // KV_PHONEBOOK_DECOMPILE_H_

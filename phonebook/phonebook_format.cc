@@ -1,0 +1,105 @@
+#include "phonebook/phonebook_format.h"
+
+#include <cstring>
+
+namespace kv::phonebook {
+
+std::string_view ShortString::Value() const { return {text, std::strlen(text)}; }
+
+std::uint16_t CollectionLimit(std::int16_t count) {
+  // C division truncates toward zero, so a count of 0 gives 10.
+  return static_cast<std::uint16_t>((count - 1) / 10 * 10 + 10);
+}
+
+bool ReadShortString(ByteReader& in, ShortString& out) {
+  int length = in.Get();
+  if (length == ByteReader::kEnd) {
+    out.length = 0;
+    out.text[0] = '\0';
+    return false;
+  }
+  out.length = static_cast<std::uint8_t>(length);
+  bool complete = in.Read(out.text, out.length);
+  out.text[complete ? out.length : 0] = '\0';
+  return complete;
+}
+
+bool ReadCollectionHeader(ByteReader& in, CollectionHeader& out) {
+  std::uint16_t count = 0;
+  bool complete = in.ReadWord(out.type) && in.ReadWord(count) && in.ReadWord(out.limit) &&
+                  in.ReadWord(out.delta);
+  out.count = static_cast<std::int16_t>(count);
+  return complete;
+}
+
+bool ReadEntryCollectionHeader(ByteReader& in, CollectionHeader& out, bool& present) {
+  out = CollectionHeader{};
+  present = false;
+  if (!in.ReadWord(out.type)) return false;
+  if (out.type == 0) return true;
+  present = true;
+  std::uint16_t count = 0;
+  bool complete = in.ReadWord(count) && in.ReadWord(out.limit) && in.ReadWord(out.delta);
+  out.count = static_cast<std::int16_t>(count);
+  return complete;
+}
+
+bool ReadDirectoryRecord(ByteReader& in, DirectoryRecord& out) {
+  std::uint16_t type;
+  return in.ReadWord(type) && ReadShortString(in, out.name) && ReadShortString(in, out.field1) &&
+         ReadShortString(in, out.field2) && ReadShortString(in, out.password);
+}
+
+bool ReadEntryRecord(ByteReader& in, EntryRecord& out) {
+  std::uint16_t type;
+  return in.ReadWord(type) && ReadShortString(in, out.t_field) && ReadShortString(in, out.name) &&
+         ReadShortString(in, out.field1) && ReadShortString(in, out.field2);
+}
+
+bool ReadFlagByte(ByteReader& in) { return in.Get() != ByteReader::kEnd; }
+
+void WriteShortString(ByteSink& out, std::string_view text) {
+  out.WriteByte(static_cast<std::uint8_t>(text.size()));
+  out.Write(text);
+}
+
+void EncodeCollectionHeader(std::int16_t count, std::uint8_t bytes[8]) {
+  const std::uint16_t words[4] = {kCollectionType, static_cast<std::uint16_t>(count),
+                                  CollectionLimit(count), kCollectionDelta};
+  for (int i = 0; i < 4; ++i) {
+    bytes[2 * i] = static_cast<std::uint8_t>(words[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>(words[i] >> 8);
+  }
+}
+
+void WriteCollectionHeader(ByteSink& out, std::int16_t count) {
+  std::uint8_t bytes[8];
+  EncodeCollectionHeader(count, bytes);
+  out.Write(bytes, sizeof bytes);
+}
+
+void WriteDirectoryRecord(ByteSink& out, std::string_view name, std::string_view field1,
+                          std::string_view field2) {
+  out.WriteWord(kDirectoryType);
+  WriteShortString(out, name);
+  WriteShortString(out, field1);
+  WriteShortString(out, field2);
+  WriteShortString(out, {});
+}
+
+void WriteEntryRecord(ByteSink& out, std::string_view t_field, std::string_view name,
+                      std::string_view field1, std::string_view field2) {
+  out.WriteWord(kEntryType);
+  WriteShortString(out, t_field);
+  WriteShortString(out, name);
+  WriteShortString(out, field1);
+  WriteShortString(out, field2);
+}
+
+void WriteSubDirEntry(ByteSink& out) {
+  WriteEntryRecord(out, kSubDirTField, kSubDirName, kSubDirField1, {});
+}
+
+void WriteFlagByte(ByteSink& out) { out.WriteByte(kFlagByte); }
+
+}  // namespace kv::phonebook

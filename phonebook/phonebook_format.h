@@ -1,0 +1,122 @@
+// Korvane's binary phone book.
+//
+// All numbers are 16-bit little-endian words; nothing is padded. Texts are
+// short strings: one length byte L (0 to 255), then exactly L bytes, copied
+// byte for byte.
+//
+// The file:
+//   collection header   the list of directories (see below)
+//   directory record    `count` times
+//   flag byte           1
+//
+// A collection header (8 bytes):
+//   u16 type    5331; for a directory's entries, a type word of 0 alone
+//               stands for an absent collection (nothing else follows it)
+//   i16 count   the records that follow; a negative count means none
+//   u16 limit   ((count - 1) / 10) * 10 + 10, not used on reading
+//   u16 delta   10, not used on reading
+//
+// A directory record:
+//   u16 type    8330 (not checked on reading)
+//   name, field 1, field 2, password   short strings; a directory with a
+//               password is protected
+//   the entry collection: header, `count` entry records, flag byte 1
+//
+// An entry record:
+//   u16 type    7330 (not checked on reading)
+//   T field, name, field 1, field 2    short strings (T comes first)
+//
+// Every directory written by Bookvert begins with the Sub-Dir entry: T " ",
+// name "..", field 1 " Return to Groups", field 2 empty. Readers know it by
+// its name alone.
+//
+// The readers return false when the file ends inside the structure; they
+// never write past their fixed buffers.
+#ifndef KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
+#define KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/byte_io.h"
+
+namespace kv::phonebook {
+
+inline constexpr std::uint16_t kCollectionType = 5331;
+inline constexpr std::uint16_t kDirectoryType = 8330;
+inline constexpr std::uint16_t kEntryType = 7330;
+inline constexpr std::uint16_t kCollectionDelta = 10;
+inline constexpr std::uint8_t kFlagByte = 1;
+inline constexpr std::size_t kMaxTextLength = 255;
+
+inline constexpr std::string_view kSubDirTField = " ";
+inline constexpr std::string_view kSubDirName = "..";
+inline constexpr std::string_view kSubDirField1 = " Return to Groups";
+
+// A text field held in a fixed buffer: `length` bytes and a zero after them.
+struct ShortString {
+  std::uint8_t length = 0;
+  char text[kMaxTextLength + 1] = {};
+
+  // The text up to its first zero byte, as the listing shows it.
+  std::string_view Value() const;
+  // All `length` bytes, zero bytes included.
+  std::string_view Bytes() const { return {text, length}; }
+};
+
+struct CollectionHeader {
+  std::uint16_t type = 0;
+  std::int16_t count = 0;
+  std::uint16_t limit = 0;
+  std::uint16_t delta = 0;
+};
+
+struct DirectoryRecord {
+  ShortString name;
+  ShortString field1;
+  ShortString field2;
+  ShortString password;
+
+  bool IsProtected() const { return password.length != 0; }
+};
+
+struct EntryRecord {
+  ShortString t_field;
+  ShortString name;
+  ShortString field1;
+  ShortString field2;
+
+  bool IsSubDir() const { return name.Bytes() == kSubDirName; }
+};
+
+// The limit word for a collection of `count` records.
+std::uint16_t CollectionLimit(std::int16_t count);
+
+bool ReadShortString(ByteReader& in, ShortString& out);
+// A header as four words (the file's list of directories).
+bool ReadCollectionHeader(ByteReader& in, CollectionHeader& out);
+// A directory's entry collection header: one word, and three more unless it
+// is 0. Sets `present` to whether the collection is there.
+bool ReadEntryCollectionHeader(ByteReader& in, CollectionHeader& out, bool& present);
+bool ReadDirectoryRecord(ByteReader& in, DirectoryRecord& out);
+bool ReadEntryRecord(ByteReader& in, EntryRecord& out);
+bool ReadFlagByte(ByteReader& in);
+
+// `text` must be at most 255 bytes long.
+void WriteShortString(ByteSink& out, std::string_view text);
+// A complete header: 5331, count, its limit, 10.
+void WriteCollectionHeader(ByteSink& out, std::int16_t count);
+// The four header words, little-endian, as eight bytes in `bytes`.
+void EncodeCollectionHeader(std::int16_t count, std::uint8_t bytes[8]);
+// The directory record up to, not including, its entry collection; the
+// password is written empty.
+void WriteDirectoryRecord(ByteSink& out, std::string_view name, std::string_view field1,
+                          std::string_view field2);
+void WriteEntryRecord(ByteSink& out, std::string_view t_field, std::string_view name,
+                      std::string_view field1, std::string_view field2);
+void WriteSubDirEntry(ByteSink& out);
+void WriteFlagByte(ByteSink& out);
+
+}  // namespace kv::phonebook
+
+#endif  // KV_PHONEBOOK_PHONEBOOK_FORMAT_H_

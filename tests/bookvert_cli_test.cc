@@ -1,0 +1,289 @@
+// Black-box tests of the bookvert executable: exact console bytes, exit
+// status, output bytes, and files left untouched when a run fails.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "common/byte_io.h"
+#include "phonebook/bookvert.h"
+#include "phonebook/phonebook_format.h"
+#include "tests/phonebook_fixtures.h"
+
+namespace kv::test {
+namespace {
+
+const std::string kBookvert = KV_BOOKVERT;
+const std::string kBanner = "\r\n*** Bookvert v1.1 ***\r\n";
+const std::string kUsage = DosLines({
+    "Usage:",
+    "  Bookvert infile [outfile] [-R]",
+    "  infile  - KV phonebook",
+    "  outfile - output plain text file",
+    "  -R  - reverse key:",
+    "    infile  - text file, produced by Bookvert",
+    "    outfile - KV phonebook",
+});
+
+RunResult Bookvert(const TempDir& dir, const std::vector<std::string>& args,
+                   RunOptions options = {}) {
+  options.cwd = dir.path();
+  return RunProgram(kBookvert, args, options);
+}
+
+// A phone book of `directories` directories of `entries` entries each, with
+// code page 866 names; about 100 bytes per entry.
+std::string LargePhonebook(int directories, int entries) {
+  MemorySink out;
+  phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(directories));
+  for (int d = 0; d < directories; ++d) {
+    phonebook::WriteDirectoryRecord(out, "\x8e\xe2\xa4\xa5\xab " + std::to_string(d), "", "");
+    phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(entries + 1));
+    phonebook::WriteSubDirEntry(out);
+    for (int e = 0; e < entries; ++e) {
+      phonebook::WriteEntryRecord(out, "+7 495 123-45-67", "\x88\xa2\xa0\xad " + std::to_string(e),
+                                  "Street of the long address, 12", "note");
+    }
+    phonebook::WriteFlagByte(out);
+  }
+  phonebook::WriteFlagByte(out);
+  return out.bytes();
+}
+
+TEST(BookvertArguments, WalkOfTheCommandLine) {
+  struct Case {
+    std::vector<const char*> args;
+    bool usage;
+    bool reverse;
+    const char* input;
+    const char* output;  // nullptr: none given
+  } cases[] = {
+      {{}, true, false, "", nullptr},
+      {{"-x"}, true, false, "", nullptr},
+      {{"-"}, true, false, "", nullptr},
+      {{"a", "b", "c"}, true, false, "", nullptr},
+      {{"-R"}, true, false, "", nullptr},
+      {{"a"}, false, false, "a", nullptr},
+      {{"-R", "a", "b"}, false, true, "a", "b"},
+      {{"a", "-r"}, false, true, "a", nullptr},
+      {{"a", "-Rx", "b", "-R"}, false, true, "a", "b"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv = {"bookvert"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto options = phonebook::ParseArguments(static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ASSERT_EQ(!options, c.usage);
+    if (!options) continue;
+    EXPECT_EQ(options->reverse, c.reverse);
+    EXPECT_EQ(options->input, c.input);
+    EXPECT_EQ(options->output.has_value(), c.output != nullptr);
+    if (c.output) {
+      EXPECT_EQ(*options->output, c.output);
+    }
+  }
+}
+
+TEST(BookvertCli, UsageForBadCommandLines) {
+  TempDir dir;
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"-x"}, {"-"}, {"a", "b", "c"}}) {
+    RunResult run = Bookvert(dir, args);
+    EXPECT_EQ(run.out, kBanner + kUsage);
+    EXPECT_EQ(run.status, 1);
+  }
+  EXPECT_TRUE(dir.List().empty());
+}
+
+TEST(BookvertCli, DecompilesToTheDefaultListing) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", WorkBobPhonebook());
+  RunResult run = Bookvert(dir, {"kv.phn"});
+  EXPECT_EQ(run.out, kBanner + DosLines({"Decompiling kv.phn to kvphn.lst ",
+                                         "Directories in phonebook: 1", "*Work [2]",
+                                         "End of decompilation"}));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "kvphn.lst"),
+            DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert v1.1 ", "",
+                      kSeparator, "D: Work", kSeparator, "", "; <Sub-Dir entry>", "", "N: Bob",
+                      "T: 123", "", "", "; [End of decompiled phonebook]"}));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"kv.phn", "kvphn.lst"}));
+}
+
+TEST(BookvertCli, ReplacesAnExistingListingKeepingItsMode) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", WorkBobPhonebook());
+  WriteFile(dir / "out.lst", "old listing", 0600);
+  RunResult run = Bookvert(dir, {"kv.phn", "out.lst"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "out.lst").substr(0, 5), "; ***");
+  EXPECT_EQ(ModeOf(dir / "out.lst"), 0600u);
+}
+
+TEST(BookvertCli, NewListingGetsTheUmaskedMode) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", WorkBobPhonebook());
+  RunOptions options;
+  options.umask_value = 027;
+  EXPECT_EQ(Bookvert(dir, {"kv.phn"}, options).status, 0);
+  EXPECT_EQ(ModeOf(dir / "kvphn.lst"), 0640u);
+}
+
+TEST(BookvertCli, WritesADeviceInOneGoAfterTheConsole) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", WorkBobPhonebook());
+  RunResult run = Bookvert(dir, {"kv.phn", "/dev/stdout"});
+  EXPECT_EQ(run.status, 0);
+  std::string console = kBanner + DosLines({"Decompiling kv.phn to /dev/stdout ",
+                                            "Directories in phonebook: 1", "*Work [2]"});
+  ASSERT_EQ(run.out.substr(0, console.size()), console);
+  EXPECT_EQ(run.out.substr(run.out.size() - 22), DosLines({"End of decompilation"}));
+  EXPECT_EQ(Bookvert(dir, {"kv.phn", "/dev/null"}).status, 0);
+}
+
+// Runs that fail must leave the target exactly as it was and no temporary
+// file behind. Each case names its output and what is there beforehand.
+struct FailureCase {
+  const char* name;
+  std::string input;           // the phone book given as in.phn
+  std::string output;          // the output name, relative to the directory
+  std::string expected_out;    // console after the banner
+  int status;
+};
+
+TEST(BookvertCli, FailuresLeaveTheTargetUntouched) {
+  const std::string whole = WorkBobPhonebook();
+  const std::string truncated = whole.substr(0, whole.size() - 1);
+  FailureCase cases[] = {
+      {"missing input", "", "out.lst",
+       "Decompiling missing.phn to out.lst \r\nCan't open missing.phn", 2},
+      {"truncated phone book", truncated, "out.lst",
+       DosLines({"Decompiling in.phn to out.lst ", "Directories in phonebook: 1", "*Work [2]",
+                 "Error at byte 65: unexpected end of phonebook"}),
+       3},
+      {"read-only target", whole, "readonly.lst",
+       "Decompiling in.phn to readonly.lst \r\nCan't open readonly.lst", 2},
+      {"directory as target", whole, "subdir",
+       "Decompiling in.phn to subdir \r\nCan't open subdir", 2},
+      {"missing directory", whole, "nodir/out.lst",
+       "Decompiling in.phn to nodir/out.lst \r\nCan't open nodir/out.lst", 2},
+      {"same name twice", whole, "in.phn",
+       DosLines({"Decompiling in.phn to in.phn ", "Input and output are the same file: in.phn"}),
+       2},
+      {"same file by another name", whole, "./in.phn",
+       DosLines({"Decompiling in.phn to ./in.phn ",
+                 "Input and output are the same file: ./in.phn"}),
+       2},
+      {"input is a directory", "", "out.lst",
+       "Decompiling subdir to out.lst \r\nCan't open subdir", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string input = "in.phn";
+    if (c.input.empty()) input = std::string(c.name) == "missing input" ? "missing.phn" : "subdir";
+    if (!c.input.empty()) WriteFile(dir / "in.phn", c.input);
+    WriteFile(dir / "out.lst", "old listing");
+    WriteFile(dir / "readonly.lst", "read-only listing", 0444);
+    ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
+    std::vector<std::string> before = dir.List();
+
+    RunResult run = Bookvert(dir, {input, c.output});
+    EXPECT_EQ(run.out, kBanner + c.expected_out);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(dir.List(), before);
+    EXPECT_EQ(ReadFile(dir / "out.lst"), "old listing");
+    EXPECT_EQ(ReadFile(dir / "readonly.lst"), "read-only listing");
+    if (!c.input.empty()) {
+      EXPECT_EQ(ReadFile(dir / "in.phn"), c.input);
+    }
+  }
+}
+
+TEST(BookvertCli, ATruncatedBookGivesNoListingAtAll) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", WorkBobPhonebook().substr(0, 3));
+  RunResult run = Bookvert(dir, {"kv.phn"});
+  EXPECT_EQ(run.out, kBanner + DosLines({"Decompiling kv.phn to kvphn.lst ",
+                                         "Error at byte 3: unexpected end of phonebook"}));
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"kv.phn"});
+}
+
+TEST(BookvertCli, ReadOnlyDirectoryRefusedForAnUnprivilegedUser) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", WorkBobPhonebook());
+  ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
+  RunOptions options;
+  options.as_nobody = true;
+  RunResult run = Bookvert(dir, {"kv.phn", "locked/out.lst"}, options);
+  EXPECT_EQ(run.out, kBanner + "Decompiling kv.phn to locked/out.lst \r\nCan't open locked/out.lst");
+  EXPECT_EQ(run.status, 2);
+  ::chmod((dir / "locked").c_str(), 0755);
+  EXPECT_FALSE(Exists(dir / "locked/out.lst"));
+}
+
+TEST(BookvertCli, FullDiskReportsTheWriteAndKeepsTheOldListing) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", LargePhonebook(20, 100));
+  WriteFile(dir / "kvphn.lst", "old listing");
+  RunOptions options;
+  options.file_size_limit = 64 * 1024;  // the listing is far larger
+  options.ignore_sigxfsz = true;
+  RunResult run = Bookvert(dir, {"kv.phn"}, options);
+  EXPECT_EQ(run.status, 4);
+  const std::string tail = "Error writing kvphn.lst\r\n";
+  ASSERT_GE(run.out.size(), tail.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+  EXPECT_EQ(run.out.find("End of decompilation"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "kvphn.lst"), "old listing");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"kv.phn", "kvphn.lst"}));
+}
+
+TEST(BookvertCli, FileSizeSignalStillRemovesTheTemporaryFile) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", LargePhonebook(20, 100));
+  RunOptions options;
+  options.file_size_limit = 64 * 1024;
+  RunResult run = Bookvert(dir, {"kv.phn"}, options);
+  EXPECT_EQ(run.signal, SIGXFSZ);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"kv.phn"});
+}
+
+// The phone book comes through a FIFO that the test holds open, so the
+// program is caught mid-run, its temporary file already made.
+TEST(BookvertCli, InterruptedRunLeavesNoTemporaryFile) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "in.phn").c_str(), 0644), 0);
+    WriteFile(dir / "kvphn.lst", "old listing");
+    RunOptions options;
+    options.cwd = dir.path();
+    Process bookvert(kBookvert, {"in.phn"}, options);
+    {
+      std::string half = WorkBobPhonebook().substr(0, 30);
+      int fifo = ::open((dir / "in.phn").c_str(), O_WRONLY);
+      ASSERT_GE(fifo, 0);
+      ASSERT_EQ(::write(fifo, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+      // Wait for the temporary file to appear beside the target.
+      for (int tries = 0; tries < 500 && dir.List().size() < 3; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_EQ(dir.List().size(), 3u);
+      bookvert.Signal(signal_number);
+      RunResult run = bookvert.Wait();
+      ::close(fifo);
+      EXPECT_EQ(run.signal, signal_number);
+    }
+    EXPECT_EQ(ReadFile(dir / "kvphn.lst"), "old listing");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.phn", "kvphn.lst"}));
+  }
+}
+
+}  // namespace
+}  // namespace kv::test

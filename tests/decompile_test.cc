@@ -1,0 +1,146 @@
+#include "phonebook/decompile.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/phonebook_fixtures.h"
+
+namespace kv::phonebook {
+namespace {
+
+using test::DosLines;
+using test::Hex;
+using test::kSeparator;
+
+struct Output {
+  DecompileResult result;
+  std::string listing;
+  std::string console;
+};
+
+Output DecompileBytes(std::string_view phonebook) {
+  MemorySource source(phonebook);
+  ByteReader in(source, 7);  // a small buffer crosses records mid-way
+  MemorySink listing, console;
+  Output out;
+  out.result = Decompile(in, listing, console, {"Bookvert", "v1.1"});
+  out.listing = listing.bytes();
+  out.console = console.bytes();
+  return out;
+}
+
+const std::string kHeader = DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert v1.1 ", ""});
+const std::string kEnd = "; [End of decompiled phonebook]\r\n";
+
+TEST(Decompile, WorkedExample) {
+  Output out = DecompileBytes(test::WorkBobPhonebook());
+  ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);
+  EXPECT_EQ(out.listing, DosLines({
+                             "; *** Korvane Phonebook ***",
+                             "; decompiled by Bookvert v1.1 ",
+                             "",
+                             kSeparator,
+                             "D: Work",
+                             kSeparator,
+                             "",
+                             "; <Sub-Dir entry>",
+                             "",
+                             "N: Bob",
+                             "T: 123",
+                             "",
+                             "",
+                             "; [End of decompiled phonebook]",
+                         }));
+  EXPECT_EQ(out.console, DosLines({"Directories in phonebook: 1", "*Work [2]"}));
+}
+
+// One directory with the given directory strings (name, field 1, field 2,
+// password, as hex) and entry collection (hex from its type word on).
+std::string OneDirectory(std::string_view directory, std::string_view entries) {
+  return Hex("D3 14 01 00 0A 00 0A 00 8A 20") + Hex(directory) + Hex(entries) + Hex("01");
+}
+
+struct EdgeCase {
+  const char* name;
+  std::string phonebook;
+  std::string body;     // listing lines between the header and the end line
+  std::string console;  // console lines
+};
+
+class DecompileEdge : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(DecompileEdge, ListsExactly) {
+  const EdgeCase& c = GetParam();
+  Output out = DecompileBytes(c.phonebook);
+  ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);
+  EXPECT_EQ(out.listing, kHeader + c.body + kEnd);
+  EXPECT_EQ(out.console, c.console);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecompileEdge,
+    testing::Values(
+        EdgeCase{"NoDirectories", Hex("D3 14 00 00 0A 00 0A 00 01"), "",
+                 DosLines({"Directories in phonebook: 0"})},
+        EdgeCase{"ProtectedDirectoryHidesItsEntries",
+                 OneDirectory("01 'P' 02 'f1' 02 'f2' 03 'pwd'",
+                              "D3 14 01 00 0A 00 0A 00 A2 1C 00 03 'Eve' 00 00 01"),
+                 DosLines({kSeparator, "D: P", "1: f1", "2: f2", kSeparator, "",
+                           "; [Password protected area - skipped]", ""}),
+                 DosLines({"Directories in phonebook: 1",
+                           "*P [1] Password protected area - skipped"})},
+        EdgeCase{"AbsentEntryCollection", OneDirectory("01 'A' 00 00 00", "00 00"),
+                 DosLines({kSeparator, "D: A", kSeparator, ""}),
+                 DosLines({"Directories in phonebook: 1", "*A [0]"})},
+        EdgeCase{"ProtectedWithAbsentCollection", OneDirectory("01 'A' 00 00 01 'x'", "00 00"),
+                 DosLines({kSeparator, "D: A", kSeparator, "",
+                           "; [Password protected area - skipped]"}),
+                 DosLines({"Directories in phonebook: 1",
+                           "*A [0] Password protected area - skipped"})},
+        EdgeCase{"OnlyDotDotIsTheSubDirEntry",
+                 OneDirectory("01 'A' 00 00 00",
+                              "D3 14 03 00 0A 00 0A 00"
+                              "A2 1C 01 'x' 02 '..' 01 'y' 01 'z'"  // other fields ignored
+                              "A2 1C 00 03 '...' 00 00"
+                              "A2 1C 00 01 '.' 00 00 01"),
+                 DosLines({kSeparator, "D: A", kSeparator, "", "; <Sub-Dir entry>", "",
+                           "N: ...", "T: ", "", "N: .", "T: ", "", ""}),
+                 DosLines({"Directories in phonebook: 1", "*A [3]"})},
+        EdgeCase{"FieldsByLengthByteValuesToFirstZero",
+                 OneDirectory("01 'A' 02 00 'x' 00 00",
+                              "D3 14 01 00 0A 00 0A 00 A2 1C 03 'a' 00 'b' 01 'N' 00 02 'v' 00 01"),
+                 DosLines({kSeparator, "D: A", "1: ", kSeparator, "", "N: N", "T: a", "2: v",
+                           "", ""}),
+                 DosLines({"Directories in phonebook: 1", "*A [1]"})},
+        EdgeCase{"LfInAValueBecomesCrLfCrAndEofMarkStay",
+                 OneDirectory("05 'a' 0A 'b' 0D 1A 00 00 00", "00 00"),
+                 DosLines({kSeparator, "D: a", "b\r\x1A", kSeparator, ""}),
+                 DosLines({"Directories in phonebook: 1", "*a", "b\r\x1A [0]"})},
+        EdgeCase{"NegativeCountReadsNoEntries",
+                 OneDirectory("01 'A' 00 00 00", "D3 14 FF FF 0A 00 0A 00 01"),
+                 DosLines({kSeparator, "D: A", kSeparator, "", ""}),
+                 DosLines({"Directories in phonebook: 1", "*A [-1]"})}),
+    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+TEST(Decompile, NegativeDirectoryCountListsNothing) {
+  Output out = DecompileBytes(Hex("D3 14 00 80 00 00 0A 00 01"));
+  ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);
+  EXPECT_EQ(out.listing, kHeader + kEnd);
+  EXPECT_EQ(out.console, DosLines({"Directories in phonebook: -32768"}));
+}
+
+TEST(Decompile, EveryTruncationIsReportedWithTheSizeRead) {
+  const std::string whole = test::WorkBobPhonebook();
+  for (std::size_t size = 0; size < whole.size(); ++size) {
+    Output out = DecompileBytes(std::string_view(whole).substr(0, size));
+    EXPECT_EQ(out.result.status, DecompileResult::Status::kTruncated) << size;
+    EXPECT_EQ(out.result.bytes_read, size);
+  }
+}
+
+TEST(Decompile, ExtraBytesAfterTheFinalFlagAreIgnored) {
+  Output out = DecompileBytes(test::WorkBobPhonebook() + "junk");
+  EXPECT_EQ(out.result.status, DecompileResult::Status::kOk);
+}
+
+}  // namespace
+}  // namespace kv::phonebook

@@ -1,0 +1,40 @@
+// Phone book fixtures shared by the phone book tests, as annotated hex.
+#ifndef KV_TESTS_PHONEBOOK_FIXTURES_H_
+#define KV_TESTS_PHONEBOOK_FIXTURES_H_
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "tests/support/test_support.h"
+
+namespace kv::test {
+
+// One directory "Work" without fields, holding the Sub-Dir entry and one
+// entry "Bob" with the T field "123".
+inline std::string WorkBobPhonebook() {
+  return Hex(
+      "D3 14 01 00 0A 00 0A 00"        // file header: 1 directory
+      "8A 20 04 'Work' 00 00 00"       // directory: name, field 1, field 2, password
+      "D3 14 02 00 0A 00 0A 00"        // entry collection: 2 entries
+      "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00"  // Sub-Dir entry
+      "A2 1C 03 '123' 03 'Bob' 00 00"  // entry: T, name, field 1, field 2
+      "01"                             // flag byte of the entries
+      "01");                           // flag byte of the file
+}
+
+// Lines joined with CR LF, each ending with one.
+inline std::string DosLines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text.append(line);
+    text.append("\r\n");
+  }
+  return text;
+}
+
+inline constexpr std::string_view kSeparator = ";============================================";
+
+}  // namespace kv::test
+
+#endif  // KV_TESTS_PHONEBOOK_FIXTURES_H_

@@ -1,0 +1,95 @@
+#include "phonebook/phonebook_format.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/phonebook_fixtures.h"
+
+namespace kv::phonebook {
+namespace {
+
+using test::Hex;
+using test::ToHex;
+
+TEST(CollectionLimit, IsTheLeastMultipleOfTenNotBelowTheCount) {
+  struct Case {
+    std::int16_t count;
+    std::uint16_t limit;
+  } cases[] = {{0, 10}, {1, 10}, {10, 10}, {11, 20}, {12, 20}, {32767, 32770}};
+  for (auto c : cases) EXPECT_EQ(CollectionLimit(c.count), c.limit) << c.count;
+}
+
+TEST(PhonebookWriter, WritesTheWorkedExampleByteForByte) {
+  MemorySink out;
+  WriteCollectionHeader(out, 1);
+  WriteDirectoryRecord(out, "Work", "", "");
+  WriteCollectionHeader(out, 2);
+  WriteSubDirEntry(out);
+  WriteEntryRecord(out, "123", "Bob", "", "");
+  WriteFlagByte(out);
+  WriteFlagByte(out);
+  EXPECT_EQ(ToHex(out.bytes()), ToHex(test::WorkBobPhonebook()));
+}
+
+TEST(PhonebookWriter, HeaderOfElevenRecords) {
+  MemorySink out;
+  WriteCollectionHeader(out, 11);
+  EXPECT_EQ(ToHex(out.bytes()), "D3 14 0B 00 14 00 0A 00");
+}
+
+TEST(ShortString, ReadsEmptyAndFullLengthStrings) {
+  std::string full(255, '\xFF');
+  std::string bytes = Hex("00 FF") + full;
+  MemorySource source(bytes);
+  ByteReader in(source);
+  ShortString text;
+  ASSERT_TRUE(ReadShortString(in, text));
+  EXPECT_EQ(text.length, 0);
+  ASSERT_TRUE(ReadShortString(in, text));
+  EXPECT_EQ(text.Bytes(), full);
+  EXPECT_EQ(in.position(), 257u);
+}
+
+TEST(ShortString, ValueStopsAtTheFirstZeroByte) {
+  std::string bytes = Hex("05 'ab' 00 'cd'");
+  MemorySource source(bytes);
+  ByteReader in(source);
+  ShortString text;
+  ASSERT_TRUE(ReadShortString(in, text));
+  EXPECT_EQ(text.length, 5);
+  EXPECT_EQ(text.Value(), "ab");
+}
+
+TEST(ShortString, ATruncatedStringIsReportedAndLeftEmpty) {
+  std::string bytes = Hex("FF 'only a few'");
+  MemorySource source(bytes);
+  ByteReader in(source);
+  ShortString text;
+  EXPECT_FALSE(ReadShortString(in, text));
+  EXPECT_EQ(text.Value(), "");
+}
+
+TEST(EntryCollectionHeader, AZeroTypeWordIsAnAbsentCollection) {
+  std::string bytes = Hex("00 00 8A 20");
+  MemorySource source(bytes);
+  ByteReader in(source);
+  CollectionHeader header;
+  bool present = true;
+  ASSERT_TRUE(ReadEntryCollectionHeader(in, header, present));
+  EXPECT_FALSE(present);
+  EXPECT_EQ(header.count, 0);
+  EXPECT_EQ(in.position(), 2u);  // nothing read beyond the type word
+}
+
+TEST(EntryCollectionHeader, ACountWithTheTopBitSetIsNegative) {
+  std::string bytes = Hex("D3 14 00 80 0A 00 0A 00");
+  MemorySource source(bytes);
+  ByteReader in(source);
+  CollectionHeader header;
+  bool present = false;
+  ASSERT_TRUE(ReadEntryCollectionHeader(in, header, present));
+  EXPECT_TRUE(present);
+  EXPECT_EQ(header.count, -32768);
+}
+
+}  // namespace
+}  // namespace kv::phonebook

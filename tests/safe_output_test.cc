@@ -1,0 +1,133 @@
+#include "common/safe_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace kv {
+namespace {
+
+using test::Exists;
+using test::ModeOf;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(SafeOutputFile, CommitReplacesTheTargetAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  WriteFile(dir / "out", "old", 0640);
+  {
+    SafeOutputFile out;
+    ASSERT_EQ(out.Open(dir / "out"), 0);
+    out.Write("new bytes");
+    EXPECT_EQ(ReadFile(dir / "out"), "old");  // nothing visible before the commit
+    ASSERT_EQ(out.Commit(), 0);
+  }
+  EXPECT_EQ(ReadFile(dir / "out"), "new bytes");
+  EXPECT_EQ(ModeOf(dir / "out"), 0640u);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
+}
+
+TEST(SafeOutputFile, WithoutCommitTheTargetStaysAsItWas) {
+  TempDir dir;
+  WriteFile(dir / "kept", "old");
+  {
+    SafeOutputFile kept;
+    ASSERT_EQ(kept.Open(dir / "kept"), 0);
+    kept.Write("lost");
+    SafeOutputFile missing;
+    ASSERT_EQ(missing.Open(dir / "missing"), 0);
+    missing.Write("lost");
+  }
+  EXPECT_EQ(ReadFile(dir / "kept"), "old");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"kept"});
+}
+
+TEST(SafeOutputFile, NewFileGetsTheUmaskedDefaultMode) {
+  TempDir dir;
+  mode_t old_mask = ::umask(022);
+  {
+    SafeOutputFile out;
+    ASSERT_EQ(out.Open(dir / "new"), 0);
+    ASSERT_EQ(out.Commit(), 0);
+  }
+  ::umask(old_mask);
+  EXPECT_EQ(ModeOf(dir / "new"), 0644u);
+}
+
+TEST(SafeOutputFile, RefusesReadOnlyFilesEvenForRootAndDirectories) {
+  TempDir dir;
+  WriteFile(dir / "locked", "keep", 0444);
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  struct Case {
+    std::string target;
+    int error;
+  } cases[] = {
+      {dir / "locked", EACCES},
+      {dir / "sub", EISDIR},
+      {dir / "no/such/dir/file", ENOENT},
+  };
+  for (const auto& c : cases) {
+    SafeOutputFile out;
+    EXPECT_EQ(out.Open(c.target), c.error) << c.target;
+  }
+  EXPECT_EQ(ReadFile(dir / "locked"), "keep");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"locked", "sub"}));
+}
+
+TEST(SafeOutputFile, FollowsSymbolicLinksAndKeepsThem) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "real").c_str(), 0755), 0);
+  WriteFile(dir / "real/file", "old");
+  ASSERT_EQ(::symlink("real/file", (dir / "link").c_str()), 0);
+  ASSERT_EQ(::symlink("real/fresh", (dir / "dangling").c_str()), 0);
+  for (const char* name : {"link", "dangling"}) {
+    SafeOutputFile out;
+    ASSERT_EQ(out.Open(dir / name), 0);
+    out.Write(name);
+    ASSERT_EQ(out.Commit(), 0);
+  }
+  struct stat info;
+  ASSERT_EQ(::lstat((dir / "link").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_EQ(ReadFile(dir / "real/file"), "link");
+  EXPECT_EQ(ReadFile(dir / "real/fresh"), "dangling");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"dangling", "link", "real"}));
+}
+
+TEST(SafeOutputFile, PatchesBytesOnDiskAndInTheBuffer) {
+  TempDir dir;
+  std::string expected(600 * 1024, 'x');  // more than the buffer holds
+  SafeOutputFile out;
+  ASSERT_EQ(out.Open(dir / "big"), 0);
+  out.Write(expected);
+  out.Write("tail");
+  expected += "tail";
+  // One patch on disk, one straddling the flushed part and the buffer, one buffered.
+  out.PatchAt(0, "AB", 2);
+  std::uint64_t straddle = out.Position() - 4 - 1;
+  out.PatchAt(straddle, "CD", 2);
+  out.PatchAt(out.Position() - 1, "E", 1);
+  expected.replace(0, 2, "AB");
+  expected.replace(straddle, 2, "CD");
+  expected.back() = 'E';
+  EXPECT_EQ(out.Position(), expected.size());
+  ASSERT_EQ(out.Commit(), 0);
+  EXPECT_TRUE(ReadFile(dir / "big") == expected);
+}
+
+TEST(SafeOutputFile, WritesDevicesDirectlyOnCommit) {
+  SafeOutputFile out;
+  ASSERT_EQ(out.Open("/dev/null"), 0);
+  out.Write("discarded");
+  EXPECT_EQ(out.Commit(), 0);
+  EXPECT_TRUE(Exists("/dev/null"));
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,94 @@
+// Helpers shared by the tests: hex fixtures, scratch directories, files, and
+// running the programs as a user would.
+#ifndef KV_TESTS_SUPPORT_TEST_SUPPORT_H_
+#define KV_TESTS_SUPPORT_TEST_SUPPORT_H_
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::test {
+
+// Bytes from annotated hex text: pairs of hex digits, with text between
+// single quotes taken byte for byte; spaces, commas and line breaks are
+// ignored. Hex("04 'Work' 00") is "\x04Work\0".
+std::string Hex(std::string_view text);
+// The bytes as space-separated upper-case hex, for readable failures.
+std::string ToHex(std::string_view bytes);
+
+// A scratch directory, removed with everything in it at destruction. Its
+// mode is 0777 so that a test that drops to an unprivileged user can use it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> List() const;
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+bool Exists(const std::string& path);
+mode_t ModeOf(const std::string& path);
+
+// The unprivileged user and group the tests drop to when run as root.
+inline constexpr uid_t kNobody = 65534;
+
+struct RunOptions {
+  std::string cwd;                            // default: the current directory
+  std::map<std::string, std::string> env;     // set in addition to the inherited environment
+  std::vector<std::string> unset_env;         // removed from the environment
+  bool as_nobody = false;                     // drop to uid/gid 65534 when running as root
+  std::optional<long> file_size_limit;        // RLIMIT_FSIZE in bytes
+  bool ignore_sigxfsz = false;                // start with SIGXFSZ ignored
+  std::optional<std::string> stdin_path;      // default: /dev/null
+  std::optional<mode_t> umask_value;          // default: inherited
+  bool stderr_to_pty = false;                 // standard error is a pseudo-terminal
+};
+
+struct RunResult {
+  std::string out;   // standard output
+  std::string err;   // standard error (or what the pseudo-terminal showed)
+  int status = -1;   // exit status, or -1 when a signal ended the process
+  int signal = 0;    // the signal that ended the process, or 0
+};
+
+// A program started in the background; Wait() collects what it printed.
+class Process {
+ public:
+  Process(const std::string& program, const std::vector<std::string>& args,
+          const RunOptions& options = {});
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Signal(int signal_number);
+  RunResult Wait();
+
+ private:
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  bool waited_ = false;
+};
+
+// Runs `program` with `args` to its end.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options = {});
+
+}  // namespace kv::test
+
+#endif  // KV_TESTS_SUPPORT_TEST_SUPPORT_H_

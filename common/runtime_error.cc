@@ -1,0 +1,52 @@
+#include "common/runtime_error.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/dos_text.h"
+#include "common/safe_output.h"
+
+namespace kv {
+
+int DosErrorNumber(int error, FileOperation operation) {
+  switch (error) {
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return kDosAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosDiskWriteError;
+    default:
+      return operation == FileOperation::kRead ? kDosDiskReadError : kDosDiskWriteError;
+  }
+}
+
+std::string RuntimeErrorMessage(int dos_error, CodeLocation where) {
+  char text[48];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", dos_error & 0xFFFF,
+                where.segment, where.offset);
+  return text;
+}
+
+void RuntimeErrorStop(Console& console, int dos_error, CodeLocation where) {
+  SafeOutputFile::AbandonPending();
+  console.Flush();
+  DosTextWriter(console).Line(RuntimeErrorMessage(dos_error, where));
+  console.Flush();
+  std::exit(dos_error);
+}
+
+}  // namespace kv

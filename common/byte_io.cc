@@ -7,6 +7,7 @@ namespace kv {
 
 std::ptrdiff_t MemorySource::Read(std::uint8_t* buffer, std::size_t capacity) {
   std::size_t count = std::min(capacity, bytes_.size() - offset_);
+  if (count == 0) return 0;
   std::memcpy(buffer, bytes_.data() + offset_, count);
   offset_ += count;
   return static_cast<std::ptrdiff_t>(count);
@@ -56,6 +57,7 @@ void ByteSink::WriteWord(std::uint16_t word) {
 }
 
 void MemorySink::Write(const void* data, std::size_t count) {
+  if (count == 0) return;
   bytes_.append(static_cast<const char*>(data), count);
 }
 

@@ -21,7 +21,7 @@ int WriteAll(int fd, const void* data, std::size_t count) {
 }
 
 void Console::Write(const void* data, std::size_t count) {
-  if (error_ != 0) return;
+  if (error_ != 0 || count == 0) return;
   buffer_.append(static_cast<const char*>(data), count);
   if (buffer_.size() >= kBufferLimit) Flush();
 }

@@ -66,6 +66,8 @@ struct EdgeCase {
   std::string console;  // console lines
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
 class DecompileEdge : public testing::TestWithParam<EdgeCase> {};
 
 TEST_P(DecompileEdge, ListsExactly) {

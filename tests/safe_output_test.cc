@@ -33,6 +33,16 @@ TEST(SafeOutputFile, CommitReplacesTheTargetAndLeavesNoTemporaryFile) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
 }
 
+TEST(SafeOutputFile, EmptyWritesWithoutABufferAreHarmless) {
+  TempDir dir;
+  SafeOutputFile out;
+  ASSERT_EQ(out.Open(dir / "empty"), 0);
+  out.Write(std::string_view{});  // data() is null here
+  out.Write(nullptr, 0);
+  ASSERT_EQ(out.Commit(), 0);
+  EXPECT_EQ(ReadFile(dir / "empty"), "");
+}
+
 TEST(SafeOutputFile, WithoutCommitTheTargetStaysAsItWas) {
   TempDir dir;
   WriteFile(dir / "kept", "old");

@@ -140,6 +140,33 @@ void SetUpChild(const RunOptions& options, int out_fd, int err_fd) {
   }
 }
 
+// A copy of `program` that the unprivileged user can run even when the build
+// tree lies in a directory only root may enter (a private clone, say).
+class NobodyCopies {
+ public:
+  ~NobodyCopies() {
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string For(const std::string& program) {
+    if (dir_.empty()) {
+      std::string pattern = "/tmp/kvbin.XXXXXX";
+      if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+      dir_ = pattern;
+      ::chmod(dir_.c_str(), 0755);
+    }
+    std::string copy = dir_ + "/" + std::filesystem::path(program).filename().string();
+    if (!Exists(copy)) {
+      std::filesystem::copy_file(program, copy);
+      ::chmod(copy.c_str(), 0755);
+    }
+    return copy;
+  }
+
+ private:
+  std::string dir_;
+};
+
 int OpenPty(int& slave) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -192,6 +219,9 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   } else if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
+  static NobodyCopies nobody_copies;
+  const std::string path =
+      options.as_nobody && ::geteuid() == 0 ? nobody_copies.For(program) : program;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -202,7 +232,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   if (pid_ == 0) {
     if (options.stderr_to_pty) ::setsid();
     SetUpChild(options, out_pipe[1], err_pipe[1]);
-    ::execv(program.c_str(), argv.data());
+    ::execv(path.c_str(), argv.data());
     ChildFail("exec");
   }
   ::close(out_pipe[1]);

@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO := $(BUILD)/demo
 
-.PHONY: all build test sanitize fuzz fuzz-smoke ci demo install clean
+.PHONY: all build test sanitize fuzz fuzz-smoke ci demo install clean bench
 
 all: build
 
@@ -43,6 +43,11 @@ demo: build
 	cd $(DEMO) && ../phonebook/bookvert kv.phn | iconv -f CP866 -t UTF-8
 	@echo "--- head of $(DEMO)/kvphn.lst ---"
 	@head -n 24 $(DEMO)/kvphn.lst | iconv -f CP866 -t UTF-8 | tr -d '\r'
+
+# Times each conversion against cp on large inputs it makes itself (some
+# minutes, some hundreds of MB in $(BUILD)/bench-work); not part of test or ci.
+bench: build
+	cmake --build $(BUILD) --target bench
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

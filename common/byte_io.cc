@@ -29,7 +29,7 @@ bool ByteReader::Refill() {
   return true;
 }
 
-bool ByteReader::Read(void* out, std::size_t count) {
+bool ByteReader::ReadAcross(void* out, std::size_t count) {
   auto* dest = static_cast<std::uint8_t*>(out);
   while (count > 0) {
     if (next_ == limit_ && !Refill()) return false;
@@ -40,13 +40,6 @@ bool ByteReader::Read(void* out, std::size_t count) {
     dest += chunk;
     count -= chunk;
   }
-  return true;
-}
-
-bool ByteReader::ReadWord(std::uint16_t& word) {
-  std::uint8_t bytes[2];
-  if (!Read(bytes, 2)) return false;
-  word = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
   return true;
 }
 

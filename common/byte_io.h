@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,9 +64,34 @@ class ByteReader {
   }
   // Reads exactly `count` bytes into `out`. Returns false when the input ends
   // or fails first; the bytes that did come are consumed either way.
-  bool Read(void* out, std::size_t count);
+  bool Read(void* out, std::size_t count) {
+    // Most reads are short and lie inside the buffer: copy them here, and
+    // leave refilling to the out-of-line path.
+    if (count > limit_ - next_) return ReadAcross(out, count);
+    std::memcpy(out, buffer_.get() + next_, count);
+    next_ += count;
+    consumed_ += count;
+    return true;
+  }
+  // Like Read(), into an `out` with room for at least kBlock bytes. A short
+  // read that lies inside the buffer copies one whole block of kBlock bytes,
+  // which costs less than a copy of variable length; the bytes of `out` after
+  // the first `count` are then unspecified.
+  static constexpr std::size_t kBlock = 64;
+  bool ReadPadded(void* out, std::size_t count) {
+    if (count > kBlock || limit_ - next_ < kBlock) return Read(out, count);
+    std::memcpy(out, buffer_.get() + next_, kBlock);
+    next_ += count;
+    consumed_ += count;
+    return true;
+  }
   // Reads a little-endian 16-bit word.
-  bool ReadWord(std::uint16_t& word);
+  bool ReadWord(std::uint16_t& word) {
+    std::uint8_t bytes[2];
+    if (!Read(bytes, 2)) return false;
+    word = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    return true;
+  }
 
   // Bytes consumed so far.
   std::uint64_t position() const { return consumed_; }
@@ -74,6 +100,7 @@ class ByteReader {
 
  private:
   bool Refill();
+  bool ReadAcross(void* out, std::size_t count);
 
   ByteSource& source_;
   std::unique_ptr<std::uint8_t[]> buffer_;

@@ -16,7 +16,7 @@ inline constexpr std::string_view kSeparatorLine = ";===========================
 
 class ListingWriter {
  public:
-  explicit ListingWriter(ByteSink& sink) : text_(sink) {}
+  explicit ListingWriter(ByteSink& sink) : sink_(sink), text_(sink) {}
 
   // The two comment lines and the empty line that open a listing.
   void Header(std::string_view program, std::string_view version);
@@ -28,6 +28,7 @@ class ListingWriter {
   void Line(std::string_view text = {}) { text_.Line(text); }
 
  private:
+  ByteSink& sink_;
   DosTextWriter text_;
 };
 

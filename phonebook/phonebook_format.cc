@@ -19,7 +19,8 @@ bool ReadShortString(ByteReader& in, ShortString& out) {
     return false;
   }
   out.length = static_cast<std::uint8_t>(length);
-  bool complete = in.Read(out.text, out.length);
+  // The field buffer has room for a whole block: most texts are short.
+  bool complete = in.ReadPadded(out.text, out.length);
   out.text[complete ? out.length : 0] = '\0';
   return complete;
 }

@@ -17,15 +17,28 @@ struct Output {
   std::string console;
 };
 
-Output DecompileBytes(std::string_view phonebook) {
+Output DecompileWithBuffer(std::string_view phonebook, std::size_t buffer_size) {
   MemorySource source(phonebook);
-  ByteReader in(source, 7);  // a small buffer crosses records mid-way
+  ByteReader in(source, buffer_size);
   MemorySink listing, console;
   Output out;
   out.result = Decompile(in, listing, console, {"Bookvert", "v1.1"});
   out.listing = listing.bytes();
   out.console = console.bytes();
   return out;
+}
+
+// Decompiles twice: through a small buffer that splits records mid-way, and
+// through the usual large one, where short strings are copied as whole
+// blocks. Both must give the same result.
+Output DecompileBytes(std::string_view phonebook) {
+  Output split = DecompileWithBuffer(phonebook, 7);
+  Output whole = DecompileWithBuffer(phonebook, 64 * 1024);
+  EXPECT_EQ(split.result.status, whole.result.status);
+  EXPECT_EQ(split.result.bytes_read, whole.result.bytes_read);
+  EXPECT_EQ(split.listing, whole.listing);
+  EXPECT_EQ(split.console, whole.console);
+  return split;
 }
 
 const std::string kHeader = DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert v1.1 ", ""});
@@ -122,6 +135,19 @@ INSTANTIATE_TEST_SUITE_P(
                  DosLines({kSeparator, "D: A", kSeparator, "", ""}),
                  DosLines({"Directories in phonebook: 1", "*A [-1]"})}),
     [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+
+TEST(Decompile, FullLengthValuesAreListedWhole) {
+  const std::string letters(255, 'x');
+  const std::string line_feeds(255, '\n');
+  Output out = DecompileBytes(Hex("D3 14 01 00 0A 00 0A 00 8A 20 01 'A' 00 00 00"
+                                  "D3 14 01 00 0A 00 0A 00 A2 1C 00 FF") +
+                              letters + Hex("FF") + line_feeds + Hex("00 01 01"));
+  ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);
+  std::string crlfs;
+  for (int i = 0; i < 255; ++i) crlfs += "\r\n";
+  EXPECT_EQ(out.listing, kHeader + DosLines({kSeparator, "D: A", kSeparator, ""}) + "N: " +
+                             letters + "\r\nT: \r\n1: " + crlfs + "\r\n\r\n\r\n" + kEnd);
+}
 
 TEST(Decompile, NegativeDirectoryCountListsNothing) {
   Output out = DecompileBytes(Hex("D3 14 00 80 00 00 0A 00 01"));

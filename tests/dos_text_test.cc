@@ -58,6 +58,40 @@ TEST(ByteReader, ExactReadsReportTheEndAndCountWhatCame) {
   EXPECT_EQ(reader.Get(), ByteReader::kEnd);
 }
 
+TEST(ByteReader, PaddedReadsGiveExactlyTheBytesWhateverTheBuffer) {
+  // Strings of these lengths laid end to end, each of its own letter, read
+  // through buffers smaller and larger than a block.
+  const std::size_t lengths[] = {0, 1, 63, 64, 65, 255, 2, 64};
+  std::string bytes;
+  char letter = 'a';
+  for (std::size_t length : lengths) bytes.append(length, letter++);
+  for (std::size_t buffer_size : {3, 64, 65, 100, 4096}) {
+    MemorySource source(bytes);
+    ByteReader reader(source, buffer_size);
+    std::uint64_t position = 0;
+    letter = 'a';
+    for (std::size_t length : lengths) {
+      char out[256];
+      ASSERT_TRUE(reader.ReadPadded(out, length)) << buffer_size << " " << length;
+      EXPECT_EQ(std::string(out, length), std::string(length, letter++)) << buffer_size;
+      EXPECT_EQ(reader.position(), position += length);
+    }
+    char out[256];
+    EXPECT_FALSE(reader.ReadPadded(out, 1));
+    EXPECT_EQ(reader.position(), bytes.size());
+  }
+}
+
+TEST(ByteReader, APaddedReadPastTheEndConsumesWhatCame) {
+  MemorySource source(std::string(100, 'z'));
+  ByteReader reader(source);
+  char out[256];
+  ASSERT_TRUE(reader.ReadPadded(out, 40));
+  EXPECT_FALSE(reader.ReadPadded(out, 61));
+  EXPECT_EQ(reader.position(), 100u);
+  EXPECT_EQ(reader.Get(), ByteReader::kEnd);
+}
+
 TEST(MemorySink, PatchOverwritesInPlace) {
   MemorySink sink;
   sink.Write("abcdef");

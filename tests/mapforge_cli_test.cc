@@ -99,6 +99,27 @@ TEST(MapforgeCli, UsageForAnyOtherNumberOfArguments) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"a", "b"}));
 }
 
+// The bundled Windows-1251 to code page 866 table: every code from 128 up
+// changes, the Russian letters by the code pages' layouts.
+TEST(MapforgeCli, ConvertsTheBundledSample) {
+  TempDir dir;
+  RunResult run = Mapforge(dir.path(), {KV_SOURCE_DIR "/examples/xlat866.bin"});
+  EXPECT_EQ(run.out, kBanner + "Creating win866.xlt file.\r\nSuccessful.\r\n\r\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string table = ReadFile(dir / "win866.xlt");
+  ASSERT_EQ(table.size(), 256u);
+  std::string letters;  // А to Я, а to п, р to я
+  for (int code = 0xC0; code < 0x100; ++code) {
+    letters.push_back(static_cast<char>(code));
+    letters.push_back(static_cast<char>(code < 0xF0 ? code - 0x40 : code - 0x10));
+  }
+  EXPECT_EQ(ToHex(table.substr(128)), ToHex(letters));
+  EXPECT_EQ(ToHex(table.substr(0x28 * 2, 2)), "A8 F0");  // Ё
+  EXPECT_EQ(ToHex(table.substr(0x38 * 2, 2)), "B8 F1");  // ё
+  EXPECT_EQ(ToHex(table.substr(0x39 * 2, 2)), "B9 FC");  // №
+  EXPECT_EQ(ToHex(table.substr(0x20 * 2, 2)), "A0 FF");  // no-break space
+}
+
 // The input is only read: a read-only XLAT file converts, also for a user
 // that root's override of permissions does not cover.
 TEST(MapforgeCli, ReadOnlyInputConverts) {

@@ -43,6 +43,10 @@ demo: build
 	cd $(DEMO) && ../phonebook/bookvert kv.phn | iconv -f CP866 -t UTF-8
 	@echo "--- head of $(DEMO)/kvphn.lst ---"
 	@head -n 24 $(DEMO)/kvphn.lst | iconv -f CP866 -t UTF-8 | tr -d '\r'
+	cp examples/xlat866.bin $(DEMO)/
+	cd $(DEMO) && ../xlt/mapforge xlat866.bin
+	@echo "--- $(DEMO)/win866.xlt: pairs of code and replacement, in hex ---"
+	@od -An -tx1 -w16 $(DEMO)/win866.xlt
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

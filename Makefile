@@ -23,6 +23,15 @@ demo: build
 	cd $(DEMO) && ../phonebook/bookvert kv.phn | iconv -f CP866 -t UTF-8
 	@echo "--- head of $(DEMO)/kvphn.lst ---"
 	@head -n 24 $(DEMO)/kvphn.lst | iconv -f CP866 -t UTF-8 | tr -d '\r'
+	@# tabflip reverses the table that mapforge made, when there is one.
+	@if [ -f $(DEMO)/win866.xlt ]; then \
+	  echo "--- tabflip win866.xlt 866win.xlt ---"; \
+	  cd $(DEMO) && ../xlt/tabflip win866.xlt 866win.xlt && \
+	  echo "--- $(DEMO)/866win.xlt: (code, replacement) pairs in hex ---" && \
+	  od -An -tx1 -v -w16 866win.xlt; \
+	else \
+	  echo "--- no $(DEMO)/win866.xlt for tabflip to reverse ---"; \
+	fi
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -90,8 +90,8 @@ TEST(TabflipCli, NamesAreUsedAsTyped) {
 }
 
 TEST(TabflipCli, UsageForAnyOtherNumberOfArguments) {
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"a.xlt"},
-                                        {"a.xlt", "b.xlt", "c.xlt"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"a.xlt"}, {"a.xlt", "b.xlt", "c.xlt"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     TempDir dir;
     WriteFile(dir / "a.xlt", Hex("80 41"));
@@ -160,8 +160,8 @@ TEST(TabflipCli, RefusesOneFileAsInputAndOutput) {
 // The screen is standard error, coloured only on a terminal without
 // NO_COLOR; standard output gets nothing but a runtime error.
 TEST(TabflipCli, ScreenBytes) {
-  const std::string usage_in_colour = "\x1b[31;40m" + kUsage866[0] + "\x1b[0m\r\n" +
-                                      "\x1b[31;40m" + kUsage866[1] + "\x1b[0m\r\n";
+  const std::string usage_in_colour =
+      "\x1b[31;40m" + kUsage866[0] + "\x1b[0m\r\n" + "\x1b[31;40m" + kUsage866[1] + "\x1b[0m\r\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -170,7 +170,9 @@ TEST(TabflipCli, ScreenBytes) {
     std::string err;
     std::string out;
     int status;
-  } cases[] = {
+  };
+  // clang-format off
+  const Case cases[] = {
       {"pipe", {"in.xlt", "out.xlt"}, false, std::nullopt, kBanner + kOk, "", 0},
       {"terminal, NO_COLOR=1", {"in.xlt", "out.xlt"}, true, "1", kBanner + kOk, "", 0},
       {"terminal", {"in.xlt", "out.xlt"}, true, std::nullopt,
@@ -186,6 +188,7 @@ TEST(TabflipCli, ScreenBytes) {
       {"missing input, pipe", {"none.xlt", "out.xlt"}, false, std::nullopt, kBanner,
        RuntimeError("002 at 0001:00D6"), 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -278,18 +281,18 @@ TEST(TabflipCli, FullDiskIsRuntimeError101) {
 // again, the table itself, unless it holds a pair that turns into CR LF or
 // into one starting with 1A.
 TEST(TabflipCli, MapforgeTableReversedTwice) {
-  const std::string dos_to_windows = Hex(
-      "10 3E 11 3C 18 5E 19 76"                          // arrows as ASCII
-      "80 C0 81 C1 82 C2 83 C3 84 C4 85 C5 86 C6 87 C7"  // А to Я
-      "88 C8 89 C9 8A CA 8B CB 8C CC 8D CD 8E CE 8F CF"
-      "90 D0 91 D1 92 D2 93 D3 94 D4 95 D5 96 D6 97 D7"
-      "98 D8 99 D9 9A DA 9B DB 9C DC 9D DD 9E DE 9F DF"
-      "A0 E0 A1 E1 A2 E2 A3 E3 A4 E4 A5 E5 A6 E6 A7 E7"  // а to п
-      "A8 E8 A9 E9 AA EA AB EB AC EC AD ED AE EE AF EF"
-      "B3 7C C4 2D C5 2B"                                // box drawing as ASCII
-      "E0 F0 E1 F1 E2 F2 E3 F3 E4 F4 E5 F5 E6 F6 E7 F7"  // р to я
-      "E8 F8 E9 F9 EA FA EB FB EC FC ED FD EE FE EF FF"
-      "F0 A8 F1 B8 FC B9 FF A0");                        // Ё ё № no-break space
+  const std::string dos_to_windows =
+      Hex("10 3E 11 3C 18 5E 19 76"                          // arrows as ASCII
+          "80 C0 81 C1 82 C2 83 C3 84 C4 85 C5 86 C6 87 C7"  // А to Я
+          "88 C8 89 C9 8A CA 8B CB 8C CC 8D CD 8E CE 8F CF"
+          "90 D0 91 D1 92 D2 93 D3 94 D4 95 D5 96 D6 97 D7"
+          "98 D8 99 D9 9A DA 9B DB 9C DC 9D DD 9E DE 9F DF"
+          "A0 E0 A1 E1 A2 E2 A3 E3 A4 E4 A5 E5 A6 E6 A7 E7"  // а to п
+          "A8 E8 A9 E9 AA EA AB EB AC EC AD ED AE EE AF EF"
+          "B3 7C C4 2D C5 2B"                                // box drawing as ASCII
+          "E0 F0 E1 F1 E2 F2 E3 F3 E4 F4 E5 F5 E6 F6 E7 F7"  // р to я
+          "E8 F8 E9 F9 EA FA EB FB EC FC ED FD EE FE EF FF"
+          "F0 A8 F1 B8 FC B9 FF A0");  // Ё ё № no-break space
   std::string windows_to_dos;
   for (std::size_t i = 0; i < dos_to_windows.size(); i += 2) {
     windows_to_dos += {dos_to_windows[i + 1], dos_to_windows[i]};

@@ -16,15 +16,15 @@
 namespace kv::xlt {
 
 // Exit statuses besides the DOS error numbers of the runtime-error stop.
-inline constexpr int kTabflipOk = 0;          // also for the usage text
-inline constexpr int kTabflipSameFile = 1;    // "ERROR: InFile=OutFile..."
+inline constexpr int kTabflipOk = 0;        // also for the usage text
+inline constexpr int kTabflipSameFile = 1;  // "ERROR: InFile=OutFile..."
 
 // Where the run writes and how its texts look.
 struct TabflipSetting {
-  Console& screen;         // standard error
-  Console& stdout_console; // for the runtime-error message only
-  bool colour = false;     // see ScreenShowsColour()
-  bool utf8 = false;       // the usage text in UTF-8 instead of code page 866
+  Console& screen;          // standard error
+  Console& stdout_console;  // for the runtime-error message only
+  bool colour = false;      // see ScreenShowsColour()
+  bool utf8 = false;        // the usage text in UTF-8 instead of code page 866
 };
 
 // The two lines of the usage text, without line ends, in code page 866 or in

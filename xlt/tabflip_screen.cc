@@ -1,8 +1,9 @@
 #include "xlt/tabflip_screen.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "common/dos_text.h"
 

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/input_file.h"
 #include "common/runtime_error.h"
@@ -33,6 +34,16 @@ constexpr std::string_view kUsageUtf8First = "   Строка запуска: Ta
 constexpr std::string_view kUsageUtf8Second =
     "   Где <InXLT> - исходный XLT, <OutXLT> - генерируемый XLT.";
 
+struct UsageText {
+  std::string_view first;
+  std::string_view second;
+};
+
+UsageText Usage(bool utf8) {
+  if (utf8) return {kUsageUtf8First, kUsageUtf8Second};
+  return {kUsage866First, kUsage866Second};
+}
+
 void PrintBanner(Screen& screen) {
   screen.SetTextColour(DosColour::kYellow);
   screen.Write("\n\rTabflip 1.0\n\r");
@@ -40,7 +51,7 @@ void PrintBanner(Screen& screen) {
 }
 
 int PrintUsage(Screen& screen, bool utf8) {
-  UsageText usage = TabflipUsage(utf8);
+  UsageText usage = Usage(utf8);
   screen.SetTextColour(DosColour::kRed);
   screen.SetBackground(DosColour::kBlack);
   screen.Line(usage.first);
@@ -98,11 +109,6 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
 }
 
 }  // namespace
-
-UsageText TabflipUsage(bool utf8) {
-  if (utf8) return {kUsageUtf8First, kUsageUtf8Second};
-  return {kUsage866First, kUsage866Second};
-}
 
 int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting) {
   Screen screen(setting.screen, setting.colour);

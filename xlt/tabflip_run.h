@@ -9,8 +9,6 @@
 #ifndef KV_XLT_TABFLIP_RUN_H_
 #define KV_XLT_TABFLIP_RUN_H_
 
-#include <string_view>
-
 #include "common/console.h"
 
 namespace kv::xlt {
@@ -26,14 +24,6 @@ struct TabflipSetting {
   bool colour = false;      // see ScreenShowsColour()
   bool utf8 = false;        // the usage text in UTF-8 instead of code page 866
 };
-
-// The two lines of the usage text, without line ends, in code page 866 or in
-// UTF-8.
-struct UsageText {
-  std::string_view first;
-  std::string_view second;
-};
-UsageText TabflipUsage(bool utf8);
 
 // The whole program: banner, argument checks, reversal, closing message.
 // Returns the exit status, or ends the process on a failed file operation.

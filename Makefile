@@ -47,6 +47,9 @@ demo: build
 	cd $(DEMO) && ../xlt/mapforge xlat866.bin
 	@echo "--- $(DEMO)/win866.xlt: pairs of code and replacement, in hex ---"
 	@od -An -tx1 -w16 $(DEMO)/win866.xlt
+	cd $(DEMO) && ../xlt/tabflip win866.xlt 866win.xlt
+	@echo "--- $(DEMO)/866win.xlt: the reversed table, in hex ---"
+	@od -An -tx1 -v -w16 $(DEMO)/866win.xlt
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -48,10 +48,10 @@ struct CompileResult {
     kReadFailed,  // reading the listing failed (see error)
   };
   Status status = Status::kOk;
-  int directories = 0;          // for kOk: the directories written
-  std::string_view problem;     // for kBadListing: one of the k... texts above
-  std::uint64_t line = 0;       // for kBadListing: the line counter at the error
-  int error = 0;                // for kReadFailed: the errno
+  int directories = 0;       // for kOk: the directories written
+  std::string_view problem;  // for kBadListing: one of the k... texts above
+  std::uint64_t line = 0;    // for kBadListing: the line counter at the error
+  int error = 0;             // for kReadFailed: the errno
 };
 
 // Reads the whole listing from `listing` and writes the phone book to

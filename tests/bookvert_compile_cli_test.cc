@@ -106,6 +106,7 @@ struct FailureCase {
 // temporary file is left.
 TEST(BookvertCompileCli, FailuresLeaveThePhonebookUntouched) {
   const std::string old_book = WorkBobPhonebook();
+  // clang-format off
   FailureCase cases[] = {
       {"error in the middle", {"-R", "bad.lst"},
        DosLines({"Compiling bad.lst to kv.phn ", ">Work [2]",
@@ -130,14 +131,15 @@ TEST(BookvertCompileCli, FailuresLeaveThePhonebookUntouched) {
                  "Input and output are the same file: ./good.lst"}),
        2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFile(dir / "kv.phn", old_book);
     WriteFile(dir / "readonly.phn", old_book, 0444);
     WriteFile(dir / "good.lst", kWorkBobListing);
-    WriteFile(dir / "bad.lst", DosLines({"; edited", "D: Work", "N: Bob", "T: 123", "",
-                                         "D: Home", "1: family", "; phones", "t: 555"}));
+    WriteFile(dir / "bad.lst", DosLines({"; edited", "D: Work", "N: Bob", "T: 123", "", "D: Home",
+                                         "1: family", "; phones", "t: 555"}));
     WriteFile(dir / "nocolon.lst", "D: Work\r\nD Home\r\nN: Bob\r\n");
     WriteFile(dir / "empty.lst", "");
     ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
@@ -175,7 +177,8 @@ TEST(BookvertCompileCli, FullDiskReportsTheWriteAndKeepsTheOldPhonebook) {
   RunResult run = Bookvert(dir, {"big.lst", "-R"}, options);
   EXPECT_EQ(run.status, 4);
   std::string expected_out = "Compiling big.lst to kv.phn \r\n";
-  for (int d = 0; d < 4; ++d) expected_out += ">\x8e\xe2\xa4\xa5\xab " + std::to_string(d) + " [501]\r\n";
+  for (int d = 0; d < 4; ++d)
+    expected_out += ">\x8e\xe2\xa4\xa5\xab " + std::to_string(d) + " [501]\r\n";
   EXPECT_EQ(run.out, kBanner + expected_out + "Error writing kv.phn\r\n");
   EXPECT_TRUE(ReadFile(dir / "kv.phn") == WorkBobPhonebook());
   EXPECT_EQ(dir.List(), before);

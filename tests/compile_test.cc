@@ -80,9 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         GoodCase{"WorkedExample",
                  DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert v1.1 ", "",
-                           test::kSeparator, "D: Work", test::kSeparator, "",
-                           "; <Sub-Dir entry>", "", "N: Bob", "T: 123", "", "",
-                           "; [End of decompiled phonebook]"}),
+                           test::kSeparator, "D: Work", test::kSeparator, "", "; <Sub-Dir entry>",
+                           "", "N: Bob", "T: 123", "", "", "; [End of decompiled phonebook]"}),
                  BookHex(1, DirectoryHex("04 'Work' 00 00", "A2 1C 03 '123' 03 'Bob' 00 00", 1)),
                  ">Work [2]\r\n"},
         GoodCase{"ThirdByteIsAlwaysSkipped", "D:Work\r\n",
@@ -112,10 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"ZeroByteEndsTheValue", std::string("D: A\0junk\r\nN: b", 15),
                  BookHex(1, DirectoryHex("01 'A' 00 00", "A2 1C 00 01 'b' 00 00", 1)),
                  ">A [2]\r\n"},
-        GoodCase{"CodePageBytesAreCopied", "D: \x8e\xe2\xa4\r\nN: \xff\x80\r\n",
-                 BookHex(1, DirectoryHex("03 '\x8e\xe2\xa4' 00 00", "A2 1C 00 02 '\xff\x80' 00 00",
-                                         1)),
-                 ">\x8e\xe2\xa4 [2]\r\n"},
+        GoodCase{
+            "CodePageBytesAreCopied", "D: \x8e\xe2\xa4\r\nN: \xff\x80\r\n",
+            BookHex(1, DirectoryHex("03 '\x8e\xe2\xa4' 00 00", "A2 1C 00 02 '\xff\x80' 00 00", 1)),
+            ">\x8e\xe2\xa4 [2]\r\n"},
         // The rest of a 300-byte line is a line of its own, here skipped.
         GoodCase{"ValueCutAfter251Bytes", "D: A\r\nN: " + k251 + " and the rest\r\n",
                  BookHex(1, DirectoryHex("01 'A' 00 00", "A2 1C 00 FB '" + k251 + "' 00 00", 1)),
@@ -135,7 +134,8 @@ TEST(Compile, TwelveEntriesGiveTheLimitTwenty) {
   Output out = CompileText(listing);
   ASSERT_EQ(out.result.status, CompileResult::Status::kOk);
   EXPECT_EQ(ToHex(out.phonebook.substr(15, 8)), "D3 14 0C 00 14 00 0A 00");
-  EXPECT_EQ(ToHex(out.phonebook), ToHex(Hex(BookHex(1, DirectoryHex("01 'A' 00 00", entries, 11)))));
+  EXPECT_EQ(ToHex(out.phonebook),
+            ToHex(Hex(BookHex(1, DirectoryHex("01 'A' 00 00", entries, 11)))));
   EXPECT_EQ(out.console, ">A [12]\r\n");
   EXPECT_EQ(out.result.directories, 1);
 }
@@ -173,10 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EntryBeforeAnyDirectory", "; a\r\nN: Bob\r\n", "", kNeedDirectory, 2},
         BadCase{"TLineAfterADirectorysFields", "D: Work\r\n1: f\r\nT: 1\r\n", ">Work ",
                 kNeedDirectoryOrEntry, 3},
-        BadCase{"LowerCaseEntry", "D: W\r\n\r\n; c\r\nn: bob\r\n", ">W ", kNeedDirectoryOrEntry,
-                4},
-        BadCase{"LowerCaseTAfterAnEntry", "D: W\r\nN: b\r\nt: 1", ">W ", kNeedDirectoryOrEntry,
-                3},
+        BadCase{"LowerCaseEntry", "D: W\r\n\r\n; c\r\nn: bob\r\n", ">W ", kNeedDirectoryOrEntry, 4},
+        BadCase{"LowerCaseTAfterAnEntry", "D: W\r\nN: b\r\nt: 1", ">W ", kNeedDirectoryOrEntry, 3},
         BadCase{"UntaggedLine", "D: W\r\nN: b\r\nBob\r\n", ">W ", kNeedDirectoryOrEntry, 3},
         BadCase{"LaterDirectoryWithoutColon", "D: W\r\nN: b\r\nDx\r\n", ">W [2]\r\n",
                 kNeedDirectory, 3},

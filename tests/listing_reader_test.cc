@@ -48,6 +48,8 @@ TEST_P(ListingReaderCase, YieldsTheSignificantLines) {
 
 const std::string k251(251, 'a');
 
+// One case to a line or two.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListingReaderCase,
     testing::Values(
@@ -86,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PieceEndingExactlyAtTheTextsEnd", std::string(254, 'e'),
              {{std::string(254, 'e'), 1}}, 2}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ListingReader, CountsPastSixteenBits) {
   std::string text;

@@ -1,6 +1,6 @@
 #include "phonebook/compile.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "common/dos_text.h"
 #include "phonebook/listing_reader.h"
@@ -22,7 +22,7 @@ class Field {
  public:
   void Set(std::string_view value) {
     length_ = value.size();  // at most ListingReader::kPieceLength - 3
-    std::memcpy(text_, value.data(), length_);
+    std::copy(value.begin(), value.end(), text_);
   }
   void Clear() { length_ = 0; }
   std::string_view view() const { return {text_, length_}; }

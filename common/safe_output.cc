@@ -173,6 +173,7 @@ int SafeOutputFile::OpenDevice(const std::string& path) {
 
 void SafeOutputFile::Write(const void* data, std::size_t count) {
   if (error_ != 0 || fd_ < 0) return Fail(EBADF);
+  if (count == 0) return;  // an empty text may come with no buffer at all
   if (buffered_ + count > kBufferSize && FlushBuffer() != 0) return;
   if (count >= kBufferSize) {
     if (int error = WriteAll(fd_, data, count)) return Fail(error);

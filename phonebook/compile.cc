@@ -47,7 +47,7 @@ class Compiler {
     while (true) {
       if (!Directory()) return result_;
       if (!Entries()) return result_;
-      if (lines_.line().empty()) break;  // the text has ended
+      if (at_end()) break;
     }
     FinishCollection(0, directories_);
     result_.directories = directories_;

@@ -43,6 +43,13 @@ demo: build
 	cd $(DEMO) && ../phonebook/bookvert kv.phn | iconv -f CP866 -t UTF-8
 	@echo "--- head of $(DEMO)/kvphn.lst ---"
 	@head -n 24 $(DEMO)/kvphn.lst | iconv -f CP866 -t UTF-8 | tr -d '\r'
+	cp examples/xlat866.bin $(DEMO)/
+	cd $(DEMO) && ../xlt/mapforge xlat866.bin
+	@echo "--- $(DEMO)/win866.xlt: pairs of code and replacement, in hex ---"
+	@od -An -tx1 -w16 $(DEMO)/win866.xlt
+	cd $(DEMO) && ../xlt/tabflip win866.xlt 866win.xlt
+	@echo "--- $(DEMO)/866win.xlt: the reversed table, in hex ---"
+	@od -An -tx1 -v -w16 $(DEMO)/866win.xlt
 
 # Times each conversion against cp on large inputs it makes itself (some
 # minutes, some hundreds of MB in $(BUILD)/bench-work); not part of test or ci.

@@ -5,13 +5,10 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "fuzz/fuzz_check.h"
 #include "phonebook/decompile.h"
 
 namespace {
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -26,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kv::MemorySink listing, console;
   auto result = kv::phonebook::Decompile(in, listing, console, {"Bookvert", "v1.1"});
   using Status = kv::phonebook::DecompileResult::Status;
-  Check(result.status != Status::kReadFailed);
+  FUZZ_CHECK(result.status != Status::kReadFailed);
   if (result.status == Status::kTruncated) {
-    Check(result.bytes_read == size);
+    FUZZ_CHECK(result.bytes_read == size);
     return 0;
   }
-  Check(EndsWith(listing.bytes(), "; [End of decompiled phonebook]\r\n"));
-  Check(EndsWith(console.bytes(), "\r\n"));
+  FUZZ_CHECK(EndsWith(listing.bytes(), "; [End of decompiled phonebook]\r\n"));
+  FUZZ_CHECK(EndsWith(console.bytes(), "\r\n"));
   return 0;
 }

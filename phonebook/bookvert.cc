@@ -5,6 +5,7 @@
 #include "common/dos_text.h"
 #include "common/input_file.h"
 #include "common/safe_output.h"
+#include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 
 namespace kv::phonebook {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr ProgramId kProgram = {"Bookvert", "v1.1"};
 constexpr std::string_view kDefaultListing = "kvphn.lst";
+constexpr std::string_view kDefaultPhonebook = "kv.phn";
 
 void PrintBanner(DosTextWriter& text) {
   text.Line();
@@ -91,10 +93,30 @@ int DecompileCommand(const Options& options, Console& console) {
   return kExitOk;
 }
 
+// A listing error leaves no output behind: the default target is Korvane's
+// live phone book, which a typo in the listing must not destroy.
 int CompileCommand(const Options& options, Console& console) {
-  (void)options;
   DosTextWriter text(console);
-  return Usage(text);
+  const std::string output_name = options.output.value_or(std::string(kDefaultPhonebook));
+  text.Line("Compiling " + options.input + " to " + output_name + " ");
+
+  ConversionFiles files;
+  if (int status = files.Open(options.input, output_name, text)) return status;
+  ByteReader reader(files.input);
+  CompileResult result = Compile(reader, files.output, console);
+  switch (result.status) {
+    case CompileResult::Status::kOk:
+      break;
+    case CompileResult::Status::kBadListing:
+      text.Line(CompileErrorText(result));
+      return kExitBadInput;
+    case CompileResult::Status::kReadFailed:
+      text.Line("Error reading " + options.input);
+      return kExitCantOpen;
+  }
+  if (int status = files.Commit(output_name, console)) return status;
+  text.Line("End of compilation. Directories [" + std::to_string(result.directories) + "]");
+  return kExitOk;
 }
 
 }  // namespace

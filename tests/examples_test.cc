@@ -14,5 +14,12 @@ TEST(Examples, SamplePhonebookIsReproducible) {
   EXPECT_TRUE(ReadFile(dir / "kv.phn") == ReadFile(KV_SOURCE_DIR "/examples/kv.phn"));
 }
 
+TEST(Examples, SampleXlatFileIsReproducible) {
+  TempDir dir;
+  RunResult run = RunProgram(KV_MAKE_SAMPLE_XLAT, {dir / "xlat866.bin"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadFile(dir / "xlat866.bin") == ReadFile(KV_SOURCE_DIR "/examples/xlat866.bin"));
+}
+
 }  // namespace
 }  // namespace kv::test

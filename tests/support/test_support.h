@@ -38,6 +38,8 @@ class TempDir {
   std::string path_;
 };
 
+// Names of the entries of a directory, sorted.
+std::vector<std::string> ListDirectory(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 bool Exists(const std::string& path);

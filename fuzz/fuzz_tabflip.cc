@@ -1,0 +1,45 @@
+// XLT -> reversed XLT. The reverse is pairs only, never longer than the input
+// plus the one byte an odd end is padded with, never holds the pair 0A 0D
+// (its source, CR LF, is dropped), and a table free of the special cases
+// comes back unchanged when reversed twice.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/byte_io.h"
+#include "fuzz/fuzz_check.h"
+#include "xlt/tabflip.h"
+
+namespace {
+
+std::string Reverse(std::string_view table) {
+  kv::MemorySource source(table);
+  kv::ByteReader in(source, 5);
+  kv::MemorySink out;
+  kv::xlt::ReverseTable(in, out);
+  return out.bytes();
+}
+
+// No end mark where a pair starts or ends, no CR LF or LF CR pair, even length.
+bool Plain(std::string_view table) {
+  if (table.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < table.size(); i += 2) {
+    char a = table[i], b = table[i + 1];
+    if (a == 0x1A || b == 0x1A) return false;
+    if ((a == 0x0D && b == 0x0A) || (a == 0x0A && b == 0x0D)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view table(reinterpret_cast<const char*>(data), size);
+  std::string reversed = Reverse(table);
+  FUZZ_CHECK(reversed.size() % 2 == 0 && reversed.size() <= size + 1);
+  for (std::size_t i = 0; i < reversed.size(); i += 2) {
+    FUZZ_CHECK(!(reversed[i] == 0x0A && reversed[i + 1] == 0x0D));
+  }
+  if (Plain(table)) FUZZ_CHECK(Reverse(reversed) == table);
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Compiling: listing text in, phone book bytes and console report out.
+//
+// The listing is read with ListingReader (listing_reader.h); only its
+// significant lines count. A tagged line is read loosely: its first byte is
+// the tag, compared as an exact upper-case byte, and its value starts at the
+// fourth byte whatever the second and third are ("D:Work" names the
+// directory "ork"); a line of three bytes or fewer has an empty value.
+//
+//   D:...   opens a directory; the two bytes "D:" are required
+//   1, 2    field 1 and field 2 of the directory or entry being gathered
+//   N       opens an entry of the current directory (no ':' needed)
+//   T       the T field of the entry being gathered
+//
+// A later field line of the same tag replaces the earlier value. Each
+// directory gets the Sub-Dir entry first and an empty password; each
+// collection header is written as a placeholder and filled in once its count
+// is known, at its own position whatever the size of the book.
+//
+// Bad input: the first significant line is not a "D:" line, or a 'D' line
+// after a directory lacks its ':' (kNeedDirectory); a line after a record's
+// fields that begins with neither 'D' nor 'N' (kNeedDirectoryOrEntry); a
+// directory of more than 32767 entries, the Sub-Dir entry included, or more
+// than 32767 directories, which a phone book's signed 16-bit counts cannot
+// hold. Compiling stops at the first of these.
+#ifndef KV_PHONEBOOK_COMPILE_H_
+#define KV_PHONEBOOK_COMPILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/byte_io.h"
+
+namespace kv::phonebook {
+
+inline constexpr std::string_view kNeedDirectory = "First characters must be 'D:'";
+inline constexpr std::string_view kNeedDirectoryOrEntry = "First characters must be 'D:' or 'N:'";
+inline constexpr std::string_view kTooManyEntries = "Too many entries";
+inline constexpr std::string_view kTooManyDirectories = "Too many directories";
+
+// The most records a collection can hold: its count is a signed 16-bit word.
+inline constexpr int kMaxCollectionCount = 32767;
+
+struct CompileResult {
+  enum class Status {
+    kOk,
+    kBadListing,  // the listing breaks the rules above (see problem, line)
+    kReadFailed,  // reading the listing failed (see error)
+  };
+  Status status = Status::kOk;
+  int directories = 0;       // for kOk: the directories written
+  std::string_view problem;  // for kBadListing: one of the k... texts above
+  std::uint64_t line = 0;    // for kBadListing: the line counter at the error
+  int error = 0;             // for kReadFailed: the errno
+};
+
+// Reads the whole listing from `listing` and writes the phone book to
+// `phonebook`. On `console` it writes ">name " as each directory is written
+// and "[count]" with a line end once its entries are all there; the caller
+// prints the closing line, or the error (an error after ">name " belongs on
+// that same console line). On a failed result the phone book is incomplete
+// and must be thrown away.
+CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console);
+
+// "Error in line N: problem" for a kBadListing result, without a line end.
+std::string CompileErrorText(const CompileResult& result);
+
+}  // namespace kv::phonebook
+
+#endif  // KV_PHONEBOOK_COMPILE_H_

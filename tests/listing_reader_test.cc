@@ -1,0 +1,103 @@
+#include "phonebook/listing_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kv::phonebook {
+namespace {
+
+using Lines = std::vector<std::pair<std::string, std::uint64_t>>;  // line, its number
+
+struct Reading {
+  Lines lines;
+  std::uint64_t end_number = 0;  // the line counter once the text has ended
+};
+
+Reading ReadAll(std::string_view text) {
+  MemorySource source(text);
+  ByteReader in(source, 5);  // a small buffer crosses lines mid-way
+  ListingReader reader(in);
+  Reading out;
+  while (reader.Next()) out.lines.emplace_back(std::string(reader.line()), reader.line_number());
+  EXPECT_TRUE(reader.line().empty());
+  out.end_number = reader.line_number();
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  Lines lines;
+  std::uint64_t end_number;
+};
+
+// Shown by name in test listings instead of as raw bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ListingReaderCase : public testing::TestWithParam<Case> {};
+
+TEST_P(ListingReaderCase, YieldsTheSignificantLines) {
+  const Case& c = GetParam();
+  Reading got = ReadAll(c.text);
+  EXPECT_EQ(got.lines, c.lines);
+  EXPECT_EQ(got.end_number, c.end_number);
+}
+
+const std::string k251(251, 'a');
+
+// One case to a line or two.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListingReaderCase,
+    testing::Values(
+        // The read that finds nothing counts, unless the last line had no LF.
+        Case{"Empty", "", {}, 1},
+        Case{"CommentsAndEmptyLines", "; one\r\n\r\n;two\r\n", {}, 4},
+        Case{"LastCommentWithoutLineEnd", "; one\r\n\r\n;two", {}, 3},
+        Case{"LastLineWithoutLineEndIsWhole", "D: a\r\nN: bob", {{"D: a", 1}, {"N: bob", 2}}, 2},
+        Case{"LinesBeginningWithASpaceAreSkipped", " D: a\r\n\tD: b\n", {{"\tD: b", 2}}, 3},
+        Case{"LfAloneEndsALine", "D: a\nN: b\n", {{"D: a", 1}, {"N: b", 2}}, 3},
+        Case{"EveryCrIsDropped", "\rD:\r a\rb\r\r\n\r", {{"D: ab", 1}}, 2},
+        Case{"CrOnlyLineIsEmpty", "\r\r\nN: b", {{"N: b", 2}}, 2},
+        Case{"EofMarkEndsTheText", "D: a\x1A\r\nN: b\r\n", {{"D: a", 1}}, 1},
+        Case{"EofMarkAfterALineEnd", "D: a\r\n\x1AN: b", {{"D: a", 1}}, 2},
+        Case{"ZeroByteEndsTheLinesText", std::string("D: a\0xyz\r\nN: b\0", 15),
+             {{"D: a", 1}, {"N: b", 2}}, 2},
+        Case{"LineOfZeroBytesIsEmpty", std::string("\0N: b\r\nN: c", 11), {{"N: c", 2}}, 2},
+        Case{"BytesAbove0x7FAreText", "N: \x80\xFF\r\n", {{"N: \x80\xFF", 1}}, 2},
+        // 253 bytes and the LF fit one read of 254 bytes.
+        Case{"LongestLineInOneRead", "N: " + std::string(250, 'a') + "\r\nT: 1",
+             {{"N: " + std::string(250, 'a'), 1}, {"T: 1", 2}}, 2},
+        // 254 bytes fill a read; the LF is read, and counted, on its own.
+        Case{"LfOfAFullReadIsALineOfItsOwn", "N: " + k251 + "\r\nT: 1",
+             {{"N: " + k251, 1}, {"T: 1", 3}}, 3},
+        Case{"CrsDoNotCountTowardsTheLength", "N: " + std::string(250, 'a') + "\r\r\r\r\nT: 1",
+             {{"N: " + std::string(250, 'a'), 1}, {"T: 1", 2}}, 2},
+        Case{"A300ByteLineIsReadInPieces", "N: " + k251 + std::string(46, 'b') + "\r\n",
+             {{"N: " + k251, 1}, {std::string(46, 'b'), 2}}, 3},
+        Case{"PiecesOfA600ByteLine", std::string(600, 'c'),
+             {{std::string(254, 'c'), 1}, {std::string(254, 'c'), 2}, {std::string(92, 'c'), 3}},
+             3},
+        // A zero byte ends the text of its piece only; the next piece of a
+        // long line is a line of its own.
+        Case{"ZeroByteInALongLine", "N: x" + std::string(1, '\0') + std::string(260, 'd') + "\n",
+             {{"N: x", 1}, {std::string(11, 'd'), 2}}, 3},
+        Case{"PieceEndingExactlyAtTheTextsEnd", std::string(254, 'e'),
+             {{std::string(254, 'e'), 1}}, 2}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(ListingReader, CountsPastSixteenBits) {
+  std::string text;
+  for (int i = 0; i < 70000; ++i) text += ";\r\n";
+  text += "N: last";
+  Reading got = ReadAll(text);
+  EXPECT_EQ(got.lines, (Lines{{"N: last", 70001}}));
+  EXPECT_EQ(got.end_number, 70001u);
+}
+
+}  // namespace
+}  // namespace kv::phonebook

@@ -1,0 +1,322 @@
+// Black-box tests of the tabflip executable: the exact screen (standard
+// error) and standard output bytes, exit status, output bytes, and files left
+// untouched when a run fails.
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "tests/support/test_support.h"
+
+namespace kv::test {
+namespace {
+
+const std::string kTabflip = KV_TABFLIP;
+
+const std::string kBanner = "\n\rTabflip 1.0\n\r\r\n";
+const std::string kBannerInColour = "\n\r\x1b[93mTabflip 1.0\x1b[0m\n\r\r\n";
+const std::string kSameFile = "ERROR: InFile=OutFile...\r\n";
+const std::string kOk = "Ok...\r\n";
+
+// The two usage lines, without line ends.
+const std::string kUsage866[2] = {
+    Hex("'   ' 91 E2 E0 AE AA A0 ' ' A7 A0 AF E3 E1 AA A0 ': Tabflip.Exe <InXLT> <OutXLT>'"),
+    Hex("'   ' 83 A4 A5 ' <InXLT> - ' A8 E1 E5 AE A4 AD EB A9 ' XLT, <OutXLT> - '"
+        "A3 A5 AD A5 E0 A8 E0 E3 A5 AC EB A9 ' XLT.'"),
+};
+const std::string kUsageUtf8[2] = {
+    "   Строка запуска: Tabflip.Exe <InXLT> <OutXLT>",
+    "   Где <InXLT> - исходный XLT, <OutXLT> - генерируемый XLT.",
+};
+const std::string kUsageText = kUsage866[0] + "\r\n" + kUsage866[1] + "\r\n";
+
+// A run in `dir` in the C locale, colour decided by the screen alone.
+RunResult Tabflip(const TempDir& dir, const std::vector<std::string>& args,
+                  RunOptions options = {}) {
+  options.cwd = dir.path();
+  if (options.env.count("LC_ALL") == 0) options.env["LC_ALL"] = "C";
+  return RunProgram(kTabflip, args, options);
+}
+
+std::string RuntimeError(const char* number_and_place) {
+  return std::string("Runtime error ") + number_and_place + ".\r\n";
+}
+
+TEST(TabflipCli, ReversesATable) {
+  TempDir dir;
+  WriteFile(dir / "in.xlt", Hex("80 41 0D 0A 81 42 85"));
+  RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"});
+  EXPECT_EQ(run.err, kBanner + kOk);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80 42 81 1A 85");
+  EXPECT_EQ(ToHex(ReadFile(dir / "in.xlt")), "80 41 0D 0A 81 42 85");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+}
+
+TEST(TabflipCli, ReplacesAnExistingTableKeepingItsMode) {
+  TempDir dir;
+  WriteFile(dir / "in.xlt", Hex("80 41"));
+  WriteFile(dir / "out.xlt", "old table, longer than the new one", 0600);
+  EXPECT_EQ(Tabflip(dir, {"in.xlt", "out.xlt"}).status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80");
+  EXPECT_EQ(ModeOf(dir / "out.xlt"), 0600u);
+}
+
+TEST(TabflipCli, AReadOnlyTableCanBeReversed) {
+  TempDir dir;
+  WriteFile(dir / "in.xlt", Hex("80 41"), 0444);
+  RunOptions options;
+  options.as_nobody = true;
+  RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
+  EXPECT_EQ(run.err, kBanner + kOk);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80");
+}
+
+// Long names are not cut to DOS's 8.3: that would read and write other files.
+TEST(TabflipCli, NamesAreUsedAsTyped) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  WriteFile(dir / "sub/VeryLongName.XLTX", Hex("80 41"));
+  WriteFile(dir / "sub/VeryLong.XLT", Hex("90 42"));
+  WriteFile(dir / "sub/reversed.xlt", "untouched");
+  RunResult run = Tabflip(dir, {"sub/VeryLongName.XLTX", "sub/reversed-table.xlt"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / "sub/reversed-table.xlt")), "41 80");
+  EXPECT_EQ(ReadFile(dir / "sub/reversed.xlt"), "untouched");
+}
+
+TEST(TabflipCli, UsageForAnyOtherNumberOfArguments) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"a.xlt"}, {"a.xlt", "b.xlt", "c.xlt"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    TempDir dir;
+    WriteFile(dir / "a.xlt", Hex("80 41"));
+    RunResult run = Tabflip(dir, args);
+    EXPECT_EQ(run.err, kBanner + kUsageText);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"a.xlt"});
+  }
+}
+
+TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
+  locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  ASSERT_NE(utf8, static_cast<locale_t>(0)) << "this test needs the C.UTF-8 locale";
+  ::freelocale(utf8);
+  const std::string in_utf8 = kUsageUtf8[0] + "\r\n" + kUsageUtf8[1] + "\r\n";
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> unset_env;
+    const std::string& usage;
+  } cases[] = {
+      {{{"LC_ALL", "C"}}, {}, kUsageText},
+      {{{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}}, {}, kUsageText},
+      {{{"LC_ALL", "C.UTF-8"}}, {}, in_utf8},
+      {{{"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE"}, in_utf8},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.env));
+    RunOptions options;
+    options.cwd = dir.path();
+    options.env = c.env;
+    options.unset_env = c.unset_env;
+    RunResult run = RunProgram(kTabflip, {}, options);
+    EXPECT_EQ(ToHex(run.err), ToHex(kBanner + c.usage));
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+// Refused before any file is opened or made: the output would replace the
+// table it is made from.
+TEST(TabflipCli, RefusesOneFileAsInputAndOutput) {
+  struct Case {
+    const char* input;
+    const char* output;
+  } cases[] = {
+      {"t.xlt", "t.xlt"},    {"new.xlt", "new.xlt"}, {"t.xlt", "./t.xlt"},
+      {"t.xlt", "link.xlt"}, {"sym.xlt", "t.xlt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.input) + " " + c.output);
+    TempDir dir;
+    WriteFile(dir / "t.xlt", Hex("80 41"));
+    ASSERT_EQ(::link((dir / "t.xlt").c_str(), (dir / "link.xlt").c_str()), 0);
+    ASSERT_EQ(::symlink("t.xlt", (dir / "sym.xlt").c_str()), 0);
+    const std::vector<std::string> before = dir.List();
+    RunResult run = Tabflip(dir, {c.input, c.output});
+    EXPECT_EQ(run.err, kBanner + kSameFile);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(dir.List(), before);
+    EXPECT_EQ(ToHex(ReadFile(dir / "t.xlt")), "80 41");
+  }
+}
+
+// The screen is standard error, coloured only on a terminal without
+// NO_COLOR; standard output gets nothing but a runtime error.
+TEST(TabflipCli, ScreenBytes) {
+  const std::string usage_in_colour =
+      "\x1b[31;40m" + kUsage866[0] + "\x1b[0m\r\n" + "\x1b[31;40m" + kUsage866[1] + "\x1b[0m\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool terminal;
+    std::optional<std::string> no_color;  // nullopt: unset
+    std::string err;
+    std::string out;
+    int status;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"pipe", {"in.xlt", "out.xlt"}, false, std::nullopt, kBanner + kOk, "", 0},
+      {"terminal, NO_COLOR=1", {"in.xlt", "out.xlt"}, true, "1", kBanner + kOk, "", 0},
+      {"terminal", {"in.xlt", "out.xlt"}, true, std::nullopt,
+       kBannerInColour + "\x1b[32mOk...\x1b[0m\r\n", "", 0},
+      {"terminal, NO_COLOR empty", {"in.xlt", "out.xlt"}, true, "",
+       kBannerInColour + "\x1b[32mOk...\x1b[0m\r\n", "", 0},
+      {"usage, terminal", {}, true, std::nullopt, kBannerInColour + usage_in_colour, "", 0},
+      {"usage, NO_COLOR", {}, true, "yes", kBanner + kUsageText, "", 0},
+      {"same name, terminal", {"in.xlt", "in.xlt"}, true, std::nullopt,
+       kBannerInColour + "\x1b[31mERROR: InFile=OutFile...\x1b[0m\r\n", "", 1},
+      {"missing input, terminal", {"none.xlt", "out.xlt"}, true, std::nullopt,
+       kBannerInColour, RuntimeError("002 at 0001:00D6"), 2},
+      {"missing input, pipe", {"none.xlt", "out.xlt"}, false, std::nullopt, kBanner,
+       RuntimeError("002 at 0001:00D6"), 2},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.xlt", Hex("80 41"));
+    RunOptions options;
+    options.stderr_to_pty = c.terminal;
+    if (c.no_color) {
+      options.env["NO_COLOR"] = *c.no_color;
+    } else {
+      options.unset_env.push_back("NO_COLOR");
+    }
+    RunResult run = Tabflip(dir, c.args, options);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+// A failed file operation: the message on standard output, its DOS error
+// number as the status, the target as it was and no temporary file left.
+TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;
+    int status;
+    bool as_nobody;
+  } cases[] = {
+      {"missing input", {"none.xlt", "new.xlt"}, "002 at 0001:00D6", 2, false},
+      {"missing input, existing output", {"none.xlt", "out.xlt"}, "002 at 0001:00D6", 2, false},
+      {"input is a directory", {"subdir", "out.xlt"}, "005 at 0001:00D6", 5, false},
+      {"read-only output", {"in.xlt", "readonly.xlt"}, "005 at 0001:0121", 5, false},
+      {"output is a directory", {"in.xlt", "subdir"}, "005 at 0001:0121", 5, false},
+      {"read-only directory", {"in.xlt", "locked/new.xlt"}, "005 at 0001:0121", 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.xlt", Hex("80 41"));
+    WriteFile(dir / "out.xlt", "old table");
+    WriteFile(dir / "readonly.xlt", "read-only table", 0444);
+    ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
+    const std::vector<std::string> before = dir.List();
+    RunOptions options;
+    options.as_nobody = c.as_nobody;
+    RunResult run = Tabflip(dir, c.args, options);
+    EXPECT_EQ(run.err, kBanner);
+    EXPECT_EQ(run.out, RuntimeError(c.message));
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(dir.List(), before);
+    EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
+    EXPECT_EQ(ReadFile(dir / "readonly.xlt"), "read-only table");
+    EXPECT_EQ(ModeOf(dir / "readonly.xlt"), 0444u);
+    EXPECT_FALSE(Exists(dir / "locked/new.xlt"));
+  }
+}
+
+// The disk fills while the table is written (a large one) or when the last
+// bytes go out (one that fits the output buffer).
+TEST(TabflipCli, FullDiskIsRuntimeError101) {
+  struct Case {
+    std::size_t input_size;
+    const char* message;
+  } cases[] = {
+      {1024 * 1024, "101 at 0001:01B5"},
+      {128 * 1024, "101 at 0001:0203"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input_size);
+    TempDir dir;
+    std::string table;
+    for (std::size_t i = 0; i < c.input_size / 2; ++i) table += Hex("80 41");
+    WriteFile(dir / "in.xlt", table);
+    WriteFile(dir / "out.xlt", "old table");
+    RunOptions options;
+    options.file_size_limit = 64 * 1024;
+    options.ignore_sigxfsz = true;
+    RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
+    EXPECT_EQ(run.err, kBanner);
+    EXPECT_EQ(run.out, RuntimeError(c.message));
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+  }
+}
+
+// Tables of the shape Mapforge writes: the codes 0 to 31 that change, then
+// 128 to 255, ascending. Reversed, they give the other direction; reversed
+// again, the table itself, unless it holds a pair that turns into CR LF or
+// into one starting with 1A.
+TEST(TabflipCli, MapforgeTableReversedTwice) {
+  const std::string dos_to_windows =
+      Hex("10 3E 11 3C 18 5E 19 76"                          // arrows as ASCII
+          "80 C0 81 C1 82 C2 83 C3 84 C4 85 C5 86 C6 87 C7"  // А to Я
+          "88 C8 89 C9 8A CA 8B CB 8C CC 8D CD 8E CE 8F CF"
+          "90 D0 91 D1 92 D2 93 D3 94 D4 95 D5 96 D6 97 D7"
+          "98 D8 99 D9 9A DA 9B DB 9C DC 9D DD 9E DE 9F DF"
+          "A0 E0 A1 E1 A2 E2 A3 E3 A4 E4 A5 E5 A6 E6 A7 E7"  // а to п
+          "A8 E8 A9 E9 AA EA AB EB AC EC AD ED AE EE AF EF"
+          "B3 7C C4 2D C5 2B"                                // box drawing as ASCII
+          "E0 F0 E1 F1 E2 F2 E3 F3 E4 F4 E5 F5 E6 F6 E7 F7"  // р to я
+          "E8 F8 E9 F9 EA FA EB FB EC FC ED FD EE FE EF FF"
+          "F0 A8 F1 B8 FC B9 FF A0");  // Ё ё № no-break space
+  std::string windows_to_dos;
+  for (std::size_t i = 0; i < dos_to_windows.size(); i += 2) {
+    windows_to_dos += {dos_to_windows[i + 1], dos_to_windows[i]};
+  }
+  struct Case {
+    const char* name;
+    std::string table;
+    std::string once;
+    std::string twice;
+  } cases[] = {
+      {"code page table", dos_to_windows, windows_to_dos, dos_to_windows},
+      {"LF to CR", Hex("0A 0D 80 41"), Hex("0D 0A 41 80"), Hex("80 41")},
+      {"code to 1A", Hex("07 1A 80 41"), Hex("1A 07 41 80"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "win866.xlt", c.table);
+    ASSERT_EQ(Tabflip(dir, {"win866.xlt", "866win.xlt"}).status, 0);
+    EXPECT_EQ(ToHex(ReadFile(dir / "866win.xlt")), ToHex(c.once));
+    ASSERT_EQ(Tabflip(dir, {"866win.xlt", "again.xlt"}).status, 0);
+    EXPECT_EQ(ToHex(ReadFile(dir / "again.xlt")), ToHex(c.twice));
+  }
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,120 @@
+// Unit tests of the table reversal and of Tabflip's screen.
+#include "xlt/tabflip.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+#include "xlt/tabflip_screen.h"
+
+namespace kv::xlt {
+namespace {
+
+using test::Hex;
+using test::ToHex;
+
+std::string Reverse(std::string_view table, std::size_t buffer_size) {
+  MemorySource source(table);
+  ByteReader in(source, buffer_size);
+  MemorySink out;
+  ReverseTable(in, out);
+  return out.bytes();
+}
+
+struct ReversalCase {
+  const char* name;
+  const char* input;   // hex
+  const char* output;  // hex
+};
+
+const ReversalCase kReversalCases[] = {
+    {"empty table", "", ""},
+    {"pairs swapped in order", "80 41 81 42", "41 80 42 81"},
+    {"one code both ways", "80 41 41 80", "41 80 80 41"},
+    {"CR LF pair dropped", "80 41 0D 0A 81 42", "41 80 42 81"},
+    {"CR LF alone gives nothing", "0D 0A", ""},
+    {"LF CR is an ordinary pair", "0A 0D", "0D 0A"},
+    {"CR LF across two pairs kept", "41 0D 0A 42", "0D 41 42 0A"},
+    {"CR CR and LF LF kept", "0D 0D 0A 0A", "0D 0D 0A 0A"},
+    {"1A starting a pair ends the table", "80 41 1A 42 81 43", "41 80"},
+    {"1A first of all", "1A 41 80 41", ""},
+    {"1A after a dropped CR LF", "0D 0A 1A 41 80 41", ""},
+    {"1A second is ordinary", "80 1A 81 42", "1A 80 42 81"},
+    {"1A 1A ends", "80 41 1A 1A", "41 80"},
+    {"odd length pairs the last byte with 1A", "80 41 85", "41 80 1A 85"},
+    {"lone CR pairs with 1A", "0D", "1A 0D"},
+    {"lone 1A is the end", "80 41 1A", "41 80"},
+};
+
+TEST(ReverseTable, ReadingRules) {
+  for (const ReversalCase& c : kReversalCases) {
+    // Tiny buffers make every pair and every look-ahead cross a refill.
+    for (std::size_t buffer_size : {1, 3, 4096}) {
+      SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer_size));
+      EXPECT_EQ(ToHex(Reverse(Hex(c.input), buffer_size)), c.output);
+    }
+  }
+}
+
+// Long enough to fill the reversal's output blocks several times, with a
+// dropped pair and an odd last byte at the end.
+TEST(ReverseTable, LongTableStreamsThrough) {
+  const int kPairs = 100003;
+  std::string input, expected;
+  for (int i = 0; i < kPairs; ++i) {
+    const char first = static_cast<char>(0x80 + i % 0x80);
+    const char second = static_cast<char>(i % 0x100);
+    input += {first, second};
+    expected += {second, first};
+  }
+  input += Hex("0D 0A 7F");
+  expected += Hex("1A 7F");
+  EXPECT_EQ(Reverse(input, 64 * 1024), expected);
+  EXPECT_EQ(Reverse(input, 333), expected);
+}
+
+std::string Show(bool colour, void (*draw)(Screen&)) {
+  MemorySink sink;
+  Screen screen(sink, colour);
+  draw(screen);
+  screen.Restore();
+  return sink.bytes();
+}
+
+void DrawAll(Screen& screen) {
+  screen.SetTextColour(DosColour::kYellow);
+  screen.Write("\n\rTitle\n\r");
+  screen.Line({});
+  screen.SetTextColour(DosColour::kRed);
+  screen.SetBackground(DosColour::kBlack);
+  screen.Line("usage");
+  screen.SetTextColour(DosColour::kGreen);
+  screen.Write("a");
+  screen.SetTextColour(DosColour::kRed);
+  screen.Write("b");
+}
+
+TEST(Screen, WithoutColourOnlyTheTexts) {
+  EXPECT_EQ(Show(false, DrawAll), "\n\rTitle\n\r\r\nusage\r\nab");
+}
+
+// Colours cover the texts only; the terminal has its own colours at every
+// line end and at the end.
+TEST(Screen, ColourAsSgrAroundTheTexts) {
+  EXPECT_EQ(Show(true, DrawAll),
+            "\n\r\x1b[93mTitle\x1b[0m\n\r\r\n"
+            "\x1b[31;40musage\x1b[0m\r\n"
+            "\x1b[32;40ma\x1b[0m\x1b[31;40mb\x1b[0m");
+}
+
+TEST(Screen, NothingToRestoreAfterALineEnd) {
+  EXPECT_EQ(Show(true, [](Screen& s) { s.Line({}); }), "\r\n");
+  EXPECT_EQ(Show(true,
+                 [](Screen& s) {
+                   s.SetTextColour(DosColour::kGreen);
+                   s.Line("Ok...");
+                 }),
+            "\x1b[32mOk...\x1b[0m\r\n");
+}
+
+}  // namespace
+}  // namespace kv::xlt

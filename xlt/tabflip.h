@@ -1,0 +1,28 @@
+// Reversing an XLT table (see xlt_format.h): every pair (code, replacement)
+// becomes (replacement, code), in the input's order.
+//
+// The table is read the way Korvane's DOS tools read it, pair by pair:
+//  - the table ends when no bytes are left, or when the byte that would start
+//    the next pair is 0x1A (the DOS end-of-text mark); nothing after it is
+//    read. A 0x1A as the second byte of a pair is an ordinary byte;
+//  - a read past the last byte gives 0x1A, so an odd last byte xx gives the
+//    pair 1A xx;
+//  - the pair CR LF (0D 0A) is dropped; every other pair, 0A 0D included, is
+//    written swapped.
+// Reversing twice therefore does not always give the input back: (xx, 1A)
+// becomes (1A, xx), where a second run stops, and (0A, 0D) becomes (0D, 0A),
+// which a second run drops.
+#ifndef KV_XLT_TABFLIP_H_
+#define KV_XLT_TABFLIP_H_
+
+#include "common/byte_io.h"
+
+namespace kv::xlt {
+
+// Writes the reverse of the table read from `in` to `out`. A failed read
+// ends the table like the end of the input; the caller checks in.error().
+void ReverseTable(ByteReader& in, ByteSink& out);
+
+}  // namespace kv::xlt
+
+#endif  // KV_XLT_TABFLIP_H_

@@ -1,0 +1,38 @@
+// Tabflip's command line and its one run.
+//
+//   tabflip InXLT OutXLT
+//
+// Writes the reverse of the XLT table InXLT to OutXLT (see tabflip.h). The
+// names are used exactly as typed. Messages go to the screen (tabflip_screen.h);
+// a failed file operation ends the process through the runtime-error stop
+// (common/runtime_error.h), leaving OutXLT as it was.
+#ifndef KV_XLT_TABFLIP_RUN_H_
+#define KV_XLT_TABFLIP_RUN_H_
+
+#include "common/console.h"
+
+namespace kv::xlt {
+
+// Exit statuses besides the DOS error numbers of the runtime-error stop.
+inline constexpr int kTabflipOk = 0;        // also for the usage text
+inline constexpr int kTabflipSameFile = 1;  // "ERROR: InFile=OutFile..."
+
+// Where the run writes and how its texts look.
+struct TabflipSetting {
+  Console& screen;          // standard error
+  Console& stdout_console;  // for the runtime-error message only
+  bool colour = false;      // see ScreenShowsColour()
+  bool utf8 = false;        // the usage text in UTF-8 instead of code page 866
+};
+
+// The whole program: banner, argument checks, reversal, closing message.
+// Returns the exit status, or ends the process on a failed file operation.
+int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting);
+
+// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. Leaves the
+// program in the C locale.
+bool LocaleUsesUtf8();
+
+}  // namespace kv::xlt
+
+#endif  // KV_XLT_TABFLIP_RUN_H_

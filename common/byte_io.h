@@ -93,6 +93,20 @@ class ByteReader {
     return true;
   }
 
+  // Bulk access for loops that scan the input: points `bytes` at the bytes
+  // buffered and not yet consumed, refilling the buffer first when it is
+  // empty, and returns their count (0 only when the input has ended or
+  // failed). Skip() then consumes as many of them as were used.
+  std::size_t Buffered(const std::uint8_t*& bytes) {
+    if (next_ == limit_ && !Refill()) return 0;
+    bytes = buffer_.get() + next_;
+    return limit_ - next_;
+  }
+  void Skip(std::size_t count) {
+    next_ += count;
+    consumed_ += count;
+  }
+
   // Bytes consumed so far.
   std::uint64_t position() const { return consumed_; }
   // The errno of a failed read, or 0 when the input simply ended.

@@ -1,5 +1,9 @@
 #include "common/dos_text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace kv {
 
 void DosTextWriter::Write(std::string_view text) {
@@ -26,6 +30,88 @@ int DosTextReader::Get() {
     }
   }
   return kEnd;
+}
+
+namespace {
+
+// The bytes GetLine() must stop at: CR (dropped), LF (ends the line), the
+// end-of-text mark, and the zero byte (copied, but its place reported).
+// Every other byte is copied as it is.
+constexpr bool IsStop(std::uint8_t byte) {
+  return byte == kCr || byte == kLf || byte == kEndOfText || byte == 0;
+}
+
+// The stop bytes all lie below 0x1B, text mostly above. Of the eight
+// bytes at `bytes`, the index of the first one below 0x1B, or 8 if none is:
+// (x - 0x1B in every byte) & ~x has the top bit set in the first byte below
+// 0x1B (later bytes may be flagged wrongly by the borrow, earlier never).
+std::size_t FirstLowByte(const std::uint8_t* bytes) {
+  // Little-endian whatever the host: byte 0 is the lowest.
+  const std::uint64_t word = std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 |
+                             std::uint64_t{bytes[2]} << 16 | std::uint64_t{bytes[3]} << 24 |
+                             std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40 |
+                             std::uint64_t{bytes[6]} << 48 | std::uint64_t{bytes[7]} << 56;
+  const std::uint64_t low = (word - 0x1B1B1B1B1B1B1B1Bull) & ~word & 0x8080808080808080ull;
+  return low == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
+}
+
+// How many of the `size` bytes at `bytes` come before the first stop byte;
+// scans eight at a time where it can.
+std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t size) {
+  std::size_t run = 0;
+  while (run + 8 <= size) {
+    const std::size_t low = FirstLowByte(bytes + run);
+    run += low;
+    if (low == 8) continue;
+    if (IsStop(bytes[run])) return run;
+    ++run;  // a low byte that is ordinary text (a tab)
+  }
+  while (run < size && !IsStop(bytes[run])) ++run;
+  return run;
+}
+
+}  // namespace
+
+std::size_t DosTextReader::GetLine(char* out, std::size_t capacity, std::size_t& first_zero) {
+  std::size_t count = 0;
+  first_zero = kNoZero;
+  bool line_over = false;
+  while (!line_over && count < capacity && !ended_) {
+    const std::uint8_t* bytes = nullptr;
+    const std::size_t available = reader_.Buffered(bytes);
+    if (available == 0) {
+      ended_ = true;
+      break;
+    }
+    // Take no more bytes than could all be copied: each byte stores at most
+    // one, so `out` never overflows; a dropped CR leaves room for the next
+    // round.
+    const std::size_t take = std::min(available, capacity - count);
+    std::size_t used = 0;
+    while (used < take) {
+      const std::size_t run = OrdinaryRun(bytes + used, take - used);
+      if (run != 0) std::memcpy(out + count, bytes + used, run);
+      count += run;
+      used += run;
+      if (used == take) break;
+      const char byte = static_cast<char>(bytes[used++]);
+      if (byte == kCr) continue;
+      if (byte == kEndOfText) {
+        ended_ = true;
+        line_over = true;
+        break;
+      }
+      if (byte == '\0' && first_zero == kNoZero) first_zero = count;
+      out[count++] = byte;
+      if (byte == kLf) {
+        line_over = true;
+        break;
+      }
+    }
+    reader_.Skip(used);
+  }
+  if (first_zero == kNoZero) first_zero = count;
+  return count;
 }
 
 }  // namespace kv

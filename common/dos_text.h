@@ -44,10 +44,20 @@ class DosTextReader {
   // The next byte of text (CR bytes dropped), or kEnd once the input or the
   // text has ended; after that it stays kEnd.
   int Get();
+  // Copies the next bytes of text (CR bytes dropped) into `out`, up to and
+  // including the next LF, at most `capacity` of them; stops early where the
+  // text ends. Returns the count copied: 0 only once the text has ended. The
+  // same bytes as that many Get() calls, at a fraction of the cost. Sets
+  // `first_zero` to the index in `out` of the first zero byte copied, or to
+  // the count when there is none (a zero byte ends the text of a listing
+  // line, and the scan finds it for free).
+  std::size_t GetLine(char* out, std::size_t capacity, std::size_t& first_zero);
   // Whether the text has ended (true once Get() has returned kEnd).
   bool ended() const { return ended_; }
 
  private:
+  static constexpr std::size_t kNoZero = static_cast<std::size_t>(-1);
+
   ByteReader& reader_;
   bool ended_ = false;
 };

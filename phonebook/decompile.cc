@@ -27,6 +27,7 @@ class Decompiler {
     }
     if (!ReadFlagByte(in_)) return false;
     listing_.Line("; [End of decompiled phonebook]");
+    listing_.Flush();
     return true;
   }
 

@@ -1,5 +1,7 @@
 #include "phonebook/listing_reader.h"
 
+#include <algorithm>
+
 namespace kv::phonebook {
 
 bool ListingReader::Next() {
@@ -16,16 +18,11 @@ bool ListingReader::ReadPiece() {
   // or counted: a last line without an LF is not followed by an empty read.
   if (text_.ended()) return false;
   ++reads_;
-  std::size_t taken = 0;
-  bool text_over = false;  // a zero byte has ended this piece's text
-  while (taken < kPieceLength) {
-    int byte = text_.Get();
-    if (byte == DosTextReader::kEnd) break;
-    ++taken;
-    if (byte == kLf) break;
-    if (byte == 0) text_over = true;
-    if (!text_over) line_[length_++] = static_cast<char>(byte);
-  }
+  std::size_t first_zero = 0;
+  const std::size_t taken = text_.GetLine(line_, kPieceLength, first_zero);
+  length_ = taken > 0 && line_[taken - 1] == kLf ? taken - 1 : taken;
+  // A zero byte ends the piece's text; the bytes after it were read all the same.
+  length_ = std::min(length_, first_zero);
   return taken > 0;
 }
 

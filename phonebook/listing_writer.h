@@ -6,30 +6,56 @@
 #ifndef KV_PHONEBOOK_LISTING_WRITER_H_
 #define KV_PHONEBOOK_LISTING_WRITER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
-#include "common/dos_text.h"
+#include "common/byte_io.h"
 
 namespace kv::phonebook {
 
 inline constexpr std::string_view kSeparatorLine = ";============================================";
 
+// Lines are put together in a buffer of the writer's own and handed to the
+// sink a block at a time: a listing is millions of short lines, and a sink
+// call for each would cost more than the line itself. Flush() sends what is
+// gathered; the destructor flushes too.
 class ListingWriter {
  public:
-  explicit ListingWriter(ByteSink& sink) : sink_(sink), text_(sink) {}
+  explicit ListingWriter(ByteSink& sink) : sink_(sink) {}
+  ~ListingWriter() { Flush(); }
+  ListingWriter(const ListingWriter&) = delete;
+  ListingWriter& operator=(const ListingWriter&) = delete;
 
   // The two comment lines and the empty line that open a listing.
   void Header(std::string_view program, std::string_view version);
-  void Separator() { text_.Line(kSeparatorLine); }
+  void Separator() { Line(kSeparatorLine); }
   // "X: value"
   void Tagged(char tag, std::string_view value);
   // A tagged line for a field 1 or 2, left out when the field is empty.
   void OptionalField(char tag, std::uint8_t length, std::string_view value);
-  void Line(std::string_view text = {}) { text_.Line(text); }
+  // `text` and a line end, each LF of `text` as CR LF.
+  void Line(std::string_view text = {});
+  void Flush();
 
  private:
+  static constexpr std::size_t kBufferSize = 16 * 1024;
+
+  // Makes room for `count` more bytes.
+  void Room(std::size_t count) {
+    if (kBufferSize - used_ < count) Flush();
+  }
+  // Appends `text`, each LF as CR LF.
+  void Append(std::string_view text);
+  void EndLine() {
+    Room(2);
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+  }
+
   ByteSink& sink_;
-  DosTextWriter text_;
+  char buffer_[kBufferSize];
+  std::size_t used_ = 0;
 };
 
 }  // namespace kv::phonebook

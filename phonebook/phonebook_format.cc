@@ -90,11 +90,26 @@ void WriteDirectoryRecord(ByteSink& out, std::string_view name, std::string_view
 
 void WriteEntryRecord(ByteSink& out, std::string_view t_field, std::string_view name,
                       std::string_view field1, std::string_view field2) {
-  out.WriteWord(kEntryType);
-  WriteShortString(out, t_field);
-  WriteShortString(out, name);
-  WriteShortString(out, field1);
-  WriteShortString(out, field2);
+  const std::string_view texts[] = {t_field, name, field1, field2};
+  for (std::string_view text : texts) {
+    if (text.size() > kMaxTextLength) {  // not a short string: no record buffer fits it
+      out.WriteWord(kEntryType);
+      for (std::string_view each : texts) WriteShortString(out, each);
+      return;
+    }
+  }
+  // Entries are most of a phone book: each goes out in one write, put
+  // together here.
+  std::uint8_t record[2 + 4 * (1 + kMaxTextLength)];
+  std::uint8_t* end = record;
+  *end++ = static_cast<std::uint8_t>(kEntryType & 0xFF);
+  *end++ = static_cast<std::uint8_t>(kEntryType >> 8);
+  for (std::string_view text : texts) {
+    *end++ = static_cast<std::uint8_t>(text.size());
+    if (!text.empty()) std::memcpy(end, text.data(), text.size());
+    end += text.size();
+  }
+  out.Write(record, static_cast<std::size_t>(end - record));
 }
 
 void WriteSubDirEntry(ByteSink& out) {

@@ -19,15 +19,27 @@ struct Output {
   std::string console;
 };
 
-Output CompileText(std::string_view listing) {
+Output CompileWithBuffer(std::string_view listing, std::size_t buffer_size) {
   MemorySource source(listing);
-  ByteReader in(source, 7);  // a small buffer crosses lines mid-way
+  ByteReader in(source, buffer_size);
   MemorySink phonebook, console;
   Output out;
   out.result = Compile(in, phonebook, console);
   out.phonebook = phonebook.bytes();
   out.console = console.bytes();
   return out;
+}
+
+// Compiles twice: through a small buffer that crosses lines mid-way, and
+// through the usual large one. Both must give the same result.
+Output CompileText(std::string_view listing) {
+  Output split = CompileWithBuffer(listing, 7);
+  Output whole = CompileWithBuffer(listing, 64 * 1024);
+  EXPECT_EQ(split.result.status, whole.result.status);
+  EXPECT_EQ(split.result.line, whole.result.line);
+  EXPECT_EQ(ToHex(split.phonebook), ToHex(whole.phonebook));
+  EXPECT_EQ(split.console, whole.console);
+  return split;
 }
 
 // Annotated hex of a collection header of `count` records.

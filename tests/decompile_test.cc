@@ -149,6 +149,25 @@ TEST(Decompile, FullLengthValuesAreListedWhole) {
                              letters + "\r\nT: \r\n1: " + crlfs + "\r\n\r\n\r\n" + kEnd);
 }
 
+TEST(Decompile, AListingLongerThanTheWritersBufferComesOutWhole) {
+  // 100 entries whose names are 255 LF bytes: 51 KB of listing, whose lines
+  // straddle the listing writer's blocks at many places.
+  const std::string line_feeds(255, '\n');
+  std::string phonebook =
+      Hex("D3 14 01 00 0A 00 0A 00 8A 20 01 'A' 00 00 00 D3 14 64 00 64 00 0A 00");
+  std::string crlfs;
+  for (int i = 0; i < 255; ++i) crlfs += "\r\n";
+  std::string body = DosLines({kSeparator, "D: A", kSeparator, ""});
+  for (int i = 0; i < 100; ++i) {
+    phonebook += Hex("A2 1C 00 FF") + line_feeds + Hex("00 00");
+    body += "N: " + crlfs + "\r\nT: \r\n\r\n";
+  }
+  phonebook += Hex("01 01");
+  Output out = DecompileBytes(phonebook);
+  ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);
+  EXPECT_EQ(out.listing, kHeader + body + "\r\n" + kEnd);
+}
+
 TEST(Decompile, NegativeDirectoryCountListsNothing) {
   Output out = DecompileBytes(Hex("D3 14 00 80 00 00 0A 00 01"));
   ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/byte_io.h"
 
@@ -43,6 +45,84 @@ TEST(DosTextReader, DropsEveryCrAndStopsAtEndOfTextMark) {
       {std::string("x\0y", 3), std::string("x\0y", 3)},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadText(c.in), c.out) << c.in;
+}
+
+// A text with every kind of byte the line reading treats apart (CR, LF,
+// zero, tab, bytes above 0x7F) in runs of many lengths, so that they fall
+// at every place of an eight-byte word; `end_mark` puts a 0x1A near the end.
+std::string MixedText(bool end_mark) {
+  std::string text;
+  const char specials[] = {'\r', '\n', '\0', '\t', '\r', '\n'};
+  unsigned state = 12345;
+  for (int i = 0; i < 400; ++i) {
+    state = state * 1103515245u + 12345u;
+    std::size_t run = (state >> 16) % 23;
+    for (std::size_t j = 0; j < run; ++j)
+      text.push_back(static_cast<char>(j % 2 ? 'a' + j : 0xE0 + j));
+    text.push_back(specials[(state >> 8) % sizeof specials]);
+  }
+  text += "\r\n\r\n";
+  if (end_mark) text += "last\x1A ignored\n";
+  return text;
+}
+
+struct Piece {
+  std::string bytes;
+  std::size_t first_zero;
+  bool operator==(const Piece& other) const {
+    return bytes == other.bytes && first_zero == other.first_zero;
+  }
+};
+
+// The pieces GetLine() gives, call after call until it gives nothing.
+std::vector<Piece> PiecesByGetLine(std::string_view text, std::size_t buffer_size,
+                                   std::size_t capacity) {
+  MemorySource source(text);
+  ByteReader reader(source, buffer_size);
+  DosTextReader dos(reader);
+  std::vector<Piece> pieces;
+  std::string out(capacity, '?');
+  for (;;) {
+    std::size_t first_zero = 0;
+    std::size_t count = dos.GetLine(out.data(), capacity, first_zero);
+    if (count == 0) break;
+    pieces.push_back({out.substr(0, count), first_zero});
+  }
+  EXPECT_TRUE(dos.ended());
+  return pieces;
+}
+
+// The same pieces taken one Get() at a time: what GetLine() must match.
+std::vector<Piece> PiecesByGet(std::string_view text, std::size_t capacity) {
+  MemorySource source(text);
+  ByteReader reader(source, 1);
+  DosTextReader dos(reader);
+  std::vector<Piece> pieces;
+  Piece piece;
+  for (int byte = dos.Get(); byte != DosTextReader::kEnd; byte = dos.Get()) {
+    piece.bytes.push_back(static_cast<char>(byte));
+    if (byte == '\n' || piece.bytes.size() == capacity) {
+      pieces.push_back(piece);
+      piece.bytes.clear();
+    }
+  }
+  if (!piece.bytes.empty()) pieces.push_back(piece);
+  for (Piece& p : pieces) p.first_zero = std::min(p.bytes.find('\0'), p.bytes.size());
+  return pieces;
+}
+
+TEST(DosTextReader, GetLineGivesTheBytesOfGetWhateverTheBufferAndCapacity) {
+  for (bool end_mark : {false, true}) {
+    const std::string text = MixedText(end_mark);
+    for (std::size_t capacity : {1, 2, 7, 8, 9, 254}) {
+      const std::vector<Piece> expected = PiecesByGet(text, capacity);
+      for (std::size_t buffer_size : {1, 3, 8, 9, 4096}) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity) + ", buffer " +
+                     std::to_string(buffer_size) + (end_mark ? ", 1A" : ""));
+        EXPECT_TRUE(PiecesByGetLine(text, buffer_size, capacity) == expected);
+      }
+    }
+  }
 }
 
 TEST(ByteReader, ExactReadsReportTheEndAndCountWhatCame) {

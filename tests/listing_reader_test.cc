@@ -16,15 +16,26 @@ struct Reading {
   std::uint64_t end_number = 0;  // the line counter once the text has ended
 };
 
-Reading ReadAll(std::string_view text) {
+Reading ReadWithBuffer(std::string_view text, std::size_t buffer_size) {
   MemorySource source(text);
-  ByteReader in(source, 5);  // a small buffer crosses lines mid-way
+  ByteReader in(source, buffer_size);
   ListingReader reader(in);
   Reading out;
   while (reader.Next()) out.lines.emplace_back(std::string(reader.line()), reader.line_number());
   EXPECT_TRUE(reader.line().empty());
   out.end_number = reader.line_number();
   return out;
+}
+
+// Reads twice: through a small buffer that crosses lines mid-way, and through
+// the usual large one, where lines are scanned eight bytes at a time. Both
+// must give the same lines.
+Reading ReadAll(std::string_view text) {
+  Reading split = ReadWithBuffer(text, 5);
+  Reading whole = ReadWithBuffer(text, 64 * 1024);
+  EXPECT_EQ(split.lines, whole.lines);
+  EXPECT_EQ(split.end_number, whole.end_number);
+  return split;
 }
 
 struct Case {

@@ -30,6 +30,13 @@ TEST(PhonebookWriter, WritesTheWorkedExampleByteForByte) {
   EXPECT_EQ(ToHex(out.bytes()), ToHex(test::WorkBobPhonebook()));
 }
 
+TEST(PhonebookWriter, EntryOfFourFullLengthFields) {
+  const std::string t(255, 't'), n(255, 'n'), a(255, '1'), b(255, '2');
+  MemorySink out;
+  WriteEntryRecord(out, t, n, a, b);
+  EXPECT_EQ(out.bytes(), Hex("A2 1C FF") + t + Hex("FF") + n + Hex("FF") + a + Hex("FF") + b);
+}
+
 TEST(PhonebookWriter, HeaderOfElevenRecords) {
   MemorySink out;
   WriteCollectionHeader(out, 11);

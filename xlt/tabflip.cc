@@ -21,19 +21,41 @@ constexpr int kEndMark = static_cast<unsigned char>(kEndOfText);
 void ReverseTable(ByteReader& in, ByteSink& out) {
   std::uint8_t block[kBlockSize];
   std::size_t used = 0;
+  auto put = [&](std::uint8_t first, std::uint8_t second) {
+    block[used++] = second;
+    block[used++] = first;
+    if (used == kBlockSize) {
+      out.Write(block, used);
+      used = 0;
+    }
+  };
   for (;;) {
+    // Pairs that lie whole in the reader's buffer are reversed straight from
+    // it, a block at a time.
+    const std::uint8_t* bytes = nullptr;
+    const std::size_t available = in.Buffered(bytes);
+    std::size_t taken = 0;
+    bool table_over = false;
+    for (; taken + 2 <= available; taken += 2) {
+      const std::uint8_t first = bytes[taken];
+      const std::uint8_t second = bytes[taken + 1];
+      if (first == kEndMark) {
+        table_over = true;
+        break;
+      }
+      if (first == kCr && second == kLf) continue;
+      put(first, second);
+    }
+    in.Skip(taken);
+    if (table_over) break;
+    // A pair split by a refill, or the last byte of the input.
     const int next = in.Peek();
     if (next == ByteReader::kEnd || next == kEndMark) break;
     const int first = in.Get();
     int second = in.Get();
     if (second == ByteReader::kEnd) second = kEndMark;
     if (first == kCr && second == kLf) continue;
-    block[used++] = static_cast<std::uint8_t>(second);
-    block[used++] = static_cast<std::uint8_t>(first);
-    if (used == kBlockSize) {
-      out.Write(block, used);
-      used = 0;
-    }
+    put(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
   }
   if (used > 0) out.Write(block, used);
 }

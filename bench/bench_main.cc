@@ -38,14 +38,22 @@ bool ParseSettings(int argc, char** argv, Settings& settings) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (arg == "--work") settings.work = value();
-    else if (arg == "--bookvert") settings.bookvert = value();
-    else if (arg == "--mapforge") settings.mapforge = value();
-    else if (arg == "--tabflip") settings.tabflip = value();
-    else if (arg == "--runs") settings.runs = std::atoi(value().c_str());
-    else if (arg == "--megabytes") settings.megabytes = std::atof(value().c_str());
-    else if (arg == "--keep") settings.keep = true;
-    else return false;
+    if (arg == "--work")
+      settings.work = value();
+    else if (arg == "--bookvert")
+      settings.bookvert = value();
+    else if (arg == "--mapforge")
+      settings.mapforge = value();
+    else if (arg == "--tabflip")
+      settings.tabflip = value();
+    else if (arg == "--runs")
+      settings.runs = std::atoi(value().c_str());
+    else if (arg == "--megabytes")
+      settings.megabytes = std::atof(value().c_str());
+    else if (arg == "--keep")
+      settings.keep = true;
+    else
+      return false;
   }
   if (settings.work.empty() || settings.runs <= 0 || settings.megabytes <= 0) return false;
   // The programs run in the work directory: their paths must not be relative.
@@ -89,8 +97,8 @@ bool MakeInputs(const Settings& settings, const std::string& dir, double megabyt
   inputs.xlat = dir + "/xlat1251.bin";
   ::mkdir(dir.c_str(), 0777);
   auto bytes = static_cast<std::uint64_t>(megabytes * 1e6);
-  if (!MakePhoneBook(inputs.phone_book, bytes, inputs.book) || !MakeXltTable(inputs.xlt, 2 * bytes) ||
-      !MakeXlatFile(inputs.xlat)) {
+  if (!MakePhoneBook(inputs.phone_book, bytes, inputs.book) ||
+      !MakeXltTable(inputs.xlt, 2 * bytes) || !MakeXlatFile(inputs.xlat)) {
     std::fprintf(stderr, "kv_bench: cannot write the inputs in %s: %s\n", dir.c_str(),
                  std::strerror(errno));
     return false;
@@ -99,8 +107,8 @@ bool MakeInputs(const Settings& settings, const std::string& dir, double megabyt
   // The listing is the one decompiling writes.
   Measurement made = RunMeasured({settings.bookvert, inputs.phone_book, inputs.listing}, dir);
   if (made.status != 0) {
-    std::fprintf(stderr, "kv_bench: decompiling %s failed (status %d)\n",
-                 inputs.phone_book.c_str(), made.status);
+    std::fprintf(stderr, "kv_bench: decompiling %s failed (status %d)\n", inputs.phone_book.c_str(),
+                 made.status);
     return false;
   }
   return true;
@@ -118,18 +126,24 @@ std::vector<Conversion> Conversions(const Settings& settings, const Inputs& in) 
   std::vector<Conversion> list;
   const std::string& dir = in.dir;
   if (!settings.bookvert.empty()) {
-    list.push_back({"decompile", {settings.bookvert, in.phone_book, dir + "/out.lst"},
-                    in.phone_book, dir + "/out.lst", 2.0});
-    list.push_back({"compile", {settings.bookvert, in.listing, dir + "/out.phn", "-R"},
-                    in.listing, dir + "/out.phn", 2.0});
+    list.push_back({"decompile",
+                    {settings.bookvert, in.phone_book, dir + "/out.lst"},
+                    in.phone_book,
+                    dir + "/out.lst",
+                    2.0});
+    list.push_back({"compile",
+                    {settings.bookvert, in.listing, dir + "/out.phn", "-R"},
+                    in.listing,
+                    dir + "/out.phn",
+                    2.0});
   }
   if (!settings.mapforge.empty()) {
-    list.push_back({"mapforge", {settings.mapforge, "xlat1251.bin"}, in.xlat,
-                    dir + "/win1251.xlt", 0});
+    list.push_back(
+        {"mapforge", {settings.mapforge, "xlat1251.bin"}, in.xlat, dir + "/win1251.xlt", 0});
   }
   if (!settings.tabflip.empty()) {
-    list.push_back({"tabflip", {settings.tabflip, in.xlt, dir + "/out.xlt"}, in.xlt,
-                    dir + "/out.xlt", 1.5});
+    list.push_back(
+        {"tabflip", {settings.tabflip, in.xlt, dir + "/out.xlt"}, in.xlt, dir + "/out.xlt", 1.5});
   }
   return list;
 }

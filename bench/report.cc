@@ -39,8 +39,7 @@ void PrintInputs(const char* label, const PhoneBookStats& book, std::uint64_t li
   std::printf("  phone book  %8.1f MB  %d directories (%d protected), %llu entries\n",
               Megabytes(book.bytes), book.directories, book.protected_directories,
               static_cast<unsigned long long>(book.entries));
-  std::printf("  listing     %8.1f MB  decompiled from the phone book\n",
-              Megabytes(listing_bytes));
+  std::printf("  listing     %8.1f MB  decompiled from the phone book\n", Megabytes(listing_bytes));
   std::printf("  XLT table   %8.1f MB\n", Megabytes(xlt_bytes));
   std::printf("  XLAT file   %8llu bytes\n\n", static_cast<unsigned long long>(xlat_bytes));
 }
@@ -74,9 +73,10 @@ void PrintGrowth(const std::vector<Figures>& small, const std::vector<Figures>& 
 }
 
 void PrintTargets(const std::vector<Figures>& small, const std::vector<Figures>& large) {
-  std::printf("Targets (time: program / cp+sync, large and small inputs; peak RSS <= %.0f MiB,\n"
-              "the same within %ld KiB for small and large inputs):\n",
-              Mebibytes(kMemoryTargetKib), kSameMemoryKib);
+  std::printf(
+      "Targets (time: program / cp+sync, large and small inputs; peak RSS <= %.0f MiB,\n"
+      "the same within %ld KiB for small and large inputs):\n",
+      Mebibytes(kMemoryTargetKib), kSameMemoryKib);
   bool all_met = true;
   for (const Figures& l : large) {
     const Figures* s = Find(small, l.name);
@@ -94,8 +94,8 @@ void PrintTargets(const std::vector<Figures>& small, const std::vector<Figures>&
     bool small_enough = peak <= kMemoryTargetKib;
     bool same = std::labs(l.peak_kib - s->peak_kib) <= kSameMemoryKib;
     all_met = all_met && small_enough && same;
-    std::printf("  RSS %.1f MiB %-6s  same: %+ld KiB %s\n", Mebibytes(peak),
-                Verdict(small_enough), l.peak_kib - s->peak_kib, Verdict(same));
+    std::printf("  RSS %.1f MiB %-6s  same: %+ld KiB %s\n", Mebibytes(peak), Verdict(small_enough),
+                l.peak_kib - s->peak_kib, Verdict(same));
   }
   std::printf("\n%s\n", all_met ? "All targets met." : "Some targets were MISSED.");
 }

@@ -23,7 +23,7 @@ struct Figures {
   double program_seconds = 0;
   double cp_sync_seconds = 0;
   double cp_seconds = 0;
-  long peak_kib = 0;     // the largest of the timed runs
+  long peak_kib = 0;  // the largest of the timed runs
   long cp_peak_kib = 0;
   double time_target = 0;  // largest ratio to cp+sync allowed; 0 for none
 

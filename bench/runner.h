@@ -9,9 +9,9 @@
 namespace kv::bench {
 
 struct Measurement {
-  double seconds = 0;    // from the start of the process to its end
-  long peak_kib = 0;     // ru_maxrss of the child, in KiB
-  int status = -1;       // exit status, or -1 when it did not exit normally
+  double seconds = 0;  // from the start of the process to its end
+  long peak_kib = 0;   // ru_maxrss of the child, in KiB
+  int status = -1;     // exit status, or -1 when it did not exit normally
 };
 
 // Runs `argv` (argv[0] searched in PATH) in `cwd` with its standard input,

@@ -19,6 +19,8 @@
 namespace kv::test {
 namespace {
 
+using namespace std::string_literals;
+
 // A phone book of about 1 MB, so that a conversion can be caught mid-way.
 std::string LargePhonebook() {
   MemorySink out;
@@ -45,6 +47,19 @@ std::string LargeTable() {
   return table;
 }
 
+// The listing of the large phone book, about 3 MB.
+std::string LargeListing() {
+  std::string listing = "; a large listing\r\n";
+  for (int d = 0; d < 100; ++d) {
+    listing += "D: Directory " + std::to_string(d) + "\r\n";
+    for (int e = 0; e < 300; ++e) {
+      listing += "N: Name " + std::to_string(e) +
+                 "\r\nT: +7 495 123-45-67\r\n1: Street of the long address, 12\r\n\r\n";
+    }
+  }
+  return listing;
+}
+
 std::string Xlat866() { return ReadFile(KV_SOURCE_DIR "/examples/xlat866.bin"); }
 
 struct Tool {
@@ -66,6 +81,9 @@ std::vector<Tool> Tools() {
       {"bookvert", KV_BOOKVERT, "in.phn", LargePhonebook,
        [](const std::string& in, const std::string& out) { return std::vector{in, out}; },
        "out.lst", true, true, 2, 4},
+      {"bookvert_R", KV_BOOKVERT, "in.lst", LargeListing,
+       [](const std::string& in, const std::string& out) { return std::vector{"-R"s, in, out}; },
+       "out.phn", true, true, 2, 4},
       {"mapforge", KV_MAPFORGE, "xlat866.bin", Xlat866,
        [](const std::string& in, const std::string&) { return std::vector{in}; }, "win866.xlt",
        false, false, 5, 101},

@@ -14,31 +14,12 @@
 
 #include "common/byte_io.h"
 #include "phonebook/phonebook_format.h"
-#include "tests/support/test_support.h"
+#include "tests/phonebook_fixtures.h"
 
 namespace kv::test {
 namespace {
 
 using namespace std::string_literals;
-
-// A phone book of about 1 MB, so that a conversion can be caught mid-way.
-std::string LargePhonebook() {
-  MemorySink out;
-  constexpr int kDirectories = 100, kEntries = 100;
-  phonebook::WriteCollectionHeader(out, kDirectories);
-  for (int d = 0; d < kDirectories; ++d) {
-    phonebook::WriteDirectoryRecord(out, "Directory " + std::to_string(d), "", "");
-    phonebook::WriteCollectionHeader(out, kEntries + 1);
-    phonebook::WriteSubDirEntry(out);
-    for (int e = 0; e < kEntries; ++e) {
-      phonebook::WriteEntryRecord(out, "+7 495 123-45-67", "Name " + std::to_string(e),
-                                  "Street of the long address, 12", "note");
-    }
-    phonebook::WriteFlagByte(out);
-  }
-  phonebook::WriteFlagByte(out);
-  return out.bytes();
-}
 
 // A 1 MB XLT table without end marks.
 std::string LargeTable() {
@@ -78,7 +59,7 @@ struct Tool {
 
 std::vector<Tool> Tools() {
   return {
-      {"bookvert", KV_BOOKVERT, "in.phn", LargePhonebook,
+      {"bookvert", KV_BOOKVERT, "in.phn", [] { return LargePhonebook(100, 100); },
        [](const std::string& in, const std::string& out) { return std::vector{in, out}; },
        "out.lst", true, true, 2, 4},
       {"bookvert_R", KV_BOOKVERT, "in.lst", LargeListing,

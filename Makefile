@@ -43,6 +43,9 @@ demo: build
 	cd $(DEMO) && ../phonebook/bookvert kv.phn | iconv -f CP866 -t UTF-8
 	@echo "--- head of $(DEMO)/kvphn.lst ---"
 	@head -n 24 $(DEMO)/kvphn.lst | iconv -f CP866 -t UTF-8 | tr -d '\r'
+	@# Compile the listing back: the protected directory returns without its
+	@# password and entries, everything else byte for byte.
+	cd $(DEMO) && ../phonebook/bookvert -R kvphn.lst compiled.phn | iconv -f CP866 -t UTF-8
 	cp examples/xlat866.bin $(DEMO)/
 	cd $(DEMO) && ../xlt/mapforge xlat866.bin
 	@echo "--- $(DEMO)/win866.xlt: pairs of code and replacement, in hex ---"

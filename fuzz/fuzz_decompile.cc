@@ -1,12 +1,13 @@
-// Phone book -> listing. Any input either decompiles into a complete
-// listing or is reported as cut short at its own size; nothing in between.
+// Phone book -> listing. Any input either decompiles into a complete listing
+// or is reported as cut short at its own size. A listing that compiles
+// reaches a fixed point: its phone book decompiles and compiles back to the
+// same bytes. A phone book that the listing holds whole comes back as the
+// same listing.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
-#include "common/byte_io.h"
+#include "fuzz/conversions.h"
 #include "fuzz/fuzz_check.h"
-#include "phonebook/decompile.h"
 
 namespace {
 
@@ -17,18 +18,30 @@ bool EndsWith(std::string_view text, std::string_view end) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view phonebook(reinterpret_cast<const char*>(data), size);
-  kv::MemorySource source(phonebook);
-  kv::ByteReader in(source, 64);
-  kv::MemorySink listing, console;
-  auto result = kv::phonebook::Decompile(in, listing, console, {"Bookvert", "v1.1"});
+  using kv::phonebook::CompileResult;
   using Status = kv::phonebook::DecompileResult::Status;
-  FUZZ_CHECK(result.status != Status::kReadFailed);
-  if (result.status == Status::kTruncated) {
-    FUZZ_CHECK(result.bytes_read == size);
+  std::string_view phonebook(reinterpret_cast<const char*>(data), size);
+  kv::fuzz::Decompiled first = kv::fuzz::DecompileBytes(phonebook);
+  FUZZ_CHECK(first.result.status != Status::kReadFailed);
+  if (first.result.status == Status::kTruncated) {
+    FUZZ_CHECK(first.result.bytes_read == size);
     return 0;
   }
-  FUZZ_CHECK(EndsWith(listing.bytes(), "; [End of decompiled phonebook]\r\n"));
-  FUZZ_CHECK(EndsWith(console.bytes(), "\r\n"));
+  FUZZ_CHECK(EndsWith(first.listing, "; [End of decompiled phonebook]\r\n"));
+
+  kv::fuzz::Compiled compiled = kv::fuzz::CompileBytes(first.listing);
+  bool lossless = kv::fuzz::ShapeOf(phonebook).lossless;
+  FUZZ_CHECK(compiled.result.status != CompileResult::Status::kReadFailed);
+  FUZZ_CHECK(!lossless || compiled.result.status == CompileResult::Status::kOk);
+  if (compiled.result.status != CompileResult::Status::kOk) return 0;
+
+  kv::fuzz::Decompiled second = kv::fuzz::DecompileBytes(compiled.phonebook);
+  FUZZ_CHECK(second.result.status == Status::kOk);
+  if (lossless) FUZZ_CHECK(second.listing == first.listing);
+  if (!kv::fuzz::ShapeOf(compiled.phonebook).stray_sub_dir) {
+    kv::fuzz::Compiled again = kv::fuzz::CompileBytes(second.listing);
+    FUZZ_CHECK(again.result.status == CompileResult::Status::kOk);
+    FUZZ_CHECK(again.phonebook == compiled.phonebook);
+  }
   return 0;
 }

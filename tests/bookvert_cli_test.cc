@@ -35,25 +35,6 @@ RunResult Bookvert(const TempDir& dir, const std::vector<std::string>& args,
   return RunProgram(kBookvert, args, options);
 }
 
-// A phone book of `directories` directories of `entries` entries each, with
-// code page 866 names; about 100 bytes per entry.
-std::string LargePhonebook(int directories, int entries) {
-  MemorySink out;
-  phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(directories));
-  for (int d = 0; d < directories; ++d) {
-    phonebook::WriteDirectoryRecord(out, "\x8e\xe2\xa4\xa5\xab " + std::to_string(d), "", "");
-    phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(entries + 1));
-    phonebook::WriteSubDirEntry(out);
-    for (int e = 0; e < entries; ++e) {
-      phonebook::WriteEntryRecord(out, "+7 495 123-45-67", "\x88\xa2\xa0\xad " + std::to_string(e),
-                                  "Street of the long address, 12", "note");
-    }
-    phonebook::WriteFlagByte(out);
-  }
-  phonebook::WriteFlagByte(out);
-  return out.bytes();
-}
-
 TEST(BookvertArguments, WalkOfTheCommandLine) {
   struct Case {
     std::vector<const char*> args;

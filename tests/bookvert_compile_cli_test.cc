@@ -25,25 +25,6 @@ RunResult Bookvert(const TempDir& dir, const std::vector<std::string>& args,
   return RunProgram(kBookvert, args, options);
 }
 
-// A phone book as compiling writes it, of `directories` directories of
-// `entries` entries each (about 70 bytes per entry).
-std::string LargePhonebook(int directories, int entries) {
-  MemorySink out;
-  phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(directories));
-  for (int d = 0; d < directories; ++d) {
-    phonebook::WriteDirectoryRecord(out, "\x8e\xe2\xa4\xa5\xab " + std::to_string(d), "", "");
-    phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(entries + 1));
-    phonebook::WriteSubDirEntry(out);
-    for (int e = 0; e < entries; ++e) {
-      phonebook::WriteEntryRecord(out, "+7 495 123-45-67", "\x88\xa2\xa0\xad " + std::to_string(e),
-                                  "Street of the long address, 12", "");
-    }
-    phonebook::WriteFlagByte(out);
-  }
-  phonebook::WriteFlagByte(out);
-  return out.bytes();
-}
-
 TEST(BookvertCompileCli, CompilesToTheDefaultPhonebook) {
   TempDir dir;
   WriteFile(dir / "kvphn.lst", kWorkBobListing);

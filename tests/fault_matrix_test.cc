@@ -14,35 +14,31 @@
 
 #include "common/byte_io.h"
 #include "phonebook/phonebook_format.h"
-#include "tests/support/test_support.h"
+#include "tests/phonebook_fixtures.h"
 
 namespace kv::test {
 namespace {
 
-// A phone book of about 1 MB, so that a conversion can be caught mid-way.
-std::string LargePhonebook() {
-  MemorySink out;
-  constexpr int kDirectories = 100, kEntries = 100;
-  phonebook::WriteCollectionHeader(out, kDirectories);
-  for (int d = 0; d < kDirectories; ++d) {
-    phonebook::WriteDirectoryRecord(out, "Directory " + std::to_string(d), "", "");
-    phonebook::WriteCollectionHeader(out, kEntries + 1);
-    phonebook::WriteSubDirEntry(out);
-    for (int e = 0; e < kEntries; ++e) {
-      phonebook::WriteEntryRecord(out, "+7 495 123-45-67", "Name " + std::to_string(e),
-                                  "Street of the long address, 12", "note");
-    }
-    phonebook::WriteFlagByte(out);
-  }
-  phonebook::WriteFlagByte(out);
-  return out.bytes();
-}
+using namespace std::string_literals;
 
 // A 1 MB XLT table without end marks.
 std::string LargeTable() {
   std::string table(1 << 20, '\0');
   for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(0x80 + i % 100);
   return table;
+}
+
+// The listing of the large phone book, about 3 MB.
+std::string LargeListing() {
+  std::string listing = "; a large listing\r\n";
+  for (int d = 0; d < 100; ++d) {
+    listing += "D: Directory " + std::to_string(d) + "\r\n";
+    for (int e = 0; e < 300; ++e) {
+      listing += "N: Name " + std::to_string(e) +
+                 "\r\nT: +7 495 123-45-67\r\n1: Street of the long address, 12\r\n\r\n";
+    }
+  }
+  return listing;
 }
 
 std::string Xlat866() { return ReadFile(KV_SOURCE_DIR "/examples/xlat866.bin"); }
@@ -63,9 +59,12 @@ struct Tool {
 
 std::vector<Tool> Tools() {
   return {
-      {"bookvert", KV_BOOKVERT, "in.phn", LargePhonebook,
+      {"bookvert", KV_BOOKVERT, "in.phn", [] { return LargePhonebook(100, 100); },
        [](const std::string& in, const std::string& out) { return std::vector{in, out}; },
        "out.lst", true, true, 2, 4},
+      {"bookvert_R", KV_BOOKVERT, "in.lst", LargeListing,
+       [](const std::string& in, const std::string& out) { return std::vector{"-R"s, in, out}; },
+       "out.phn", true, true, 2, 4},
       {"mapforge", KV_MAPFORGE, "xlat866.bin", Xlat866,
        [](const std::string& in, const std::string&) { return std::vector{in}; }, "win866.xlt",
        false, false, 5, 101},

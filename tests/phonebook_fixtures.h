@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_io.h"
+#include "phonebook/phonebook_format.h"
 #include "tests/support/test_support.h"
 
 namespace kv::test {
@@ -31,6 +33,26 @@ inline std::string DosLines(std::initializer_list<std::string_view> lines) {
     text.append("\r\n");
   }
   return text;
+}
+
+// A phone book as compiling writes it: `directories` directories of
+// `entries` entries each besides the Sub-Dir entry, code page 866 names,
+// about 100 bytes an entry.
+inline std::string LargePhonebook(int directories, int entries) {
+  MemorySink out;
+  phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(directories));
+  for (int d = 0; d < directories; ++d) {
+    phonebook::WriteDirectoryRecord(out, "\x8e\xe2\xa4\xa5\xab " + std::to_string(d), "", "");
+    phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(entries + 1));
+    phonebook::WriteSubDirEntry(out);
+    for (int e = 0; e < entries; ++e) {
+      phonebook::WriteEntryRecord(out, "+7 495 123-45-67", "\x88\xa2\xa0\xad " + std::to_string(e),
+                                  "Street of the long address, 12", "note");
+    }
+    phonebook::WriteFlagByte(out);
+  }
+  phonebook::WriteFlagByte(out);
+  return out.bytes();
 }
 
 inline constexpr std::string_view kSeparator = ";============================================";

@@ -318,5 +318,20 @@ TEST(TabflipCli, MapforgeTableReversedTwice) {
   }
 }
 
+// The bundled sample through the real Mapforge: its table holds no pair that
+// a reversal changes, so reversing twice gives it back byte for byte.
+TEST(TabflipCli, RealMapforgeTableReversedTwice) {
+  TempDir dir;
+  WriteFile(dir / "xlat866.bin", ReadFile(KV_SOURCE_DIR "/examples/xlat866.bin"));
+  RunOptions options;
+  options.cwd = dir.path();
+  ASSERT_EQ(RunProgram(KV_MAPFORGE, {"xlat866.bin"}, options).status, 0);
+  const std::string table = ReadFile(dir / "win866.xlt");
+  ASSERT_EQ(table.size(), 2u * 128);  // every code from 128 to 255 changes
+  ASSERT_EQ(Tabflip(dir, {"win866.xlt", "866win.xlt"}).status, 0);
+  ASSERT_EQ(Tabflip(dir, {"866win.xlt", "again.xlt"}).status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / "again.xlt")), ToHex(table));
+}
+
 }  // namespace
 }  // namespace kv::test

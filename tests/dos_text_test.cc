@@ -163,7 +163,8 @@ TEST(ByteReader, PaddedReadsGiveExactlyTheBytesWhateverTheBuffer) {
 }
 
 TEST(ByteReader, APaddedReadPastTheEndConsumesWhatCame) {
-  MemorySource source(std::string(100, 'z'));
+  const std::string bytes(100, 'z');
+  MemorySource source(bytes);
   ByteReader reader(source);
   char out[256];
   ASSERT_TRUE(reader.ReadPadded(out, 40));

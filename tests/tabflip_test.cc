@@ -72,6 +72,43 @@ TEST(ReverseTable, LongTableStreamsThrough) {
   EXPECT_EQ(Reverse(input, 333), expected);
 }
 
+// The reading rules pair by pair, as plainly as they can be written: what
+// the reversal must give, however it goes about it.
+std::string ReverseByTheRules(std::string_view table) {
+  std::string out;
+  for (std::size_t i = 0; i < table.size() && table[i] != '\x1A'; i += 2) {
+    const char first = table[i];
+    const char second = i + 1 < table.size() ? table[i + 1] : '\x1A';
+    if (first == '\r' && second == '\n') continue;
+    out += {second, first};
+  }
+  return out;
+}
+
+TEST(ReverseTable, DenseSpecialBytesAtEveryPlaceOfAWord) {
+  // Tables made mostly of CR, LF and 0x1A, so that end marks, CR LF pairs and
+  // their near misses (LF CR, CR CR, 1A second) fall at every place of the
+  // four pairs that are reversed together.
+  const char bytes[] = {'\r', '\n', '\x1A', 'A', '\x80', '\r', '\n', '\x0D'};
+  unsigned state = 7;
+  for (int table_number = 0; table_number < 300; ++table_number) {
+    std::string table;
+    const int length = table_number % 97;
+    for (int i = 0; i < length; ++i) {
+      state = state * 1103515245u + 12345u;
+      // 0x1A rarely first in a pair, or the tables would all be short.
+      char byte = bytes[(state >> 16) % sizeof bytes];
+      if (byte == '\x1A' && i % 2 == 0 && (state >> 8) % 8 != 0) byte = 'B';
+      table.push_back(byte);
+    }
+    const std::string expected = ReverseByTheRules(table);
+    for (std::size_t buffer_size : {1, 3, 8, 9, 4096}) {
+      ASSERT_EQ(ToHex(Reverse(table, buffer_size)), ToHex(expected))
+          << "input " << ToHex(table) << ", buffer " << buffer_size;
+    }
+  }
+}
+
 std::string Show(bool colour, void (*draw)(Screen&)) {
   MemorySink sink;
   Screen screen(sink, colour);

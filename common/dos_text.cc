@@ -72,6 +72,21 @@ std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t size) {
 
 }  // namespace
 
+bool DosTextReader::TakePlainLine(std::string_view& line, std::size_t capacity) {
+  if (ended_) return false;
+  const std::uint8_t* bytes = nullptr;
+  const std::size_t available = reader_.Buffered(bytes);
+  const std::size_t window = std::min(available, capacity);
+  const std::size_t run = OrdinaryRun(bytes, window);
+  if (run == window) return false;  // no line end in reach
+  std::size_t end = run;            // where the line end begins
+  if (bytes[end] == kCr) ++end;
+  if (end >= available || bytes[end] != kLf) return false;
+  line = {reinterpret_cast<const char*>(bytes), run};
+  reader_.Skip(end + 1);
+  return true;
+}
+
 std::size_t DosTextReader::GetLine(char* out, std::size_t capacity, std::size_t& first_zero) {
   std::size_t count = 0;
   first_zero = kNoZero;

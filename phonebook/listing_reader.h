@@ -37,18 +37,20 @@ class ListingReader {
   bool Next();
 
   // The current line without its LF (at most kPieceLength bytes, never
-  // empty while Next() returns true).
-  std::string_view line() const { return {line_, length_}; }
+  // empty while Next() returns true). It stays valid until the next call of
+  // Next() only: it may lie in the input's buffer.
+  std::string_view line() const { return line_; }
   // The reads made so far, the one that found the end included.
   std::uint64_t line_number() const { return reads_; }
 
  private:
-  // Reads one piece into line_. False when nothing at all could be read.
+  // Reads one piece and points line_ at it. False when nothing at all
+  // could be read.
   bool ReadPiece();
 
   DosTextReader text_;
-  char line_[kPieceLength];
-  std::size_t length_ = 0;
+  std::string_view line_;     // in the input's buffer, or in piece_
+  char piece_[kPieceLength];  // a line that needed more than a look
   std::uint64_t reads_ = 0;
 };
 

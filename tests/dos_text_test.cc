@@ -125,6 +125,43 @@ TEST(DosTextReader, GetLineGivesTheBytesOfGetWhateverTheBufferAndCapacity) {
   }
 }
 
+// The pieces read the listing reader's way: a plain line in place where
+// there is one, else a copy by GetLine().
+std::vector<Piece> PiecesTakingPlainLines(std::string_view text, std::size_t buffer_size,
+                                          std::size_t capacity) {
+  MemorySource source(text);
+  ByteReader reader(source, buffer_size);
+  DosTextReader dos(reader);
+  std::vector<Piece> pieces;
+  std::string out(capacity, '?');
+  for (;;) {
+    std::string_view line;
+    if (dos.TakePlainLine(line, capacity)) {
+      pieces.push_back({std::string(line) + "\n", line.size() + 1});
+      continue;
+    }
+    std::size_t first_zero = 0;
+    std::size_t count = dos.GetLine(out.data(), capacity, first_zero);
+    if (count == 0) break;
+    pieces.push_back({out.substr(0, count), first_zero});
+  }
+  return pieces;
+}
+
+TEST(DosTextReader, PlainLinesInPlaceGiveTheSamePieces) {
+  for (bool end_mark : {false, true}) {
+    const std::string text = MixedText(end_mark);
+    for (std::size_t capacity : {1, 2, 7, 8, 9, 254}) {
+      const std::vector<Piece> expected = PiecesByGet(text, capacity);
+      for (std::size_t buffer_size : {1, 3, 8, 9, 4096}) {
+        SCOPED_TRACE("capacity " + std::to_string(capacity) + ", buffer " +
+                     std::to_string(buffer_size) + (end_mark ? ", 1A" : ""));
+        EXPECT_TRUE(PiecesTakingPlainLines(text, buffer_size, capacity) == expected);
+      }
+    }
+  }
+}
+
 TEST(ByteReader, ExactReadsReportTheEndAndCountWhatCame) {
   MemorySource source("\x01\x02\x03");
   ByteReader reader(source, 2);

@@ -165,11 +165,13 @@ bool Measure(const Conversion& conversion, const std::string& dir, int runs, Fig
   figures.input_bytes = FileSize(conversion.input);
   figures.time_target = conversion.time_target;
   for (int run = -1; run < runs; ++run) {
+    // Each command starts alike: neither file there, nothing left to write.
     Settle({conversion.output, copy});
     Measurement program = RunMeasured(conversion.command, dir);
-    Settle({copy});
+    figures.output_bytes = FileSize(conversion.output);
+    Settle({conversion.output, copy});
     Measurement cp_sync = RunBoth(cp, {"sync", copy}, dir);
-    Settle({copy});
+    Settle({conversion.output, copy});
     Measurement plain = RunMeasured(cp, dir);
     if (program.status != 0 || cp_sync.status != 0 || plain.status != 0) {
       std::fflush(stdout);
@@ -178,7 +180,6 @@ bool Measure(const Conversion& conversion, const std::string& dir, int runs, Fig
       Settle({conversion.output, copy});
       return false;
     }
-    figures.output_bytes = FileSize(conversion.output);
     if (run < 0) continue;  // the untimed round
     program_times.push_back(program.seconds);
     cp_sync_times.push_back(cp_sync.seconds);

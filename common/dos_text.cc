@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byte_scan.h"
+
 namespace kv {
 
 void DosTextWriter::Write(std::string_view text) {
@@ -41,33 +43,12 @@ constexpr bool IsStop(std::uint8_t byte) {
   return byte == kCr || byte == kLf || byte == kEndOfText || byte == 0;
 }
 
-// The stop bytes all lie below 0x1B, text mostly above. Of the eight
-// bytes at `bytes`, the index of the first one below 0x1B, or 8 if none is:
-// (x - 0x1B in every byte) & ~x has the top bit set in the first byte below
-// 0x1B (later bytes may be flagged wrongly by the borrow, earlier never).
-std::size_t FirstLowByte(const std::uint8_t* bytes) {
-  // Little-endian whatever the host: byte 0 is the lowest.
-  const std::uint64_t word = std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 |
-                             std::uint64_t{bytes[2]} << 16 | std::uint64_t{bytes[3]} << 24 |
-                             std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40 |
-                             std::uint64_t{bytes[6]} << 48 | std::uint64_t{bytes[7]} << 56;
-  const std::uint64_t low = (word - 0x1B1B1B1B1B1B1B1Bull) & ~word & 0x8080808080808080ull;
-  return low == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
-}
+// The stop bytes all lie below 0x1B, text mostly above.
+constexpr std::uint8_t kStopsBelow = 0x1B;
 
-// How many of the `size` bytes at `bytes` come before the first stop byte;
-// scans eight at a time where it can.
+// How many of the `size` bytes at `bytes` come before the first stop byte.
 std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t size) {
-  std::size_t run = 0;
-  while (run + 8 <= size) {
-    const std::size_t low = FirstLowByte(bytes + run);
-    run += low;
-    if (low == 8) continue;
-    if (IsStop(bytes[run])) return run;
-    ++run;  // a low byte that is ordinary text (a tab)
-  }
-  while (run < size && !IsStop(bytes[run])) ++run;
-  return run;
+  return RunBeforeStop(bytes, size, kStopsBelow, IsStop);
 }
 
 }  // namespace

@@ -35,9 +35,9 @@ class Decompiler {
   bool Directory() {
     listing_.Separator();
     if (!ReadDirectoryRecord(in_, directory_)) return false;
-    listing_.Tagged('D', directory_.name.Value());
-    listing_.OptionalField('1', directory_.field1.length, directory_.field1.Value());
-    listing_.OptionalField('2', directory_.field2.length, directory_.field2.Value());
+    listing_.Tagged('D', directory_.name.Bytes());
+    listing_.OptionalField('1', directory_.field1.length, directory_.field1.Bytes());
+    listing_.OptionalField('2', directory_.field2.length, directory_.field2.Bytes());
     listing_.Separator();
     listing_.Line();
 
@@ -71,10 +71,10 @@ class Decompiler {
     if (entry_.IsSubDir()) {
       listing_.Line("; <Sub-Dir entry>");
     } else {
-      listing_.Tagged('N', entry_.name.Value());
-      listing_.Tagged('T', entry_.t_field.Value());
-      listing_.OptionalField('1', entry_.field1.length, entry_.field1.Value());
-      listing_.OptionalField('2', entry_.field2.length, entry_.field2.Value());
+      listing_.Tagged('N', entry_.name.Bytes());
+      listing_.Tagged('T', entry_.t_field.Bytes());
+      listing_.OptionalField('1', entry_.field1.length, entry_.field1.Bytes());
+      listing_.OptionalField('2', entry_.field2.length, entry_.field2.Bytes());
     }
     listing_.Line();
   }

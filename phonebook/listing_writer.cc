@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/byte_scan.h"
 #include "common/dos_text.h"
 
 namespace kv::phonebook {
@@ -25,12 +26,38 @@ void ListingWriter::Header(std::string_view program, std::string_view version) {
 }
 
 void ListingWriter::Tagged(char tag, std::string_view value) {
-  Room(3);
-  buffer_[used_++] = tag;
-  buffer_[used_++] = ':';
-  buffer_[used_++] = ' ';
-  Append(value);
-  EndLine();
+  if (value.size() > kPieceLength) {  // no short string: the slower road
+    Room(3);
+    buffer_[used_++] = tag;
+    buffer_[used_++] = ':';
+    buffer_[used_++] = ' ';
+    Line(value.substr(0, value.find('\0')));
+    return;
+  }
+  // Tag lines are most of a listing: each is put together here in one pass
+  // that stops only at a zero byte (the value's end) and at LF (written as
+  // CR LF).
+  Room(3 + 2 * value.size() + 2);
+  char* end = buffer_ + used_;
+  *end++ = tag;
+  *end++ = ':';
+  *end++ = ' ';
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
+  for (std::size_t next = 0;;) {
+    const std::size_t run =
+        RunBeforeStop(bytes + next, value.size() - next, kLf + 1,
+                      [](std::uint8_t byte) { return byte == 0 || byte == kLf; });
+    if (run != 0) std::memcpy(end, bytes + next, run);
+    end += run;
+    next += run;
+    if (next == value.size() || bytes[next] == 0) break;
+    *end++ = kCr;
+    *end++ = kLf;
+    ++next;
+  }
+  *end++ = kCr;
+  *end++ = kLf;
+  used_ = static_cast<std::size_t>(end - buffer_);
 }
 
 void ListingWriter::OptionalField(char tag, std::uint8_t length, std::string_view value) {

@@ -30,7 +30,7 @@ class ListingWriter {
   // The two comment lines and the empty line that open a listing.
   void Header(std::string_view program, std::string_view version);
   void Separator() { Line(kSeparatorLine); }
-  // "X: value"
+  // "X: value", the value up to its first zero byte.
   void Tagged(char tag, std::string_view value);
   // A tagged line for a field 1 or 2, left out when the field is empty.
   void OptionalField(char tag, std::uint8_t length, std::string_view value);

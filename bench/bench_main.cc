@@ -29,7 +29,7 @@ namespace {
 struct Settings {
   std::string work;
   std::string bookvert, mapforge, tabflip;
-  int runs = 5;
+  int runs = 9;
   double megabytes = 50;
   bool keep = false;
 };

@@ -1,13 +1,14 @@
 #include "common/safe_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "common/console.h"
 
@@ -15,6 +16,9 @@ namespace kv {
 namespace {
 
 constexpr std::size_t kBufferSize = 256 * 1024;
+// A large output starts going to disk every this many bytes while the
+// conversion runs, so that the fsync of Commit() has less left to wait for.
+constexpr std::uint64_t kWritebackStep = 4 * 1024 * 1024;
 constexpr int kMaxLinkHops = 40;
 constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
@@ -178,6 +182,7 @@ void SafeOutputFile::Write(const void* data, std::size_t count) {
   if (count >= kBufferSize) {
     if (int error = WriteAll(fd_, data, count)) return Fail(error);
     flushed_ += count;
+    StartWriteback();
     return;
   }
   std::memcpy(buffer_.get() + buffered_, data, count);
@@ -204,10 +209,21 @@ int SafeOutputFile::FlushBuffer() {
       Fail(error);
     } else {
       flushed_ += buffered_;
+      StartWriteback();
     }
   }
   buffered_ = 0;
   return error_;
+}
+
+void SafeOutputFile::StartWriteback() {
+#ifdef __linux__
+  // Only a hint to the kernel: whatever goes wrong shows in the fsync.
+  if (to_device_ || flushed_ - written_back_ < kWritebackStep) return;
+  (void)::sync_file_range(fd_, static_cast<off_t>(written_back_),
+                          static_cast<off_t>(flushed_ - written_back_), SYNC_FILE_RANGE_WRITE);
+  written_back_ = flushed_;
+#endif
 }
 
 int SafeOutputFile::Commit() {

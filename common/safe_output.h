@@ -67,6 +67,8 @@ class SafeOutputFile : public SeekableSink {
   int OpenRegular(const std::string& path, bool exists, const struct stat& info);
   int OpenDevice(const std::string& path);
   int FlushBuffer();
+  // Asks the kernel to start writing what has been flushed (Linux only).
+  void StartWriteback();
   int CommitRegular();
   int CommitDevice();
   void Abandon();
@@ -85,6 +87,7 @@ class SafeOutputFile : public SeekableSink {
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t buffered_ = 0;
   std::uint64_t flushed_ = 0;
+  std::uint64_t written_back_ = 0;  // bytes already handed to StartWriteback()
   int error_ = 0;
 };
 

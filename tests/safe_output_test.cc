@@ -131,6 +131,29 @@ TEST(SafeOutputFile, PatchesBytesOnDiskAndInTheBuffer) {
   EXPECT_TRUE(ReadFile(dir / "big") == expected);
 }
 
+TEST(SafeOutputFile, LargeOutputsGoingToDiskEarlyStayExact) {
+  // Past the steps at which the written part starts going to disk: small
+  // writes, one write larger than the buffer, and patches of parts long
+  // written, all in the committed file.
+  TempDir dir;
+  std::string expected;
+  SafeOutputFile out;
+  ASSERT_EQ(out.Open(dir / "large"), 0);
+  for (int i = 0; expected.size() < 9u * 1024 * 1024; ++i) {
+    std::string piece(1 + i % 700, static_cast<char>('a' + i % 26));
+    if (i == 5000) piece.assign(1024 * 1024, '#');
+    out.Write(piece);
+    expected += piece;
+  }
+  out.PatchAt(3, "PQ", 2);
+  out.PatchAt(5 * 1024 * 1024, "RS", 2);
+  expected.replace(3, 2, "PQ");
+  expected.replace(5 * 1024 * 1024, 2, "RS");
+  ASSERT_EQ(out.Commit(), 0);
+  EXPECT_TRUE(ReadFile(dir / "large") == expected);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"large"});
+}
+
 TEST(SafeOutputFile, WritesDevicesDirectlyOnCommit) {
   SafeOutputFile out;
   ASSERT_EQ(out.Open("/dev/null"), 0);

@@ -8,29 +8,12 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "examples/cp866.h"
 #include "phonebook/phonebook_format.h"
 
 namespace {
 
-// UTF-8 Russian text to code page 866 (ASCII, the Cyrillic letters, Ё and ё).
-std::string Cp866(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    auto byte = static_cast<unsigned char>(utf8[i]);
-    if (byte < 0x80) {
-      out.push_back(static_cast<char>(byte));
-      continue;
-    }
-    unsigned code = ((byte & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
-    unsigned cp866 = code == 0x401   ? 0xF0
-                     : code == 0x451 ? 0xF1
-                     : code < 0x430  ? code - 0x410 + 0x80   // А..Я
-                     : code < 0x440  ? code - 0x430 + 0xA0   // а..п
-                                     : code - 0x440 + 0xE0;  // р..я
-    out.push_back(static_cast<char>(cp866));
-  }
-  return out;
-}
+using kv::examples::Cp866;
 
 struct Entry {
   const char* phone;

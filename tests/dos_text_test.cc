@@ -112,20 +112,6 @@ std::vector<Piece> PiecesByGet(std::string_view text, std::size_t capacity) {
   return pieces;
 }
 
-TEST(DosTextReader, GetLineGivesTheBytesOfGetWhateverTheBufferAndCapacity) {
-  for (bool end_mark : {false, true}) {
-    const std::string text = MixedText(end_mark);
-    for (std::size_t capacity : {1, 2, 7, 8, 9, 254}) {
-      const std::vector<Piece> expected = PiecesByGet(text, capacity);
-      for (std::size_t buffer_size : {1, 3, 8, 9, 4096}) {
-        SCOPED_TRACE("capacity " + std::to_string(capacity) + ", buffer " +
-                     std::to_string(buffer_size) + (end_mark ? ", 1A" : ""));
-        EXPECT_TRUE(PiecesByGetLine(text, buffer_size, capacity) == expected);
-      }
-    }
-  }
-}
-
 // The pieces read the listing reader's way: a plain line in place where
 // there is one, else a copy by GetLine().
 std::vector<Piece> PiecesTakingPlainLines(std::string_view text, std::size_t buffer_size,
@@ -149,7 +135,9 @@ std::vector<Piece> PiecesTakingPlainLines(std::string_view text, std::size_t buf
   return pieces;
 }
 
-TEST(DosTextReader, PlainLinesInPlaceGiveTheSamePieces) {
+// Both fast roads give exactly the pieces of the byte-by-byte reader, on a
+// text with every special byte at every position, through every buffer size.
+TEST(DosTextReader, LineReadsGiveTheBytesOfGetWhateverTheBufferAndCapacity) {
   for (bool end_mark : {false, true}) {
     const std::string text = MixedText(end_mark);
     for (std::size_t capacity : {1, 2, 7, 8, 9, 254}) {
@@ -157,6 +145,7 @@ TEST(DosTextReader, PlainLinesInPlaceGiveTheSamePieces) {
       for (std::size_t buffer_size : {1, 3, 8, 9, 4096}) {
         SCOPED_TRACE("capacity " + std::to_string(capacity) + ", buffer " +
                      std::to_string(buffer_size) + (end_mark ? ", 1A" : ""));
+        EXPECT_TRUE(PiecesByGetLine(text, buffer_size, capacity) == expected);
         EXPECT_TRUE(PiecesTakingPlainLines(text, buffer_size, capacity) == expected);
       }
     }

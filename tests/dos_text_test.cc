@@ -75,15 +75,22 @@ struct Piece {
   }
 };
 
-// The pieces GetLine() gives, call after call until it gives nothing.
-std::vector<Piece> PiecesByGetLine(std::string_view text, std::size_t buffer_size,
-                                   std::size_t capacity) {
+// The pieces the fast roads give, call after call until they give nothing:
+// GetLine() alone, or the listing reader's way, a plain line in place where
+// there is one, else a copy by GetLine().
+std::vector<Piece> PiecesByLineReads(std::string_view text, std::size_t buffer_size,
+                                     std::size_t capacity, bool take_plain_lines) {
   MemorySource source(text);
   ByteReader reader(source, buffer_size);
   DosTextReader dos(reader);
   std::vector<Piece> pieces;
   std::string out(capacity, '?');
   for (;;) {
+    std::string_view line;
+    if (take_plain_lines && dos.TakePlainLine(line, capacity)) {
+      pieces.push_back({std::string(line) + "\n", line.size() + 1});
+      continue;
+    }
     std::size_t first_zero = 0;
     std::size_t count = dos.GetLine(out.data(), capacity, first_zero);
     if (count == 0) break;
@@ -112,29 +119,6 @@ std::vector<Piece> PiecesByGet(std::string_view text, std::size_t capacity) {
   return pieces;
 }
 
-// The pieces read the listing reader's way: a plain line in place where
-// there is one, else a copy by GetLine().
-std::vector<Piece> PiecesTakingPlainLines(std::string_view text, std::size_t buffer_size,
-                                          std::size_t capacity) {
-  MemorySource source(text);
-  ByteReader reader(source, buffer_size);
-  DosTextReader dos(reader);
-  std::vector<Piece> pieces;
-  std::string out(capacity, '?');
-  for (;;) {
-    std::string_view line;
-    if (dos.TakePlainLine(line, capacity)) {
-      pieces.push_back({std::string(line) + "\n", line.size() + 1});
-      continue;
-    }
-    std::size_t first_zero = 0;
-    std::size_t count = dos.GetLine(out.data(), capacity, first_zero);
-    if (count == 0) break;
-    pieces.push_back({out.substr(0, count), first_zero});
-  }
-  return pieces;
-}
-
 // Both fast roads give exactly the pieces of the byte-by-byte reader, on a
 // text with every special byte at every position, through every buffer size.
 TEST(DosTextReader, LineReadsGiveTheBytesOfGetWhateverTheBufferAndCapacity) {
@@ -145,8 +129,8 @@ TEST(DosTextReader, LineReadsGiveTheBytesOfGetWhateverTheBufferAndCapacity) {
       for (std::size_t buffer_size : {1, 3, 8, 9, 4096}) {
         SCOPED_TRACE("capacity " + std::to_string(capacity) + ", buffer " +
                      std::to_string(buffer_size) + (end_mark ? ", 1A" : ""));
-        EXPECT_TRUE(PiecesByGetLine(text, buffer_size, capacity) == expected);
-        EXPECT_TRUE(PiecesTakingPlainLines(text, buffer_size, capacity) == expected);
+        EXPECT_TRUE(PiecesByLineReads(text, buffer_size, capacity, false) == expected);
+        EXPECT_TRUE(PiecesByLineReads(text, buffer_size, capacity, true) == expected);
       }
     }
   }

@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO := $(BUILD)/demo
 
-.PHONY: all build test sanitize fuzz fuzz-smoke ci demo install clean bench
+.PHONY: all build test sanitize fuzz fuzz-smoke ci demo install clean bench format format-check
 
 all: build
 
@@ -61,6 +61,13 @@ bench: build
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The sources in the repository's clang-format style (.clang-format).
+SOURCES = $(shell git ls-files '*.cc' '*.h' 2>/dev/null)
+format:
+	clang-format -i $(SOURCES)
+format-check:
+	clang-format --dry-run --Werror $(SOURCES)
 
 clean:
 	rm -rf $(BUILD)

@@ -24,11 +24,11 @@ inline std::string Cp866(std::string_view utf8) {
       code |= (static_cast<unsigned char>(utf8[++i]) & 0x3Fu) << 6;
       code |= static_cast<unsigned char>(utf8[++i]) & 0x3Fu;
     }
-    unsigned cp866 = code == 0x2116  ? 0xFC                  // №
-                     : code == 0x401 ? 0xF0                  // Ё
-                     : code == 0x451 ? 0xF1                  // ё
-                     : code < 0x430  ? code - 0x410 + 0x80   // А..Я
-                     : code < 0x440  ? code - 0x430 + 0xA0   // а..п
+    unsigned cp866 = code == 0x2116  ? 0xFC                 // №
+                     : code == 0x401 ? 0xF0                 // Ё
+                     : code == 0x451 ? 0xF1                 // ё
+                     : code < 0x430  ? code - 0x410 + 0x80  // А..Я
+                     : code < 0x440  ? code - 0x430 + 0xA0  // а..п
                                      : code - 0x440 + 0xE0;  // р..я
     out.push_back(static_cast<char>(cp866));
   }

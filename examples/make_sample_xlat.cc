@@ -129,8 +129,10 @@ int main(int argc, char** argv) {
   kv::MemorySink out;
   out.WriteWord(kTableLength + 2);  // the bytes after the length word
   out.WriteWord(kTableId);
-  for (int code = 0; code < 32; ++code) out.WriteByte(Cp1251ToCp866(code));
-  for (int code = 128; code < 256; ++code) out.WriteByte(Cp1251ToCp866(code));
+  for (int code = 0; code < 32; ++code)
+    out.WriteByte(Cp1251ToCp866(static_cast<std::uint8_t>(code)));
+  for (int code = 128; code < 256; ++code)
+    out.WriteByte(Cp1251ToCp866(static_cast<std::uint8_t>(code)));
   for (std::size_t i = 160; i < kTableLength; ++i) out.WriteByte(0);  // not used
 
   std::FILE* file = std::fopen(argv[1], "wb");

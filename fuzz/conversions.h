@@ -55,8 +55,8 @@ struct BookShape {
 
 inline bool ListsWhole(const phonebook::ShortString& text) {
   std::string_view bytes = text.Bytes();
-  return bytes.size() <= 251 && bytes.find_first_of(std::string_view("\0\r\n\x1A", 4)) ==
-                                    std::string_view::npos;
+  return bytes.size() <= 251 &&
+         bytes.find_first_of(std::string_view("\0\r\n\x1A", 4)) == std::string_view::npos;
 }
 
 // `phonebook` must be one that decompiles.
@@ -75,8 +75,8 @@ inline BookShape ShapeOf(std::string_view phonebook) {
     CollectionHeader entries;
     bool present = false;
     ReadEntryCollectionHeader(in, entries, present);
-    bool whole = ListsWhole(directory.name) && ListsWhole(directory.field1) &&
-                 ListsWhole(directory.field2);
+    bool whole =
+        ListsWhole(directory.name) && ListsWhole(directory.field1) && ListsWhole(directory.field2);
     if (!whole || directory.IsProtected() || !present || entries.count < 1) shape.lossless = false;
     if (!present) continue;
     for (int e = 0; e < entries.count; ++e) {

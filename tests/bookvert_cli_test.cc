@@ -1,7 +1,7 @@
 // Black-box tests of the bookvert executable: exact console bytes, exit
 // status, output bytes, and files left untouched when a run fails.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +71,8 @@ TEST(BookvertArguments, WalkOfTheCommandLine) {
 
 TEST(BookvertCli, UsageForBadCommandLines) {
   TempDir dir;
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"-x"}, {"-"}, {"a", "b", "c"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {"-x"}, {"-"}, {"a", "b", "c"}}) {
     RunResult run = Bookvert(dir, args);
     EXPECT_EQ(run.out, kBanner + kUsage);
     EXPECT_EQ(run.status, 1);
@@ -83,9 +84,9 @@ TEST(BookvertCli, DecompilesToTheDefaultListing) {
   TempDir dir;
   WriteFile(dir / "kv.phn", WorkBobPhonebook());
   RunResult run = Bookvert(dir, {"kv.phn"});
-  EXPECT_EQ(run.out, kBanner + DosLines({"Decompiling kv.phn to kvphn.lst ",
-                                         "Directories in phonebook: 1", "*Work [2]",
-                                         "End of decompilation"}));
+  EXPECT_EQ(run.out,
+            kBanner + DosLines({"Decompiling kv.phn to kvphn.lst ", "Directories in phonebook: 1",
+                                "*Work [2]", "End of decompilation"}));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "kvphn.lst"),
@@ -130,9 +131,9 @@ TEST(BookvertCli, WritesADeviceInOneGoAfterTheConsole) {
 // file behind. Each case names its output and what is there beforehand.
 struct FailureCase {
   const char* name;
-  std::string input;           // the phone book given as in.phn
-  std::string output;          // the output name, relative to the directory
-  std::string expected_out;    // console after the banner
+  std::string input;         // the phone book given as in.phn
+  std::string output;        // the output name, relative to the directory
+  std::string expected_out;  // console after the banner
   int status;
 };
 
@@ -148,19 +149,19 @@ TEST(BookvertCli, FailuresLeaveTheTargetUntouched) {
        3},
       {"read-only target", whole, "readonly.lst",
        "Decompiling in.phn to readonly.lst \r\nCan't open readonly.lst", 2},
-      {"directory as target", whole, "subdir",
-       "Decompiling in.phn to subdir \r\nCan't open subdir", 2},
+      {"directory as target", whole, "subdir", "Decompiling in.phn to subdir \r\nCan't open subdir",
+       2},
       {"missing directory", whole, "nodir/out.lst",
        "Decompiling in.phn to nodir/out.lst \r\nCan't open nodir/out.lst", 2},
       {"same name twice", whole, "in.phn",
        DosLines({"Decompiling in.phn to in.phn ", "Input and output are the same file: in.phn"}),
        2},
       {"same file by another name", whole, "./in.phn",
-       DosLines({"Decompiling in.phn to ./in.phn ",
-                 "Input and output are the same file: ./in.phn"}),
+       DosLines(
+           {"Decompiling in.phn to ./in.phn ", "Input and output are the same file: ./in.phn"}),
        2},
-      {"input is a directory", "", "out.lst",
-       "Decompiling subdir to out.lst \r\nCan't open subdir", 2},
+      {"input is a directory", "", "out.lst", "Decompiling subdir to out.lst \r\nCan't open subdir",
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +203,8 @@ TEST(BookvertCli, ReadOnlyDirectoryRefusedForAnUnprivilegedUser) {
   RunOptions options;
   options.as_nobody = true;
   RunResult run = Bookvert(dir, {"kv.phn", "locked/out.lst"}, options);
-  EXPECT_EQ(run.out, kBanner + "Decompiling kv.phn to locked/out.lst \r\nCan't open locked/out.lst");
+  EXPECT_EQ(run.out,
+            kBanner + "Decompiling kv.phn to locked/out.lst \r\nCan't open locked/out.lst");
   EXPECT_EQ(run.status, 2);
   ::chmod((dir / "locked").c_str(), 0755);
   EXPECT_FALSE(Exists(dir / "locked/out.lst"));

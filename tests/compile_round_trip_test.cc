@@ -124,7 +124,7 @@ class BookGenerator {
   // password, every directory with its Sub-Dir entry first.
   Book Next(bool settled) {
     settled_ = settled;
-    Book book(Uniform(settled ? 1 : 0, 6));
+    Book book(static_cast<std::size_t>(Uniform(settled ? 1 : 0, 6)));
     for (Directory& d : book) {
       d.name = Text();
       d.field1 = Chance(50) ? Text() : "";
@@ -180,14 +180,14 @@ class BookGenerator {
 
   // Anything at all: passwords and entries that are never listed.
   std::string Hidden(int min_length) {
-    std::string text(Uniform(min_length, 255), '\0');
+    std::string text(static_cast<std::size_t>(Uniform(min_length, 255)), '\0');
     for (char& byte : text) byte = static_cast<char>(Uniform(0, 255));
     return text;
   }
   Entry HiddenEntry() { return {Hidden(0), Hidden(0), Hidden(0), Hidden(0)}; }
 
   std::string Plain(int length) {
-    std::string text(length, ' ');
+    std::string text(static_cast<std::size_t>(length), ' ');
     for (char& byte : text) byte = PlainByte();
     return text;
   }

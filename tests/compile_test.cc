@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"LastLineWithoutLineEnd", "D: A\r\nN: b\r\nT: 123",
                  BookHex(1, DirectoryHex("01 'A' 00 00", "A2 1C 03 '123' 01 'b' 00 00", 1)),
                  ">A [2]\r\n"}),
-    [](const testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GoodCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(Compile, TwelveEntriesGiveTheLimitTwenty) {
   std::string listing = "D: A\r\n";
@@ -193,7 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"LoneD", "D: W\r\nD", ">W [1]\r\n", kNeedDirectory, 2},
         BadCase{"RestOfA300ByteLine", "D: W\r\nN: " + k251 + "xtail\r\n", ">W ",
                 kNeedDirectoryOrEntry, 3}),
-    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BadCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(Compile, ErrorTextCarriesTheLineNumber) {
   CompileResult result;

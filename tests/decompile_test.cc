@@ -41,7 +41,8 @@ Output DecompileBytes(std::string_view phonebook) {
   return split;
 }
 
-const std::string kHeader = DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert v1.1 ", ""});
+const std::string kHeader =
+    DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert v1.1 ", ""});
 const std::string kEnd = "; [End of decompiled phonebook]\r\n";
 
 TEST(Decompile, WorkedExample) {
@@ -96,36 +97,35 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EdgeCase{"NoDirectories", Hex("D3 14 00 00 0A 00 0A 00 01"), "",
                  DosLines({"Directories in phonebook: 0"})},
-        EdgeCase{"ProtectedDirectoryHidesItsEntries",
-                 OneDirectory("01 'P' 02 'f1' 02 'f2' 03 'pwd'",
-                              "D3 14 01 00 0A 00 0A 00 A2 1C 00 03 'Eve' 00 00 01"),
-                 DosLines({kSeparator, "D: P", "1: f1", "2: f2", kSeparator, "",
-                           "; [Password protected area - skipped]", ""}),
-                 DosLines({"Directories in phonebook: 1",
-                           "*P [1] Password protected area - skipped"})},
+        EdgeCase{
+            "ProtectedDirectoryHidesItsEntries",
+            OneDirectory("01 'P' 02 'f1' 02 'f2' 03 'pwd'",
+                         "D3 14 01 00 0A 00 0A 00 A2 1C 00 03 'Eve' 00 00 01"),
+            DosLines({kSeparator, "D: P", "1: f1", "2: f2", kSeparator, "",
+                      "; [Password protected area - skipped]", ""}),
+            DosLines({"Directories in phonebook: 1", "*P [1] Password protected area - skipped"})},
         EdgeCase{"AbsentEntryCollection", OneDirectory("01 'A' 00 00 00", "00 00"),
                  DosLines({kSeparator, "D: A", kSeparator, ""}),
                  DosLines({"Directories in phonebook: 1", "*A [0]"})},
-        EdgeCase{"ProtectedWithAbsentCollection", OneDirectory("01 'A' 00 00 01 'x'", "00 00"),
-                 DosLines({kSeparator, "D: A", kSeparator, "",
-                           "; [Password protected area - skipped]"}),
-                 DosLines({"Directories in phonebook: 1",
-                           "*A [0] Password protected area - skipped"})},
+        EdgeCase{
+            "ProtectedWithAbsentCollection", OneDirectory("01 'A' 00 00 01 'x'", "00 00"),
+            DosLines({kSeparator, "D: A", kSeparator, "", "; [Password protected area - skipped]"}),
+            DosLines({"Directories in phonebook: 1", "*A [0] Password protected area - skipped"})},
         EdgeCase{"OnlyDotDotIsTheSubDirEntry",
                  OneDirectory("01 'A' 00 00 00",
                               "D3 14 03 00 0A 00 0A 00"
                               "A2 1C 01 'x' 02 '..' 01 'y' 01 'z'"  // other fields ignored
                               "A2 1C 00 03 '...' 00 00"
                               "A2 1C 00 01 '.' 00 00 01"),
-                 DosLines({kSeparator, "D: A", kSeparator, "", "; <Sub-Dir entry>", "",
-                           "N: ...", "T: ", "", "N: .", "T: ", "", ""}),
+                 DosLines({kSeparator, "D: A", kSeparator, "", "; <Sub-Dir entry>", "", "N: ...",
+                           "T: ", "", "N: .", "T: ", "", ""}),
                  DosLines({"Directories in phonebook: 1", "*A [3]"})},
-        EdgeCase{"FieldsByLengthByteValuesToFirstZero",
-                 OneDirectory("01 'A' 02 00 'x' 00 00",
-                              "D3 14 01 00 0A 00 0A 00 A2 1C 03 'a' 00 'b' 01 'N' 00 02 'v' 00 01"),
-                 DosLines({kSeparator, "D: A", "1: ", kSeparator, "", "N: N", "T: a", "2: v",
-                           "", ""}),
-                 DosLines({"Directories in phonebook: 1", "*A [1]"})},
+        EdgeCase{
+            "FieldsByLengthByteValuesToFirstZero",
+            OneDirectory("01 'A' 02 00 'x' 00 00",
+                         "D3 14 01 00 0A 00 0A 00 A2 1C 03 'a' 00 'b' 01 'N' 00 02 'v' 00 01"),
+            DosLines({kSeparator, "D: A", "1: ", kSeparator, "", "N: N", "T: a", "2: v", "", ""}),
+            DosLines({"Directories in phonebook: 1", "*A [1]"})},
         EdgeCase{"AZeroByteEndsTheValueBeforeALaterLf",
                  OneDirectory("06 0A 'a' 00 0A 'b' 0A 00 00 00", "00 00"),
                  DosLines({kSeparator, "D: ", "a", kSeparator, ""}),
@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                  OneDirectory("01 'A' 00 00 00", "D3 14 FF FF 0A 00 0A 00 01"),
                  DosLines({kSeparator, "D: A", kSeparator, "", ""}),
                  DosLines({"Directories in phonebook: 1", "*A [-1]"})}),
-    [](const testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EdgeCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST(Decompile, FullLengthValuesAreListedWhole) {
   const std::string letters(255, 'x');
@@ -149,8 +151,8 @@ TEST(Decompile, FullLengthValuesAreListedWhole) {
   ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);
   std::string crlfs;
   for (int i = 0; i < 255; ++i) crlfs += "\r\n";
-  EXPECT_EQ(out.listing, kHeader + DosLines({kSeparator, "D: A", kSeparator, ""}) + "N: " +
-                             letters + "\r\nT: \r\n1: " + crlfs + "\r\n\r\n\r\n" + kEnd);
+  EXPECT_EQ(out.listing, kHeader + DosLines({kSeparator, "D: A", kSeparator, ""}) +
+                             "N: " + letters + "\r\nT: \r\n1: " + crlfs + "\r\n\r\n\r\n" + kEnd);
 }
 
 TEST(Decompile, AListingLongerThanTheWritersBufferComesOutWhole) {

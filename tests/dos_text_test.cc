@@ -124,9 +124,9 @@ std::vector<Piece> PiecesByGet(std::string_view text, std::size_t capacity) {
 TEST(DosTextReader, LineReadsGiveTheBytesOfGetWhateverTheBufferAndCapacity) {
   for (bool end_mark : {false, true}) {
     const std::string text = MixedText(end_mark);
-    for (std::size_t capacity : {1, 2, 7, 8, 9, 254}) {
+    for (std::size_t capacity : {1u, 2u, 7u, 8u, 9u, 254u}) {
       const std::vector<Piece> expected = PiecesByGet(text, capacity);
-      for (std::size_t buffer_size : {1, 3, 8, 9, 4096}) {
+      for (std::size_t buffer_size : {1u, 3u, 8u, 9u, 4096u}) {
         SCOPED_TRACE("capacity " + std::to_string(capacity) + ", buffer " +
                      std::to_string(buffer_size) + (end_mark ? ", 1A" : ""));
         EXPECT_TRUE(PiecesByLineReads(text, buffer_size, capacity, false) == expected);
@@ -145,7 +145,8 @@ TEST(RunBeforeStop, FindsTheFirstStopByteAtEveryPlace) {
     for (std::size_t stop = 0; stop <= size; ++stop) {
       for (int decoy = 0; decoy < 3; ++decoy) {
         std::vector<std::uint8_t> text(size, 0xAB);
-        for (std::size_t i = decoy; i < size && decoy > 0; i += 5) text[i] = decoy == 1 ? '\t' : 1;
+        for (std::size_t i = static_cast<std::size_t>(decoy); i < size && decoy > 0; i += 5)
+          text[i] = decoy == 1 ? '\t' : 1;
         if (stop < size) text[stop] = stop % 2 ? '\n' : 0;
         std::size_t expected = 0;
         while (expected < size && !is_stop(text[expected])) ++expected;
@@ -176,7 +177,7 @@ TEST(ByteReader, PaddedReadsGiveExactlyTheBytesWhateverTheBuffer) {
   std::string bytes;
   char letter = 'a';
   for (std::size_t length : lengths) bytes.append(length, letter++);
-  for (std::size_t buffer_size : {3, 64, 65, 100, 4096}) {
+  for (std::size_t buffer_size : {3u, 64u, 65u, 100u, 4096u}) {
     MemorySource source(bytes);
     ByteReader reader(source, buffer_size);
     std::uint64_t position = 0;

@@ -60,16 +60,22 @@ struct Tool {
 std::vector<Tool> Tools() {
   return {
       {"bookvert", KV_BOOKVERT, "in.phn", [] { return LargePhonebook(100, 100); },
-       [](const std::string& in, const std::string& out) { return std::vector{in, out}; },
+       [](const std::string& in, const std::string& out) {
+         return std::vector{in, out};
+       },
        "out.lst", true, true, 2, 4},
       {"bookvert_R", KV_BOOKVERT, "in.lst", LargeListing,
-       [](const std::string& in, const std::string& out) { return std::vector{"-R"s, in, out}; },
+       [](const std::string& in, const std::string& out) {
+         return std::vector{"-R"s, in, out};
+       },
        "out.phn", true, true, 2, 4},
       {"mapforge", KV_MAPFORGE, "xlat866.bin", Xlat866,
        [](const std::string& in, const std::string&) { return std::vector{in}; }, "win866.xlt",
        false, false, 5, 101},
       {"tabflip", KV_TABFLIP, "in.xlt", LargeTable,
-       [](const std::string& in, const std::string& out) { return std::vector{in, out}; },
+       [](const std::string& in, const std::string& out) {
+         return std::vector{in, out};
+       },
        "out.xlt", true, true, 5, 101},
   };
 }
@@ -209,8 +215,8 @@ TEST_P(FaultMatrix, InterruptedMidway) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FaultMatrix, testing::ValuesIn(Tools()),
-                         [](const testing::TestParamInfo<Tool>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Tool>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 }  // namespace

@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
              {{"N: x", 1}, {std::string(11, 'd'), 2}}, 3},
         Case{"PieceEndingExactlyAtTheTextsEnd", std::string(254, 'e'),
              {{std::string(254, 'e'), 1}}, 2}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Case>& param_info) {
+      return std::string(param_info.param.name);
+    });
 // clang-format on
 
 TEST(ListingReader, CountsPastSixteenBits) {

@@ -84,7 +84,8 @@ TEST(XlatFraming, TruncationSweep) {
 }
 
 TEST(XlatFraming, TableIdAndTableAreKept) {
-  for (std::uint16_t id : {0, 866, 1251, 65535}) {
+  for (int id_value : {0, 866, 1251, 65535}) {
+    const auto id = static_cast<std::uint16_t>(id_value);
     xlt::XlatFile file;
     ASSERT_EQ(Check(XlatFile(id, IdentityTable()), {}, &file), ResultCode::kSuccessful);
     EXPECT_EQ(file.table_id, id);

@@ -16,13 +16,13 @@ namespace kv::test {
 // entry "Bob" with the T field "123".
 inline std::string WorkBobPhonebook() {
   return Hex(
-      "D3 14 01 00 0A 00 0A 00"        // file header: 1 directory
-      "8A 20 04 'Work' 00 00 00"       // directory: name, field 1, field 2, password
-      "D3 14 02 00 0A 00 0A 00"        // entry collection: 2 entries
+      "D3 14 01 00 0A 00 0A 00"   // file header: 1 directory
+      "8A 20 04 'Work' 00 00 00"  // directory: name, field 1, field 2, password
+      "D3 14 02 00 0A 00 0A 00"   // entry collection: 2 entries
       "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00"  // Sub-Dir entry
-      "A2 1C 03 '123' 03 'Bob' 00 00"  // entry: T, name, field 1, field 2
-      "01"                             // flag byte of the entries
-      "01");                           // flag byte of the file
+      "A2 1C 03 '123' 03 'Bob' 00 00"                   // entry: T, name, field 1, field 2
+      "01"                                              // flag byte of the entries
+      "01");                                            // flag byte of the file
 }
 
 // Lines joined with CR LF, each ending with one.

@@ -140,7 +140,7 @@ TEST(SafeOutputFile, LargeOutputsGoingToDiskEarlyStayExact) {
   SafeOutputFile out;
   ASSERT_EQ(out.Open(dir / "large"), 0);
   for (int i = 0; expected.size() < 9u * 1024 * 1024; ++i) {
-    std::string piece(1 + i % 700, static_cast<char>('a' + i % 26));
+    std::string piece(static_cast<std::size_t>(1 + i % 700), static_cast<char>('a' + i % 26));
     if (i == 5000) piece.assign(1024 * 1024, '#');
     out.Write(piece);
     expected += piece;

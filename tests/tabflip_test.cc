@@ -48,7 +48,7 @@ const ReversalCase kReversalCases[] = {
 TEST(ReverseTable, ReadingRules) {
   for (const ReversalCase& c : kReversalCases) {
     // Tiny buffers make every pair and every look-ahead cross a refill.
-    for (std::size_t buffer_size : {1, 3, 4096}) {
+    for (std::size_t buffer_size : {1u, 3u, 4096u}) {
       SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer_size));
       EXPECT_EQ(ToHex(Reverse(Hex(c.input), buffer_size)), c.output);
     }
@@ -102,7 +102,7 @@ TEST(ReverseTable, DenseSpecialBytesAtEveryPlaceOfAWord) {
       table.push_back(byte);
     }
     const std::string expected = ReverseByTheRules(table);
-    for (std::size_t buffer_size : {1, 3, 8, 9, 4096}) {
+    for (std::size_t buffer_size : {1u, 3u, 8u, 9u, 4096u}) {
       ASSERT_EQ(ToHex(Reverse(table, buffer_size)), ToHex(expected))
           << "input " << ToHex(table) << ", buffer " << buffer_size;
     }

@@ -45,7 +45,8 @@ std::string Hex(std::string_view text) {
 std::string ToHex(std::string_view bytes) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string text;
-  for (unsigned char byte : bytes) {
+  for (char signed_byte : bytes) {
+    const auto byte = static_cast<unsigned char>(signed_byte);
     if (!text.empty()) text.push_back(' ');
     text.push_back(kDigits[byte >> 4]);
     text.push_back(kDigits[byte & 15]);
@@ -267,7 +268,7 @@ RunResult Process::Wait() {
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options) {
+                     const RunOptions& options) {
   return Process(program, args, options).Wait();
 }
 

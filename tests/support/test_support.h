@@ -49,22 +49,22 @@ mode_t ModeOf(const std::string& path);
 inline constexpr uid_t kNobody = 65534;
 
 struct RunOptions {
-  std::string cwd;                            // default: the current directory
-  std::map<std::string, std::string> env;     // set in addition to the inherited environment
-  std::vector<std::string> unset_env;         // removed from the environment
-  bool as_nobody = false;                     // drop to uid/gid 65534 when running as root
-  std::optional<long> file_size_limit;        // RLIMIT_FSIZE in bytes
-  bool ignore_sigxfsz = false;                // start with SIGXFSZ ignored
-  std::optional<std::string> stdin_path;      // default: /dev/null
-  std::optional<mode_t> umask_value;          // default: inherited
-  bool stderr_to_pty = false;                 // standard error is a pseudo-terminal
+  std::string cwd;                         // default: the current directory
+  std::map<std::string, std::string> env;  // set in addition to the inherited environment
+  std::vector<std::string> unset_env;      // removed from the environment
+  bool as_nobody = false;                  // drop to uid/gid 65534 when running as root
+  std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
+  bool ignore_sigxfsz = false;             // start with SIGXFSZ ignored
+  std::optional<std::string> stdin_path;   // default: /dev/null
+  std::optional<mode_t> umask_value;       // default: inherited
+  bool stderr_to_pty = false;              // standard error is a pseudo-terminal
 };
 
 struct RunResult {
-  std::string out;   // standard output
-  std::string err;   // standard error (or what the pseudo-terminal showed)
-  int status = -1;   // exit status, or -1 when a signal ended the process
-  int signal = 0;    // the signal that ended the process, or 0
+  std::string out;  // standard output
+  std::string err;  // standard error (or what the pseudo-terminal showed)
+  int status = -1;  // exit status, or -1 when a signal ended the process
+  int signal = 0;   // the signal that ended the process, or 0
 };
 
 // A program started in the background; Wait() collects what it printed.
@@ -89,7 +89,7 @@ class Process {
 
 // Runs `program` with `args` to its end.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options = {});
+                     const RunOptions& options = {});
 
 }  // namespace kv::test
 

@@ -54,9 +54,13 @@ demo: build
 	@echo "--- $(DEMO)/866win.xlt: the reversed table, in hex ---"
 	@od -An -tx1 -v -w16 $(DEMO)/866win.xlt
 
-# Times each conversion against cp on large inputs it makes itself (some
-# minutes, some hundreds of MB in $(BUILD)/bench-work); not part of test or ci.
+# Times each conversion against cp+sync, cat and dd on inputs it makes itself
+# (a few minutes; up to twice the largest size in $(BUILD)/bench-work and in
+# /dev/shm); not part of test or ci. BENCH_SIZES=5,50,500 adds the 500 MB run.
+BENCH_SIZES ?= 5,50
+BENCH_RUNS ?= 9
 bench: build
+	cmake -S . -B $(BUILD) -DKV_BENCH_SIZES=$(BENCH_SIZES) -DKV_BENCH_RUNS=$(BENCH_RUNS) >/dev/null
 	cmake --build $(BUILD) --target bench
 
 install: build

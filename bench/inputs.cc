@@ -172,7 +172,7 @@ std::string Field2(const Words& words, Random& random) {
   return random.Pick(words.note);
 }
 
-void WriteDirectory(FileSink& out, const Words& words, Random& random, int index,
+void WriteDirectory(FileSink& out, const Words& words, Random& random, int index, bool tiny,
                     PhoneBookStats& stats) {
   std::string name = random.Pick(words.directory) + " " + std::to_string(index + 1);
   std::string field1 = random.Percent(50) ? random.Pick(words.directory_note) : std::string();
@@ -188,8 +188,8 @@ void WriteDirectory(FileSink& out, const Words& words, Random& random, int index
     out.WriteWord(0);
     return;
   }
-  // 20 to 2000 entries, the Sub-Dir entry first.
-  int count = 20 + static_cast<int>(random.Below(1981));
+  // 20 to 2000 entries, the Sub-Dir entry first; 3 to 10 in a tiny book.
+  int count = tiny ? 3 + static_cast<int>(random.Below(8)) : 20 + static_cast<int>(random.Below(1981));
   phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(count));
   phonebook::WriteSubDirEntry(out);
   for (int i = 1; i < count; ++i) {
@@ -199,6 +199,9 @@ void WriteDirectory(FileSink& out, const Words& words, Random& random, int index
   phonebook::WriteFlagByte(out);
   stats.entries += static_cast<std::uint64_t>(count);
 }
+
+// Books smaller than this have small directories, as real ones do.
+constexpr std::uint64_t kTinyBook = 64 * 1024;
 
 bool Finish(std::FILE* file, bool ok) {
   bool closed = std::fclose(file) == 0;
@@ -216,7 +219,7 @@ bool MakePhoneBook(const std::string& path, std::uint64_t target_bytes, PhoneBoo
   FileSink out(file);
   phonebook::WriteCollectionHeader(out, 0);  // filled in below
   while (static_cast<std::uint64_t>(std::ftell(file)) < target_bytes && stats.directories < 32767) {
-    WriteDirectory(out, words, random, stats.directories, stats);
+    WriteDirectory(out, words, random, stats.directories, target_bytes < kTinyBook, stats);
   }
   phonebook::WriteFlagByte(out);
   stats.bytes = static_cast<std::uint64_t>(std::ftell(file));

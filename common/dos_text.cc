@@ -8,13 +8,28 @@
 
 namespace kv {
 
-void DosTextWriter::Write(std::string_view text) {
+char* CopyAsDosText(std::string_view text, char* out) {
   for (std::size_t lf = text.find(kLf); lf != std::string_view::npos; lf = text.find(kLf)) {
-    sink_.Write(text.substr(0, lf));
-    sink_.Write(kLineEnd);
+    std::memcpy(out, text.data(), lf);
+    out += lf;
+    *out++ = kCr;
+    *out++ = kLf;
     text.remove_prefix(lf + 1);
   }
-  sink_.Write(text);
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+void DosTextWriter::Write(std::string_view text) {
+  // Console texts are short: a piece at a time through a small buffer.
+  constexpr std::size_t kPiece = 256;
+  char converted[2 * kPiece];
+  while (!text.empty()) {
+    const std::string_view piece = text.substr(0, kPiece);
+    text.remove_prefix(piece.size());
+    const char* end = CopyAsDosText(piece, converted);
+    sink_.Write(converted, static_cast<std::size_t>(end - converted));
+  }
 }
 
 void DosTextWriter::Line(std::string_view text) {
@@ -36,19 +51,17 @@ int DosTextReader::Get() {
 
 namespace {
 
-// The bytes GetLine() must stop at: CR (dropped), LF (ends the line), the
-// end-of-text mark, and the zero byte (copied, but its place reported).
+// The bytes the line reads must stop at: CR (dropped), LF (ends the line),
+// the end-of-text mark, and the zero byte (copied, but its place reported).
 // Every other byte is copied as it is.
-constexpr bool IsStop(std::uint8_t byte) {
-  return byte == kCr || byte == kLf || byte == kEndOfText || byte == 0;
+std::uint64_t Stops(const ByteBlock& block) {
+  return block.Equal(kCr) | block.Equal(kLf) | block.Equal(kEndOfText) | block.Equal(0);
 }
 
-// The stop bytes all lie below 0x1B, text mostly above.
-constexpr std::uint8_t kStopsBelow = 0x1B;
-
-// How many of the `size` bytes at `bytes` come before the first stop byte.
-std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t size) {
-  return RunBeforeStop(bytes, size, kStopsBelow, IsStop);
+// How many of the `size` bytes at `bytes` come before the first stop byte;
+// `readable` bytes from `bytes` on are in the buffer.
+std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t size, std::size_t readable) {
+  return FindFirst(bytes, size, readable, Stops);
 }
 
 }  // namespace
@@ -58,7 +71,7 @@ bool DosTextReader::TakePlainLine(std::string_view& line, std::size_t capacity) 
   const std::uint8_t* bytes = nullptr;
   const std::size_t available = reader_.Buffered(bytes);
   const std::size_t window = std::min(available, capacity);
-  const std::size_t run = OrdinaryRun(bytes, window);
+  const std::size_t run = OrdinaryRun(bytes, window, available);
   if (run == window) return false;  // no line end in reach
   std::size_t end = run;            // where the line end begins
   if (bytes[end] == kCr) ++end;
@@ -85,7 +98,7 @@ std::size_t DosTextReader::GetLine(char* out, std::size_t capacity, std::size_t&
     const std::size_t take = std::min(available, capacity - count);
     std::size_t used = 0;
     while (used < take) {
-      const std::size_t run = OrdinaryRun(bytes + used, take - used);
+      const std::size_t run = OrdinaryRun(bytes + used, take - used, available - used);
       if (run != 0) std::memcpy(out + count, bytes + used, run);
       count += run;
       used += run;

@@ -21,6 +21,11 @@ inline constexpr char kLf = '\x0A';
 inline constexpr char kEndOfText = '\x1A';
 inline constexpr std::string_view kLineEnd = "\r\n";
 
+// Copies `text` to `out`, each LF as CR LF, and returns the end of what it
+// wrote; `out` needs room for twice the text. Every writer of DOS text goes
+// through here.
+char* CopyAsDosText(std::string_view text, char* out);
+
 class DosTextWriter {
  public:
   explicit DosTextWriter(ByteSink& sink) : sink_(sink) {}

@@ -16,7 +16,7 @@ std::string Reverse(std::string_view table) {
   kv::MemorySource source(table);
   kv::ByteReader in(source, 5);
   kv::MemorySink out;
-  kv::xlt::ReverseTable(in, out);
+  FUZZ_CHECK(kv::xlt::ReverseTable(in, out).status == kv::xlt::ReverseResult::Status::kOk);
   return out.bytes();
 }
 

@@ -50,9 +50,19 @@ class Decompiler {
     if (!present) return true;
 
     for (std::int16_t index = 0; index < entries.count; ++index) {
-      // Entries of a protected directory are read, to keep in step, but not shown.
+      // Entries of a protected directory are read, to keep in step, but not
+      // shown. Most records lie whole in the reader's buffer and are listed
+      // from there; the others are copied out a field at a time.
+      const std::uint8_t* bytes = nullptr;
+      const std::size_t available = in_.Buffered(bytes);
+      EntryView entry;
+      if (const std::size_t size = ParseEntryRecord(bytes, available, entry); size != 0) {
+        if (!locked) ListEntry(entry);
+        in_.Skip(size);  // the views stay valid until here
+        continue;
+      }
       if (!ReadEntryRecord(in_, entry_)) return false;
-      if (!locked) ListEntry();
+      if (!locked) ListEntry(ViewOf(entry_));
     }
     if (!ReadFlagByte(in_)) return false;
     listing_.Line();
@@ -67,14 +77,14 @@ class Decompiler {
     console_.EndLine();
   }
 
-  void ListEntry() {
-    if (entry_.IsSubDir()) {
+  void ListEntry(const EntryView& entry) {
+    if (entry.name == kSubDirName) {
       listing_.Line("; <Sub-Dir entry>");
     } else {
-      listing_.Tagged('N', entry_.name.Bytes());
-      listing_.Tagged('T', entry_.t_field.Bytes());
-      listing_.OptionalField('1', entry_.field1.length, entry_.field1.Bytes());
-      listing_.OptionalField('2', entry_.field2.length, entry_.field2.Bytes());
+      listing_.Tagged('N', entry.name);
+      listing_.Tagged('T', entry.t_field);
+      listing_.OptionalField('1', static_cast<std::uint8_t>(entry.field1.size()), entry.field1);
+      listing_.OptionalField('2', static_cast<std::uint8_t>(entry.field2.size()), entry.field2);
     }
     listing_.Line();
   }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "common/byte_io.h"
@@ -17,12 +18,15 @@ namespace kv::phonebook {
 inline constexpr std::string_view kSeparatorLine = ";============================================";
 
 // Lines are put together in a buffer of the writer's own and handed to the
-// sink a block at a time: a listing is millions of short lines, and a sink
-// call for each would cost more than the line itself. Flush() sends what is
-// gathered; the destructor flushes too.
+// sink in blocks of at least kFlushAt bytes: a listing is millions of short
+// lines, and a sink call for each would cost more than the line itself; a
+// block that large goes to the output file without another copy. Flush()
+// sends what is gathered; the destructor flushes too.
 class ListingWriter {
  public:
-  explicit ListingWriter(ByteSink& sink) : sink_(sink) {}
+  static constexpr std::size_t kFlushAt = 256 * 1024;
+
+  explicit ListingWriter(ByteSink& sink);
   ~ListingWriter() { Flush(); }
   ListingWriter(const ListingWriter&) = delete;
   ListingWriter& operator=(const ListingWriter&) = delete;
@@ -39,11 +43,19 @@ class ListingWriter {
   void Flush();
 
  private:
-  static constexpr std::size_t kBufferSize = 16 * 1024;
+  // Room after kFlushAt for the longest piece one call adds at once: a
+  // value of 256 bytes, all LF, with its tag and line end, and a block the
+  // scan may read past it.
+  static constexpr std::size_t kSlack = 1024;
+  static constexpr std::size_t kCapacity = kFlushAt + kSlack;
 
-  // Makes room for `count` more bytes.
+  // Makes room for `count` more bytes (at most kSlack).
   void Room(std::size_t count) {
-    if (kBufferSize - used_ < count) Flush();
+    if (kCapacity - used_ < count) Flush();
+  }
+  // Sends the buffer once it holds a whole block.
+  void FlushIfFull() {
+    if (used_ >= kFlushAt) Flush();
   }
   // Appends `text`, each LF as CR LF.
   void Append(std::string_view text);
@@ -54,7 +66,7 @@ class ListingWriter {
   }
 
   ByteSink& sink_;
-  char buffer_[kBufferSize];
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
 

@@ -59,6 +59,18 @@ bool ReadEntryRecord(ByteReader& in, EntryRecord& out) {
 
 bool ReadFlagByte(ByteReader& in) { return in.Get() != ByteReader::kEnd; }
 
+std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry) {
+  std::size_t at = 2;  // the type word
+  for (std::string_view* text : {&entry.t_field, &entry.name, &entry.field1, &entry.field2}) {
+    if (at >= size) return 0;
+    const std::size_t length = bytes[at++];
+    if (length > size - at) return 0;
+    *text = {reinterpret_cast<const char*>(bytes + at), length};
+    at += length;
+  }
+  return at;
+}
+
 void WriteShortString(ByteSink& out, std::string_view text) {
   out.WriteByte(static_cast<std::uint8_t>(text.size()));
   out.Write(text);

@@ -89,6 +89,17 @@ struct EntryRecord {
   bool IsSubDir() const { return name.Bytes() == kSubDirName; }
 };
 
+// An entry record's texts as views into the bytes they were read from.
+struct EntryView {
+  std::string_view t_field;
+  std::string_view name;
+  std::string_view field1;
+  std::string_view field2;
+};
+inline EntryView ViewOf(const EntryRecord& entry) {
+  return {entry.t_field.Bytes(), entry.name.Bytes(), entry.field1.Bytes(), entry.field2.Bytes()};
+}
+
 // The limit word for a collection of `count` records.
 std::uint16_t CollectionLimit(std::int16_t count);
 
@@ -101,6 +112,10 @@ bool ReadEntryCollectionHeader(ByteReader& in, CollectionHeader& out, bool& pres
 bool ReadDirectoryRecord(ByteReader& in, DirectoryRecord& out);
 bool ReadEntryRecord(ByteReader& in, EntryRecord& out);
 bool ReadFlagByte(ByteReader& in);
+// The entry record at the start of the `size` bytes at `bytes`, read where
+// it lies: points `entry` at its texts and returns the record's size, or
+// returns 0 when the record does not lie whole in those bytes.
+std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry);
 
 // `text` must be at most 255 bytes long.
 void WriteShortString(ByteSink& out, std::string_view text);

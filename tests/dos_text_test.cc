@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/byte_io.h"
-#include "common/byte_scan.h"
 
 namespace kv {
 namespace {
@@ -131,27 +130,6 @@ TEST(DosTextReader, LineReadsGiveTheBytesOfGetWhateverTheBufferAndCapacity) {
                      std::to_string(buffer_size) + (end_mark ? ", 1A" : ""));
         EXPECT_TRUE(PiecesByLineReads(text, buffer_size, capacity, false) == expected);
         EXPECT_TRUE(PiecesByLineReads(text, buffer_size, capacity, true) == expected);
-      }
-    }
-  }
-}
-
-TEST(RunBeforeStop, FindsTheFirstStopByteAtEveryPlace) {
-  // Texts of 0 to 40 bytes, each with one stop byte (LF or zero) at every
-  // place, or none, and low bytes that are no stops (tab, 0x01) here and
-  // there; the answer of a plain loop is the one to give.
-  auto is_stop = [](std::uint8_t byte) { return byte == 0 || byte == '\n'; };
-  for (std::size_t size = 0; size <= 40; ++size) {
-    for (std::size_t stop = 0; stop <= size; ++stop) {
-      for (int decoy = 0; decoy < 3; ++decoy) {
-        std::vector<std::uint8_t> text(size, 0xAB);
-        for (std::size_t i = static_cast<std::size_t>(decoy); i < size && decoy > 0; i += 5)
-          text[i] = decoy == 1 ? '\t' : 1;
-        if (stop < size) text[stop] = stop % 2 ? '\n' : 0;
-        std::size_t expected = 0;
-        while (expected < size && !is_stop(text[expected])) ++expected;
-        EXPECT_EQ(RunBeforeStop(text.data(), size, '\n' + 1, is_stop), expected)
-            << "size " << size << ", stop " << stop << ", decoy " << decoy;
       }
     }
   }

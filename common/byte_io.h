@@ -60,7 +60,7 @@ class ByteReader {
  public:
   static constexpr int kEnd = -1;
   // Large enough that a read costs little next to the work on its bytes.
-  static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+  static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
   explicit ByteReader(ByteSource& source, std::size_t buffer_size = kDefaultBufferSize);
 

@@ -54,9 +54,9 @@ namespace {
 // The bytes the line reads must stop at: CR (dropped), LF (ends the line),
 // the end-of-text mark, and the zero byte (copied, but its place reported).
 // Every other byte is copied as it is.
-std::uint64_t Stops(const ByteBlock& block) {
+constexpr auto Stops = [](const ByteBlock& block) {
   return block.Equal(kCr) | block.Equal(kLf) | block.Equal(kEndOfText) | block.Equal(0);
-}
+};
 
 // How many of the `size` bytes at `bytes` come before the first stop byte;
 // `readable` bytes from `bytes` on are in the buffer.

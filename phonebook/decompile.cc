@@ -57,12 +57,12 @@ class Decompiler {
       const std::size_t available = in_.Buffered(bytes);
       EntryView entry;
       if (const std::size_t size = ParseEntryRecord(bytes, available, entry); size != 0) {
-        if (!locked) ListEntry(entry);
+        if (!locked) ListEntry(entry, bytes + available);
         in_.Skip(size);  // the views stay valid until here
         continue;
       }
       if (!ReadEntryRecord(in_, entry_)) return false;
-      if (!locked) ListEntry(ViewOf(entry_));
+      if (!locked) ListEntry(ViewOf(entry_), nullptr);
     }
     if (!ReadFlagByte(in_)) return false;
     listing_.Line();
@@ -77,14 +77,22 @@ class Decompiler {
     console_.EndLine();
   }
 
-  void ListEntry(const EntryView& entry) {
+  // Lists an entry; its texts may be read up to `buffer_end` when it is not
+  // null (they lie in the reader's buffer).
+  void ListEntry(const EntryView& entry, const std::uint8_t* buffer_end) {
+    auto readable = [buffer_end](std::string_view text) -> std::size_t {
+      if (buffer_end == nullptr) return text.size();
+      return static_cast<std::size_t>(buffer_end - reinterpret_cast<const std::uint8_t*>(text.data()));
+    };
     if (entry.name == kSubDirName) {
       listing_.Line("; <Sub-Dir entry>");
     } else {
-      listing_.Tagged('N', entry.name);
-      listing_.Tagged('T', entry.t_field);
-      listing_.OptionalField('1', static_cast<std::uint8_t>(entry.field1.size()), entry.field1);
-      listing_.OptionalField('2', static_cast<std::uint8_t>(entry.field2.size()), entry.field2);
+      listing_.Tagged('N', entry.name, readable(entry.name));
+      listing_.Tagged('T', entry.t_field, readable(entry.t_field));
+      listing_.OptionalField('1', static_cast<std::uint8_t>(entry.field1.size()), entry.field1,
+                             readable(entry.field1));
+      listing_.OptionalField('2', static_cast<std::uint8_t>(entry.field2.size()), entry.field2,
+                             readable(entry.field2));
     }
     listing_.Line();
   }

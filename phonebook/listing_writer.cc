@@ -1,5 +1,6 @@
 #include "phonebook/listing_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/byte_scan.h"
@@ -13,7 +14,10 @@ namespace {
 // Values are short strings: one piece each.
 constexpr std::size_t kPieceLength = 256;
 
-std::uint64_t ZeroOrLf(const ByteBlock& block) { return block.Equal(0) | block.Equal(kLf); }
+// The bytes a value's copy stops at.
+constexpr auto ZeroOrLf = [](const ByteBlock& block) {
+  return block.Equal(0) | block.Equal(kLf);
+};
 
 }  // namespace
 
@@ -29,7 +33,7 @@ void ListingWriter::Header(std::string_view program, std::string_view version) {
   Line();
 }
 
-void ListingWriter::Tagged(char tag, std::string_view value) {
+void ListingWriter::Tagged(char tag, std::string_view value, std::size_t readable) {
   static_assert(3 + 2 * kPieceLength + 2 + kScanBlock <= kSlack, "a tagged line fits the slack");
   if (value.size() > kPieceLength) {  // no short string: the slower road
     Room(3);
@@ -39,19 +43,23 @@ void ListingWriter::Tagged(char tag, std::string_view value) {
     Line(value.substr(0, value.find('\0')));
     return;
   }
-  // Tag lines are most of a listing: the value is copied as it is, and the
-  // copy scanned for the zero byte that ends it and for LF (written as
-  // CR LF); most values have neither.
+  // Tag lines are most of a listing: the value is scanned for the zero byte
+  // that ends it and for LF (written as CR LF), and copied as it is up to
+  // the first of them; most values have neither.
+  readable = std::max(readable, value.size());
   Room(3 + 2 * value.size() + 2 + kScanBlock);
   char* start = buffer_.get() + used_;
   start[0] = tag;
   start[1] = ':';
   start[2] = ' ';
   char* text = start + 3;
-  if (!value.empty()) std::memcpy(text, value.data(), value.size());
-  const auto* copied = reinterpret_cast<const std::uint8_t*>(text);
-  const std::size_t readable = static_cast<std::size_t>(buffer_.get() + kCapacity - text);
-  const std::size_t special = FindFirst(copied, value.size(), readable, ZeroOrLf);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
+  const std::size_t special = FindFirst(bytes, value.size(), readable, ZeroOrLf);
+  if (special <= kScanBlock && readable >= kScanBlock) {
+    std::memcpy(text, bytes, kScanBlock);  // a fixed size costs less; the slack takes it
+  } else if (special != 0) {
+    std::memcpy(text, bytes, special);
+  }
   char* end = text + special;
   if (special < value.size() && value[special] == kLf) {
     const std::string_view rest = value.substr(special);
@@ -63,10 +71,11 @@ void ListingWriter::Tagged(char tag, std::string_view value) {
   FlushIfFull();
 }
 
-void ListingWriter::OptionalField(char tag, std::uint8_t length, std::string_view value) {
+void ListingWriter::OptionalField(char tag, std::uint8_t length, std::string_view value,
+                                  std::size_t readable) {
   // The length byte decides, not the text: a field that starts with a zero
   // byte still gets its (empty) line.
-  if (length != 0) Tagged(tag, value);
+  if (length != 0) Tagged(tag, value, readable);
 }
 
 void ListingWriter::Line(std::string_view text) {

@@ -34,10 +34,13 @@ class ListingWriter {
   // The two comment lines and the empty line that open a listing.
   void Header(std::string_view program, std::string_view version);
   void Separator() { Line(kSeparatorLine); }
-  // "X: value", the value up to its first zero byte.
-  void Tagged(char tag, std::string_view value);
+  // "X: value", the value up to its first zero byte. `readable` (at least
+  // the value's size) says how many bytes from value.data() on may be read:
+  // a value in the middle of a buffer is scanned a block at a time in place.
+  void Tagged(char tag, std::string_view value, std::size_t readable = 0);
   // A tagged line for a field 1 or 2, left out when the field is empty.
-  void OptionalField(char tag, std::uint8_t length, std::string_view value);
+  void OptionalField(char tag, std::uint8_t length, std::string_view value,
+                     std::size_t readable = 0);
   // `text` and a line end, each LF of `text` as CR LF.
   void Line(std::string_view text = {});
   void Flush();

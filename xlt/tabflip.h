@@ -25,7 +25,7 @@ namespace kv::xlt {
 // swapped where they lie in it and written from there, and a block of at
 // least 256 KiB (what is left after dropped pairs) goes to the output file
 // without a copy.
-inline constexpr std::size_t kReverseBufferSize = 512 * 1024;
+inline constexpr std::size_t kReverseBufferSize = 64 * 1024;
 
 struct ReverseResult {
   enum class Status {

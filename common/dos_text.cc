@@ -66,17 +66,45 @@ std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t size, std::size_t
 
 }  // namespace
 
-bool DosTextReader::TakePlainLine(std::string_view& line, std::size_t capacity) {
+std::size_t DosTextReader::FirstStop(const std::uint8_t* bytes, std::size_t window,
+                                     std::size_t available) {
+  const std::uint64_t at = reader_.position();
+  std::size_t offset = 0;
+  while (offset < window) {
+    const std::uint64_t here = at + offset;
+    if (here < mask_from_ || here - mask_from_ >= mask_length_) {
+      // A new block, from here on.
+      mask_from_ = here;
+      mask_length_ = std::min(available - offset, kScanBlock);
+      if (mask_length_ == kScanBlock) {
+        mask_ = Stops(ByteBlock(bytes + offset));
+      } else {
+        std::uint8_t tail[kScanBlock] = {};
+        std::memcpy(tail, bytes + offset, mask_length_);
+        mask_ = Stops(ByteBlock(tail)) & ((std::uint64_t{1} << mask_length_) - 1);
+      }
+    }
+    const auto skipped = static_cast<std::size_t>(here - mask_from_);
+    const std::uint64_t ahead = mask_ >> skipped;
+    if (ahead != 0) return std::min(window, offset + LowestBit(ahead));
+    offset += mask_length_ - skipped;
+  }
+  return window;
+}
+
+bool DosTextReader::TakePlainLine(std::string_view& line, std::size_t capacity,
+                                  std::size_t& readable) {
   if (ended_) return false;
   const std::uint8_t* bytes = nullptr;
   const std::size_t available = reader_.Buffered(bytes);
   const std::size_t window = std::min(available, capacity);
-  const std::size_t run = OrdinaryRun(bytes, window, available);
+  const std::size_t run = FirstStop(bytes, window, available);
   if (run == window) return false;  // no line end in reach
   std::size_t end = run;            // where the line end begins
   if (bytes[end] == kCr) ++end;
   if (end >= available || bytes[end] != kLf) return false;
   line = {reinterpret_cast<const char*>(bytes), run};
+  readable = available;
   reader_.Skip(end + 1);
   return true;
 }

@@ -35,10 +35,12 @@
 #ifndef KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
 #define KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/byte_scan.h"
 
 namespace kv::phonebook {
 
@@ -48,6 +50,10 @@ inline constexpr std::uint16_t kEntryType = 7330;
 inline constexpr std::uint16_t kCollectionDelta = 10;
 inline constexpr std::uint8_t kFlagByte = 1;
 inline constexpr std::size_t kMaxTextLength = 255;
+// The size of a collection header: four words.
+inline constexpr std::size_t kCollectionHeaderSize = 8;
+// The most bytes an entry record takes: its type word and four texts.
+inline constexpr std::size_t kMaxEntryRecordSize = 2 + 4 * (1 + kMaxTextLength);
 
 inline constexpr std::string_view kSubDirTField = " ";
 inline constexpr std::string_view kSubDirName = "..";
@@ -117,18 +123,25 @@ bool ReadFlagByte(ByteReader& in);
 // returns 0 when the record does not lie whole in those bytes.
 std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry);
 
-// `text` must be at most 255 bytes long.
+// Every text written must be at most 255 bytes long: its length is one byte
+// (asserted; a longer one would corrupt the file).
 void WriteShortString(ByteSink& out, std::string_view text);
 // A complete header: 5331, count, its limit, 10.
 void WriteCollectionHeader(ByteSink& out, std::int16_t count);
-// The four header words, little-endian, as eight bytes in `bytes`.
-void EncodeCollectionHeader(std::int16_t count, std::uint8_t bytes[8]);
-// The directory record up to, not including, its entry collection; the
-// password is written empty.
+// The four header words, little-endian, as the bytes of a header.
+void EncodeCollectionHeader(std::int16_t count, std::uint8_t (&bytes)[kCollectionHeaderSize]);
+// The directory record up to, not including, its entry collection. Bookvert
+// writes the password empty; sample and test books set one.
 void WriteDirectoryRecord(ByteSink& out, std::string_view name, std::string_view field1,
-                          std::string_view field2);
+                          std::string_view field2, std::string_view password = {});
 void WriteEntryRecord(ByteSink& out, std::string_view t_field, std::string_view name,
                       std::string_view field1, std::string_view field2);
+// Puts an entry record together at `out`, which has room for
+// kMaxEntryRecordSize bytes, and returns its end. With `padded`, each text of
+// at most kScanBlock bytes is copied as a whole block, which costs less than
+// a copy of its own length: its bytes must be readable that far, and `out`
+// needs room for kScanBlock more bytes.
+std::uint8_t* EncodeEntryRecord(std::uint8_t* out, const EntryView& entry, bool padded = false);
 void WriteSubDirEntry(ByteSink& out);
 void WriteFlagByte(ByteSink& out);
 

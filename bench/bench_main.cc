@@ -317,6 +317,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::mkdir(settings.work.c_str(), 0777);
+  if (!settings.tmpfs.empty()) ::mkdir(settings.tmpfs.c_str(), 0777);
   PrintPreamble(settings.work, settings.tmpfs, settings.runs);
   std::vector<Row> rows;
   if (!RunSize(settings, kTinyMegabytes, rows)) return 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/byte_io.h"
+#include "examples/cp1251.h"
 #include "examples/cp866.h"
 #include "phonebook/phonebook_format.h"
 
@@ -177,11 +178,8 @@ void WriteDirectory(FileSink& out, const Words& words, Random& random, int index
   std::string name = random.Pick(words.directory) + " " + std::to_string(index + 1);
   std::string field1 = random.Percent(50) ? random.Pick(words.directory_note) : std::string();
   bool locked = index % 9 == 4;
-  out.WriteWord(phonebook::kDirectoryType);
-  phonebook::WriteShortString(out, name);
-  phonebook::WriteShortString(out, field1);
-  phonebook::WriteShortString(out, {});
-  phonebook::WriteShortString(out, locked ? "parol" + std::to_string(index) : std::string());
+  phonebook::WriteDirectoryRecord(out, name, field1, {},
+                                  locked ? "parol" + std::to_string(index) : std::string());
   ++stats.directories;
   if (locked) ++stats.protected_directories;
   if (index == 2) {  // an entry collection that is absent
@@ -223,7 +221,7 @@ bool MakePhoneBook(const std::string& path, std::uint64_t target_bytes, PhoneBoo
   }
   phonebook::WriteFlagByte(out);
   stats.bytes = static_cast<std::uint64_t>(std::ftell(file));
-  std::uint8_t header[8];
+  std::uint8_t header[phonebook::kCollectionHeaderSize];
   phonebook::EncodeCollectionHeader(static_cast<std::int16_t>(stats.directories), header);
   bool ok = !out.failed() && std::fseek(file, 0, SEEK_SET) == 0 &&
             std::fwrite(header, 1, sizeof header, file) == sizeof header;
@@ -257,18 +255,13 @@ bool MakeXltTable(const std::string& path, std::uint64_t bytes) {
 
 bool MakeXlatFile(const std::string& path) {
   constexpr unsigned kTableLength = 320;
-  std::vector<unsigned char> bytes = {(kTableLength + 2) & 0xFF, (kTableLength + 2) >> 8,
-                                      1251 & 0xFF, 1251 >> 8};
+  std::vector<std::uint8_t> bytes(4);
+  StoreLittle16(bytes.data(), kTableLength + 2);  // the bytes after the length word
+  StoreLittle16(bytes.data() + 2, 1251);           // the table number
   for (unsigned i = 0; i < kTableLength; ++i) {
-    unsigned code = i < 32 ? i : i < 160 ? i + 96 : 0;
-    // Windows-1251 letters to code page 866: А..п from 0xC0, р..я from 0xF0,
-    // Ё and ё; the rest unchanged.
-    unsigned replacement = code >= 0xC0 && code < 0xF0 ? code - 0x40
-                           : code >= 0xF0              ? code - 0x10
-                           : code == 0xA8              ? 0xF0
-                           : code == 0xB8              ? 0xF1
-                                                       : code;
-    bytes.push_back(static_cast<unsigned char>(replacement));
+    // The codes 0 to 31 and 128 to 255, then room not used.
+    const unsigned code = i < 32 ? i : i + 96;
+    bytes.push_back(i < 160 ? examples::Cp1251ToCp866(static_cast<std::uint8_t>(code)) : 0);
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;

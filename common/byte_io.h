@@ -40,7 +40,7 @@ class ByteSource {
   // end of the input, or -1 on a failed read (see error()).
   virtual std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
   // The errno of the last failed read, or 0.
-  virtual int error() const { return 0; }
+  [[nodiscard]] virtual int error() const { return 0; }
 };
 
 // A ByteSource over bytes held in memory; the bytes must outlive it.
@@ -132,7 +132,7 @@ class ByteReader {
   // Bytes consumed so far.
   std::uint64_t position() const { return consumed_; }
   // The errno of a failed read, or 0 when the input simply ended.
-  int error() const { return error_; }
+  [[nodiscard]] int error() const { return error_; }
 
  private:
   bool Refill();
@@ -159,7 +159,7 @@ class ByteSink {
   // The errno of the first failed write, or 0. A sink that fails keeps the
   // error and drops every later write, so that a loop may check it when it
   // likes and stop at the first failure.
-  virtual int error() const { return 0; }
+  [[nodiscard]] virtual int error() const { return 0; }
 };
 
 // A sink whose earlier bytes can be overwritten: the phone book writer leaves

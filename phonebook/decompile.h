@@ -29,7 +29,7 @@ struct ProgramId {
 // the per-directory report lines to `console` ("Directories in phonebook: N",
 // "*name [count]"). The caller prints the lines around them. On a failed
 // result the listing is incomplete and must be thrown away.
-DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
+[[nodiscard]] DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
                           const ProgramId& program);
 
 }  // namespace kv::phonebook

@@ -101,6 +101,23 @@ void WriteDirectoryRecord(ByteSink& out, std::string_view name, std::string_view
   WriteShortString(out, password);
 }
 
+namespace {
+
+std::uint8_t* EncodeShortString(std::uint8_t* out, std::string_view text, bool padded) {
+  assert(text.size() <= kMaxTextLength);
+  // Never past the record's room, whatever a caller passed.
+  const std::size_t length = std::min(text.size(), kMaxTextLength);
+  *out++ = static_cast<std::uint8_t>(length);
+  if (padded && length <= kScanBlock) {
+    std::memcpy(out, text.data(), kScanBlock);
+  } else if (length != 0) {
+    std::memcpy(out, text.data(), length);
+  }
+  return out + length;
+}
+
+}  // namespace
+
 void WriteEntryRecord(ByteSink& out, std::string_view t_field, std::string_view name,
                       std::string_view field1, std::string_view field2) {
   // Entries are most of a phone book: each goes out in one write, put
@@ -113,19 +130,12 @@ void WriteEntryRecord(ByteSink& out, std::string_view t_field, std::string_view 
 std::uint8_t* EncodeEntryRecord(std::uint8_t* out, const EntryView& entry, bool padded) {
   StoreLittle16(out, kEntryType);
   out += 2;
-  for (std::string_view text : {entry.t_field, entry.name, entry.field1, entry.field2}) {
-    assert(text.size() <= kMaxTextLength);
-    // Never past the record's room, whatever a caller passed.
-    const std::size_t length = std::min(text.size(), kMaxTextLength);
-    *out++ = static_cast<std::uint8_t>(length);
-    if (padded && length <= kScanBlock) {
-      std::memcpy(out, text.data(), kScanBlock);
-    } else if (length != 0) {
-      std::memcpy(out, text.data(), length);
-    }
-    out += length;
-  }
-  return out;
+  // One text after the other, each read from the view where it stands: a
+  // copy of the views would be read back before its stores are done.
+  out = EncodeShortString(out, entry.t_field, padded);
+  out = EncodeShortString(out, entry.name, padded);
+  out = EncodeShortString(out, entry.field1, padded);
+  return EncodeShortString(out, entry.field2, padded);
 }
 
 void WriteSubDirEntry(ByteSink& out) {

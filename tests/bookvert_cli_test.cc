@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "common/byte_io.h"
-#include "phonebook/bookvert.h"
+#include "phonebook/bookvert_run.h"
 #include "phonebook/phonebook_format.h"
 #include "tests/phonebook_fixtures.h"
 

@@ -1,10 +1,10 @@
 // The byte streams under every conversion: exact reads that report the end
 // of input, padded block reads, and patching what was written.
-#include "common/byte_io.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "common/byte_io.h"
 
 namespace kv {
 namespace {

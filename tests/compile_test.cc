@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tests/phonebook_fixtures.h"
+#include "tests/phonebook_runs.h"
 #include "tests/support/through_buffers.h"
 
 namespace kv::phonebook {
@@ -14,31 +15,12 @@ using test::DosLines;
 using test::Hex;
 using test::ToHex;
 
-struct Output {
-  CompileResult result;
-  std::string phonebook;
-  std::string console;
-};
-
-Output CompileFrom(ByteReader& in) {
-  MemorySink phonebook, console;
-  Output out;
-  out.result = Compile(in, phonebook, console);
-  out.phonebook = phonebook.bytes();
-  out.console = console.bytes();
-  return out;
-}
-
-std::string ToDebugString(const Output& out) {
-  return "status " + std::to_string(static_cast<int>(out.result.status)) + ", line " +
-         std::to_string(out.result.line) + ", phonebook " + ToHex(out.phonebook) + ", console " +
-         out.console;
-}
+using Output = test::Compiled;
 
 // Compiles through a tiny buffer that crosses lines mid-way and through a
 // large one; both must give the same result.
 Output CompileText(std::string_view listing) {
-  return test::ThroughTinyAndLargeBuffers(listing, CompileFrom);
+  return test::ThroughTinyAndLargeBuffers(listing, test::CompileFrom);
 }
 
 // Annotated hex of a collection header of `count` records.

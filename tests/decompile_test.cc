@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/phonebook_fixtures.h"
+#include "tests/phonebook_runs.h"
 #include "tests/support/through_buffers.h"
 
 namespace kv::phonebook {
@@ -12,32 +13,13 @@ using test::DosLines;
 using test::Hex;
 using test::kSeparator;
 
-struct Output {
-  DecompileResult result;
-  std::string listing;
-  std::string console;
-};
-
-Output DecompileFrom(ByteReader& in) {
-  MemorySink listing, console;
-  Output out;
-  out.result = Decompile(in, listing, console, {"Bookvert", "v1.1"});
-  out.listing = listing.bytes();
-  out.console = console.bytes();
-  return out;
-}
-
-std::string ToDebugString(const Output& out) {
-  return "status " + std::to_string(static_cast<int>(out.result.status)) + ", bytes read " +
-         std::to_string(out.result.bytes_read) + ", listing " + out.listing + ", console " +
-         out.console;
-}
+using Output = test::Decompiled;
 
 // Decompiles through a tiny buffer that splits records mid-way and through a
 // large one, where short strings are copied as whole blocks; both must give
 // the same result.
 Output DecompileBytes(std::string_view phonebook) {
-  return test::ThroughTinyAndLargeBuffers(phonebook, DecompileFrom);
+  return test::ThroughTinyAndLargeBuffers(phonebook, test::DecompileFrom);
 }
 
 const std::string kHeader =

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/console.h"
+#include "common/write_all.h"
 
 namespace kv {
 namespace {
@@ -96,22 +96,6 @@ mode_t CurrentUmask() {
   mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
-}
-
-int WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offset) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (count > 0) {
-    ssize_t done = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (done == 0) return ENOSPC;
-    bytes += done;
-    offset += static_cast<std::uint64_t>(done);
-    count -= static_cast<std::size_t>(done);
-  }
-  return 0;
 }
 
 }  // namespace

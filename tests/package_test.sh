@@ -5,12 +5,15 @@
 # usr/share/doc/korvane-tools; the control fields; programs that are
 # hardened, carry no .comment section and run once unpacked.
 #
-#   package_test.sh CPACK BUILD_DIR SOURCE_DIR
+#   package_test.sh CPACK BUILD_DIR SOURCE_DIR HARDENED
+# HARDENED is ON when the build has the hardening flags (not with the
+# sanitizers).
 # Exits 77 (skipped) when dpkg-deb is not installed. The checks that need
 # readelf (binutils) or dpkg-shlibdeps and file are left out without them.
 cpack=$1
 build=$2
 source=$3
+hardened=$4
 command -v dpkg-deb >/dev/null 2>&1 || { echo "dpkg-deb not installed: test skipped"; exit 77; }
 scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
@@ -80,12 +83,13 @@ head -n 1 "$doc/copyright" |
 bin=$root/usr/bin
 if command -v readelf >/dev/null 2>&1; then
   for program in bookvert mapforge tabflip; do
+    ! readelf -SW "$bin/$program" | grep -q '\.comment' || fail "$program has a .comment section"
+    [ "$hardened" = ON ] || continue
     readelf -h "$bin/$program" | grep -q 'Type:.*DYN' || fail "$program is not PIE"
     readelf -lW "$bin/$program" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
     readelf -d "$bin/$program" | grep -q 'BIND_NOW' || fail "$program is not bound at start-up"
     readelf -sW --dyn-syms "$bin/$program" | grep -q __stack_chk_fail ||
       fail "$program has no stack protector"
-    ! readelf -SW "$bin/$program" | grep -q '\.comment' || fail "$program has a .comment section"
   done
 else
   echo "readelf not installed: hardening and sections not checked"

@@ -3,7 +3,8 @@
 # root (--variant=minbase) gets a clone of this repository's HEAD, GNU make
 # (the one package the README asks for by hand), then runs `make demo` and
 # `make test` as root there, so that the prerequisite step installs the
-# rest. Only committed work is checked. The root is removed afterwards.
+# rest. Only committed work is checked. /proc and /dev/pts are mounted in
+# the root while it runs; the root is removed afterwards.
 #
 #   scripts/fresh-check.sh [SUITE [MIRROR]]     (default bookworm, deb.debian.org)
 # Needs root and debootstrap; takes some minutes, mostly downloads.
@@ -18,8 +19,11 @@ repo=$(git rev-parse --show-toplevel)
   echo "fresh-check: note: uncommitted changes are not checked, only HEAD"
 
 root=$(mktemp -d /var/tmp/kv-fresh.XXXXXX)
+chmod 755 "$root"  # it is /, which every user must be able to enter
 cleanup() {
-  mountpoint -q "$root/proc" && umount -l "$root/proc"
+  for mount in "$root/dev/pts" "$root/proc"; do
+    if mountpoint -q "$mount"; then umount -l "$mount"; fi
+  done
   rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
@@ -31,7 +35,11 @@ debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$root.debootstrap.log
   { tail -n 30 "$root.debootstrap.log"; exit 1; }
 rm -f "$root.debootstrap.log"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# What a booted system has: /proc, and pseudo-terminals (a test runs a
+# program on one).
 mount -t proc proc "$root/proc"
+mkdir -p "$root/dev/pts"
+mount --bind /dev/pts "$root/dev/pts"
 git clone -q "$repo" "$root/root/korvane-tools"
 
 inside() {

@@ -13,8 +13,8 @@
 pkgs_build="build-essential cmake libgtest-dev libacl1-dev"
 pkgs_demo="$pkgs_build"
 pkgs_test="$pkgs_build"
-pkgs_sanitize="$pkgs_build clang CLANG_RT"
-pkgs_fuzz="clang CLANG_RT libacl1-dev cmake make"
+pkgs_sanitize="$pkgs_build"  # g++'s own sanitizer runtimes come with it
+pkgs_fuzz="$pkgs_build clang CLANG_RT"
 pkgs_docs="groff-base mandoc"
 pkgs_package="$pkgs_build dpkg-dev file lintian"
 pkgs_format="clang-format git"

@@ -92,7 +92,7 @@ ci:
 	@scripts/ci.sh $(CI_STAGES) $(CI_EXTRA)
 
 # `make demo` and `make test` in a fresh minimal Debian 12 (debootstrap,
-# root only, some minutes); not part of ci.
+# root only, a minute or two); not part of ci.
 fresh-check:
 	scripts/fresh-check.sh
 

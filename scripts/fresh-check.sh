@@ -7,7 +7,7 @@
 # the root while it runs; the root is removed afterwards.
 #
 #   scripts/fresh-check.sh [SUITE [MIRROR]]     (default bookworm, deb.debian.org)
-# Needs root and debootstrap; takes some minutes, mostly downloads.
+# Needs root and debootstrap; takes a minute or two, mostly downloads.
 set -euo pipefail
 suite=${1:-bookworm}
 mirror=${2:-http://deb.debian.org/debian}

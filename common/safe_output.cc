@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/write_all.h"
 
@@ -87,7 +88,8 @@ int ResolveLinks(std::string& path) {
     ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
     if (length < 0) return errno;
     link.resize(static_cast<std::size_t>(length));
-    path = link.front() == '/' ? link : DirName(path) + "/" + link;
+    if (link.front() != '/') link.insert(0, DirName(path) + '/');
+    path = std::move(link);
   }
   return ELOOP;
 }

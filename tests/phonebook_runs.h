@@ -29,8 +29,8 @@ inline Compiled CompileFrom(ByteReader& in) {
 
 inline std::string ToDebugString(const Compiled& out) {
   return "status " + std::to_string(static_cast<int>(out.result.status)) + ", line " +
-         std::to_string(out.result.line) + ", phonebook " + ToHex(out.phonebook) +
-         ", console " + out.console;
+         std::to_string(out.result.line) + ", phonebook " + ToHex(out.phonebook) + ", console " +
+         out.console;
 }
 
 struct Decompiled {

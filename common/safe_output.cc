@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -112,6 +113,7 @@ void SafeOutputFile::AbandonPending() {
 }
 
 int SafeOutputFile::Open(const std::string& target) {
+  assert(fd_ < 0 && target_.empty() && "SafeOutputFile::Open is called once");
   InstallSignalHandlers();
   struct stat info;
   bool exists = ::stat(target.c_str(), &info) == 0;

@@ -12,7 +12,7 @@ PREREQS := scripts/prereqs.sh
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all build test test-strict sanitize fuzz fuzz-smoke man-lint package package-check \
-        ci fresh-check demo install uninstall clean bench format format-check
+        ci fresh-check demo install uninstall clean bench format format-check tidy
 
 all: build
 
@@ -151,7 +151,14 @@ format:
 	clang-format -i $(SOURCES)
 format-check:
 	@$(PREREQS) format
-	clang-format --dry-run --Werror $(SOURCES)
+	@clang-format --dry-run --Werror $(SOURCES) && echo "format-check: clean"
+
+# clang-tidy (.clang-tidy) over every source the build compiles.
+TIDY_FILES = $(CURDIR)/(common|phonebook|xlt|tests|bench|examples)/.*\.cc$$
+tidy:
+	@$(PREREQS) tidy
+	cmake -S . -B $(BUILD)-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+	run-clang-tidy -p $(BUILD)-tidy -quiet -j $(JOBS) '$(TIDY_FILES)'
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-strict $(BUILD)-asan $(BUILD)-fuzz build-ci
+	rm -rf $(BUILD) $(BUILD)-strict $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-tidy build-ci

@@ -18,6 +18,7 @@ pkgs_fuzz="$pkgs_build clang CLANG_RT"
 pkgs_docs="groff-base mandoc"
 pkgs_package="$pkgs_build dpkg-dev file lintian"
 pkgs_format="clang-format git"
+pkgs_tidy="$pkgs_build clang-tidy"
 pkgs_windows="g++-mingw-w64-x86-64-posix wine wine64 zip"
 
 set -eu

@@ -71,7 +71,7 @@ TEST(BookvertArguments, WalkOfTheCommandLine) {
 
 TEST(BookvertCli, UsageForBadCommandLines) {
   TempDir dir;
-  for (std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"-x"}, {"-"}, {"a", "b", "c"}}) {
     RunResult run = Bookvert(dir, args);
     EXPECT_EQ(run.out, kBanner + kUsage);

@@ -92,7 +92,8 @@ TEST(MapforgeCli, UsageForAnyOtherNumberOfArguments) {
   TempDir dir;
   WriteFile(dir / "a", XlatFile(866, IdentityTable()));
   WriteFile(dir / "b", XlatFile(866, IdentityTable()));
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"a", "b"}, {"a", "b", "c"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"a", "b"}, {"a", "b", "c"}}) {
     SCOPED_TRACE(args.size());
     RunResult run = Mapforge(dir.path(), args);
     EXPECT_EQ(run.out, kBanner + kUsage + "\r\n");

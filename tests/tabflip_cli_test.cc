@@ -90,7 +90,7 @@ TEST(TabflipCli, NamesAreUsedAsTyped) {
 }
 
 TEST(TabflipCli, UsageForAnyOtherNumberOfArguments) {
-  for (std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"a.xlt"}, {"a.xlt", "b.xlt", "c.xlt"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     TempDir dir;

@@ -81,10 +81,9 @@ package-check: package
 # Everything CI runs (.ci/run), stages side by side, each in its own build
 # directory; scripts/ci.sh prints each stage's time and the log of a failed
 # one. CI_PREREQS are the package lists it needs.
-CI_PREREQS = test sanitize fuzz docs package format
-CI_STAGES = format-check test-strict sanitize fuzz-smoke man-lint package-check
+CI_PREREQS = test sanitize fuzz docs package format tidy
+CI_STAGES = format-check test-strict sanitize fuzz-smoke man-lint package-check tidy
 # Stages still to come, added here with their package lists in CI_PREREQS:
-#   tidy          clang-tidy over the sources
 #   test-windows  the Windows build's tests under Wine
 CI_EXTRA =
 ci:

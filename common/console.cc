@@ -1,30 +1,13 @@
 #include "common/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "common/write_all.h"
 
 namespace kv {
-
-int WriteAll(int fd, const void* data, std::size_t count) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (count > 0) {
-    ssize_t done = ::write(fd, bytes, count);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (done == 0) return ENOSPC;
-    bytes += done;
-    count -= static_cast<std::size_t>(done);
-  }
-  return 0;
-}
 
 void Console::Write(const void* data, std::size_t count) {
   if (error_ != 0 || count == 0) return;
   buffer_.append(static_cast<const char*>(data), count);
-  if (buffer_.size() >= kBufferLimit) Flush();
+  if (buffer_.size() >= kBufferLimit) (void)Flush();  // a failure is kept in error_
 }
 
 int Console::Flush() {

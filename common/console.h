@@ -18,13 +18,13 @@ class Console : public ByteSink {
   using ByteSink::Write;
 
   explicit Console(int fd) : fd_(fd) {}
-  ~Console() override { Flush(); }
+  ~Console() override { (void)Flush(); }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
   void Write(const void* data, std::size_t count) override;
   // Sends the buffered text. Returns 0, or the errno of the first failure.
-  int Flush();
+  [[nodiscard]] int Flush();
   int error() const override { return error_; }
   int fd() const { return fd_; }
 
@@ -35,10 +35,6 @@ class Console : public ByteSink {
   std::string buffer_;
   int error_ = 0;
 };
-
-// Writes all of `count` bytes to `fd`, retrying after interrupts and short
-// writes. Returns 0 or an errno (ENOSPC when the file took no more bytes).
-int WriteAll(int fd, const void* data, std::size_t count);
 
 }  // namespace kv
 

@@ -43,10 +43,15 @@ std::string RuntimeErrorMessage(int dos_error, CodeLocation where) {
 
 void RuntimeErrorStop(Console& console, int dos_error, CodeLocation where) {
   SafeOutputFile::AbandonPending();
-  console.Flush();
+  // A console that cannot take the message still gets the status.
+  (void)console.Flush();
   DosTextWriter(console).Line(RuntimeErrorMessage(dos_error, where));
-  console.Flush();
+  (void)console.Flush();
   std::exit(dos_error);
+}
+
+void StopOnFileError(Console& console, int error, FileOperation operation, CodeLocation where) {
+  RuntimeErrorStop(console, DosErrorNumber(error, operation), where);
 }
 
 }  // namespace kv

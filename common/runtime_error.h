@@ -48,6 +48,11 @@ std::string RuntimeErrorMessage(int dos_error, CodeLocation where);
 // error) before calling.
 [[noreturn]] void RuntimeErrorStop(Console& console, int dos_error, CodeLocation where);
 
+// The runtime-error stop for a file operation that failed with the errno
+// `error`: its DOS number (DosErrorNumber) is the message's and the status.
+[[noreturn]] void StopOnFileError(Console& console, int error, FileOperation operation,
+                                  CodeLocation where);
+
 }  // namespace kv
 
 #endif  // KV_COMMON_RUNTIME_ERROR_H_

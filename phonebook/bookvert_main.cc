@@ -1,7 +1,7 @@
 #include <unistd.h>
 
 #include "common/console.h"
-#include "phonebook/bookvert.h"
+#include "phonebook/bookvert_run.h"
 
 int main(int argc, char** argv) {
   kv::Console console(STDOUT_FILENO);

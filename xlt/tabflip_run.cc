@@ -68,8 +68,8 @@ class Stop {
 
   [[noreturn]] void Failed(int error, FileOperation operation, CodeLocation where) const {
     screen_.Restore();
-    setting_.screen.Flush();
-    RuntimeErrorStop(setting_.stdout_console, DosErrorNumber(error, operation), where);
+    (void)setting_.screen.Flush();
+    StopOnFileError(setting_.stdout_console, error, operation, where);
   }
 
  private:
@@ -117,7 +117,7 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     screen.Line("Ok...");
   }
   screen.Restore();
-  setting.screen.Flush();
+  (void)setting.screen.Flush();
   return status;
 }
 

@@ -5,8 +5,8 @@
 // Without -R the phone book `infile` is decompiled into a listing (default
 // kvphn.lst); with -R (or -r, anywhere, any number of times) the listing
 // `infile` is compiled into a phone book (default kv.phn).
-#ifndef KV_PHONEBOOK_BOOKVERT_H_
-#define KV_PHONEBOOK_BOOKVERT_H_
+#ifndef KV_PHONEBOOK_BOOKVERT_RUN_H_
+#define KV_PHONEBOOK_BOOKVERT_RUN_H_
 
 #include <optional>
 #include <string>
@@ -38,4 +38,4 @@ int RunBookvert(int argc, const char* const* argv, Console& console);
 
 }  // namespace kv::phonebook
 
-#endif  // KV_PHONEBOOK_BOOKVERT_H_
+#endif  // KV_PHONEBOOK_BOOKVERT_RUN_H_

@@ -1,17 +1,18 @@
-#include "phonebook/bookvert.h"
+#include "phonebook/bookvert_run.h"
 
 #include <string_view>
 
 #include "common/dos_text.h"
 #include "common/input_file.h"
 #include "common/safe_output.h"
+#include "common/version.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 
 namespace kv::phonebook {
 namespace {
 
-constexpr ProgramId kProgram = {"Bookvert", "v1.1"};
+constexpr ProgramId kProgram = {"Bookvert", kPackageVersionTag};
 constexpr std::string_view kDefaultListing = "kvphn.lst";
 constexpr std::string_view kDefaultPhonebook = "kv.phn";
 
@@ -60,7 +61,7 @@ struct ConversionFiles {
   // The console goes out first, so that a listing sent to /dev/stdout
   // follows the report lines instead of cutting into them.
   int Commit(const std::string& output_name, Console& console) {
-    console.Flush();
+    (void)console.Flush();
     if (output.Commit() == 0) return 0;
     DosTextWriter text(console);
     text.Line("Error writing " + output_name);
@@ -68,54 +69,82 @@ struct ConversionFiles {
   }
 };
 
-int DecompileCommand(const Options& options, Console& console) {
-  DosTextWriter text(console);
-  const std::string output_name = options.output.value_or(std::string(kDefaultListing));
-  text.Line("Decompiling " + options.input + " to " + output_name + " ");
+// What one direction of Bookvert makes of its input, for the shared run
+// below to report.
+struct Outcome {
+  enum class Kind {
+    kConverted,   // closing: the last console line
+    kBadInput,    // message: the error line (status 3)
+    kReadFailed,  // the input could not be read (status 2)
+  };
+  Kind kind = Kind::kConverted;
+  std::string closing;
+  std::string message;
+};
 
-  ConversionFiles files;
-  if (int status = files.Open(options.input, output_name, text)) return status;
-  ByteReader reader(files.input);
-  DecompileResult result = Decompile(reader, files.output, console, kProgram);
+// One direction: decompiling or compiling.
+struct Direction {
+  std::string_view verb;            // "Decompiling" or "Compiling"
+  std::string_view default_output;  // used when no output name was given
+  Outcome (*convert)(ByteReader& input, SafeOutputFile& output, Console& console);
+};
+
+Outcome DecompileInto(ByteReader& input, SafeOutputFile& output, Console& console) {
+  DecompileResult result = Decompile(input, output, console, kProgram);
   switch (result.status) {
     case DecompileResult::Status::kOk:
       break;
     case DecompileResult::Status::kTruncated:
-      text.Line("Error at byte " + std::to_string(result.bytes_read) +
-                ": unexpected end of phonebook");
-      return kExitBadInput;
+      return {
+          Outcome::Kind::kBadInput, "",
+          "Error at byte " + std::to_string(result.bytes_read) + ": unexpected end of phonebook"};
     case DecompileResult::Status::kReadFailed:
-      text.Line("Error reading " + options.input);
-      return kExitCantOpen;
+      return {Outcome::Kind::kReadFailed, "", ""};
   }
-  if (int status = files.Commit(output_name, console)) return status;
-  text.Line("End of decompilation");
-  return kExitOk;
+  return {Outcome::Kind::kConverted, "End of decompilation", ""};
 }
 
-// A listing error leaves no output behind: the default target is Korvane's
-// live phone book, which a typo in the listing must not destroy.
-int CompileCommand(const Options& options, Console& console) {
-  DosTextWriter text(console);
-  const std::string output_name = options.output.value_or(std::string(kDefaultPhonebook));
-  text.Line("Compiling " + options.input + " to " + output_name + " ");
-
-  ConversionFiles files;
-  if (int status = files.Open(options.input, output_name, text)) return status;
-  ByteReader reader(files.input);
-  CompileResult result = Compile(reader, files.output, console);
+Outcome CompileInto(ByteReader& input, SafeOutputFile& output, Console& console) {
+  CompileResult result = Compile(input, output, console);
   switch (result.status) {
     case CompileResult::Status::kOk:
       break;
     case CompileResult::Status::kBadListing:
-      text.Line(CompileErrorText(result));
-      return kExitBadInput;
+      return {Outcome::Kind::kBadInput, "", CompileErrorText(result)};
     case CompileResult::Status::kReadFailed:
+      return {Outcome::Kind::kReadFailed, "", ""};
+  }
+  return {Outcome::Kind::kConverted,
+          "End of compilation. Directories [" + std::to_string(result.directories) + "]", ""};
+}
+
+constexpr Direction kDecompiling = {"Decompiling", kDefaultListing, DecompileInto};
+// A listing error leaves no output behind: the default target is Korvane's
+// live phone book, which a typo in the listing must not destroy.
+constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto};
+
+// Both directions: announce, open, convert, commit, close.
+int Convert(const Direction& direction, const Options& options, Console& console) {
+  DosTextWriter text(console);
+  const std::string output_name = options.output.value_or(std::string(direction.default_output));
+  text.Line(std::string(direction.verb) + " " + options.input + " to " + output_name + " ");
+
+  ConversionFiles files;
+  if (int status = files.Open(options.input, output_name, text)) return status;
+  ByteReader reader(files.input);
+  Outcome outcome = direction.convert(reader, files.output, console);
+  switch (outcome.kind) {
+    case Outcome::Kind::kConverted:
+      break;
+    case Outcome::Kind::kBadInput:
+      text.Line(outcome.message);
+      return kExitBadInput;
+    case Outcome::Kind::kReadFailed:
       text.Line("Error reading " + options.input);
       return kExitCantOpen;
   }
   if (int status = files.Commit(output_name, console)) return status;
-  text.Line("End of compilation. Directories [" + std::to_string(result.directories) + "]");
+  text.Line(outcome.closing);
   return kExitOk;
 }
 
@@ -148,7 +177,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   PrintBanner(text);
   std::optional<Options> options = ParseArguments(argc, argv);
   if (!options) return Usage(text);
-  return options->reverse ? CompileCommand(*options, console) : DecompileCommand(*options, console);
+  return Convert(options->reverse ? kCompiling : kDecompiling, *options, console);
 }
 
 }  // namespace kv::phonebook

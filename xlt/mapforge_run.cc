@@ -1,0 +1,113 @@
+#include "xlt/mapforge_run.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "common/dos_text.h"
+#include "common/input_file.h"
+#include "common/runtime_error.h"
+#include "common/safe_output.h"
+#include "xlt/mapforge.h"
+
+namespace kv::xlt {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitNotConverted = 1;
+
+// The places a runtime error names, one per call that can fail. Segment
+// 0001 is the console, 0002 the XLAT file, 0003 the XLT table.
+constexpr CodeLocation kPrintBannerAt{0x0001, 0x0010};
+constexpr CodeLocation kPrintUsageAt{0x0001, 0x0020};
+constexpr CodeLocation kPrintCreatingAt{0x0001, 0x0030};
+constexpr CodeLocation kPrintReportAt{0x0001, 0x0040};
+constexpr CodeLocation kPrintClosingLineAt{0x0001, 0x0050};
+constexpr CodeLocation kOpenInputAt{0x0002, 0x0010};
+constexpr CodeLocation kReadLengthWordAt{0x0002, 0x0020};
+constexpr CodeLocation kReadTableIdAt{0x0002, 0x0030};
+constexpr CodeLocation kReadTableAt{0x0002, 0x0040};
+constexpr CodeLocation kCreateOutputAt{0x0003, 0x0010};
+constexpr CodeLocation kWriteOutputAt{0x0003, 0x0020};
+constexpr CodeLocation kCloseOutputAt{0x0003, 0x0030};
+
+// The whole XLAT file fits: header and the longest table accepted.
+constexpr std::size_t kReadBufferSize = kXlatHeaderSize + kMaxTableLength;
+
+// Prints the lines with CR LF and sends them at once: a console redirected to
+// a file that takes no more stops the program before it goes on.
+void PrintLines(Console& console, std::initializer_list<std::string_view> lines,
+                CodeLocation where) {
+  DosTextWriter text(console);
+  for (std::string_view line : lines) text.Line(line);
+  if (int error = console.Flush()) StopOnFileError(console, error, FileOperation::kWrite, where);
+}
+
+// The read that a short-read result code stopped at.
+CodeLocation ReadLocation(ResultCode result) {
+  switch (result) {
+    case ResultCode::kLengthWordShort:
+      return kReadLengthWordAt;
+    case ResultCode::kTableIdShort:
+      return kReadTableIdAt;
+    default:
+      return kReadTableAt;
+  }
+}
+
+// Writes the table of a checked XLAT file; a failure stops the program.
+void WriteTable(const XlatFile& xlat, Console& console) {
+  const std::string name = XltFileName(xlat.table_id);
+  PrintLines(console, {"Creating " + name + " file."}, kPrintCreatingAt);
+  SafeOutputFile output;
+  if (int error = output.Open(name)) {
+    StopOnFileError(console, error, FileOperation::kWrite, kCreateOutputAt);
+  }
+  WriteXltTable(xlat, output);
+  if (int error = output.error()) {
+    StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt);
+  }
+  if (int error = output.Commit()) {
+    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt);
+  }
+}
+
+// The input is only read, so it is opened for reading only: a read-only
+// XLAT file converts like any other.
+ResultCode Convert(const std::string& input_name, Console& console) {
+  InputFile input;
+  if (int error = input.Open(input_name)) {
+    StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt);
+  }
+  ByteReader reader(input, kReadBufferSize);
+  XlatFile xlat;
+  ResultCode result = ReadXlatFile(reader, input.size(), xlat);
+  if (int error = reader.error()) {
+    StopOnFileError(console, error, FileOperation::kRead, ReadLocation(result));
+  }
+  if (result == ResultCode::kSuccessful) WriteTable(xlat, console);
+  return result;
+}
+
+int Usage(Console& console) {
+  PrintLines(console, {"Usage:", "  Mapforge <xlat###.bin>"}, kPrintUsageAt);
+  return kExitOk;
+}
+
+int ConvertAndReport(const std::string& input_name, Console& console) {
+  ResultCode result = Convert(input_name, console);
+  PrintLines(console, {std::string(ReportText(result)) + "."}, kPrintReportAt);
+  return result == ResultCode::kSuccessful ? kExitOk : kExitNotConverted;
+}
+
+}  // namespace
+
+int RunMapforge(int argc, const char* const* argv, Console& console) {
+  PrintLines(console, {"", "Windows XLAT file to Korvane XLT file Converter", "Version 1.0", ""},
+             kPrintBannerAt);
+  int status = argc == 2 ? ConvertAndReport(argv[1], console) : Usage(console);
+  PrintLines(console, {""}, kPrintClosingLineAt);
+  return status;
+}
+
+}  // namespace kv::xlt

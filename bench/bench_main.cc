@@ -136,8 +136,8 @@ bool MakeInputs(const Settings& settings, double megabytes, Inputs& inputs) {
   Measurement made =
       RunMeasured({settings.bookvert, inputs.phone_book, inputs.listing}, inputs.dir);
   if (made.status != 0) {
-    std::fprintf(stderr, "kv_bench: decompiling %s failed (status %d)\n",
-                 inputs.phone_book.c_str(), made.status);
+    std::fprintf(stderr, "kv_bench: decompiling %s failed (status %d)\n", inputs.phone_book.c_str(),
+                 made.status);
     return false;
   }
   return true;
@@ -168,7 +168,7 @@ void RemoveInputs(const Inputs& inputs) {
 struct Command {
   std::vector<std::string> argv;
   std::string output;
-  std::string stdout_file;  // where standard output goes; empty for /dev/null
+  std::string stdout_file;        // where standard output goes; empty for /dev/null
   std::vector<std::string> then;  // a second command run after the first (sync)
 };
 
@@ -187,18 +187,23 @@ std::vector<Conversion> Conversions(const Settings& settings, const Inputs& in, 
   std::vector<Conversion> list;
   const std::string& dir = in.dir;
   if (!settings.bookvert.empty()) {
-    list.push_back({"decompile", in.phone_book,
-                    {{settings.bookvert, in.phone_book, dir + "/out.lst"}, dir + "/out.lst", {}, {}}});
-    list.push_back({"compile", in.listing,
-                    {{settings.bookvert, in.listing, dir + "/out.phn", "-R"}, dir + "/out.phn", {}, {}}});
+    list.push_back(
+        {"decompile",
+         in.phone_book,
+         {{settings.bookvert, in.phone_book, dir + "/out.lst"}, dir + "/out.lst", {}, {}}});
+    list.push_back(
+        {"compile",
+         in.listing,
+         {{settings.bookvert, in.listing, dir + "/out.phn", "-R"}, dir + "/out.phn", {}, {}}});
   }
   if (!settings.mapforge.empty() && tiny) {
-    list.push_back({"mapforge", in.xlat,
-                    {{settings.mapforge, "xlat1251.bin"}, dir + "/win1251.xlt", {}, {}}});
+    list.push_back(
+        {"mapforge", in.xlat, {{settings.mapforge, "xlat1251.bin"}, dir + "/win1251.xlt", {}, {}}});
   }
   if (!settings.tabflip.empty()) {
-    list.push_back(
-        {"tabflip", in.xlt, {{settings.tabflip, in.xlt, dir + "/out.xlt"}, dir + "/out.xlt", {}, {}}});
+    list.push_back({"tabflip",
+                    in.xlt,
+                    {{settings.tabflip, in.xlt, dir + "/out.xlt"}, dir + "/out.xlt", {}, {}}});
   }
   return list;
 }
@@ -275,7 +280,8 @@ void CompareAll(const Conversion& conversion, const std::string& dir, int rounds
 bool RunSize(const Settings& settings, double megabytes, std::vector<Row>& all) {
   const bool tiny = megabytes < 1;
   char label[32];
-  std::snprintf(label, sizeof label, tiny ? "%.0fkb" : "%.0fmb", tiny ? megabytes * 1e3 : megabytes);
+  std::snprintf(label, sizeof label, tiny ? "%.0fkb" : "%.0fmb",
+                tiny ? megabytes * 1e3 : megabytes);
   Inputs disk = InputsIn(settings.work + "/" + label);
   std::printf("Making the %s inputs in %s ...\n", label, disk.dir.c_str());
   std::fflush(stdout);

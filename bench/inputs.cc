@@ -187,7 +187,8 @@ void WriteDirectory(FileSink& out, const Words& words, Random& random, int index
     return;
   }
   // 20 to 2000 entries, the Sub-Dir entry first; 3 to 10 in a tiny book.
-  int count = tiny ? 3 + static_cast<int>(random.Below(8)) : 20 + static_cast<int>(random.Below(1981));
+  int count =
+      tiny ? 3 + static_cast<int>(random.Below(8)) : 20 + static_cast<int>(random.Below(1981));
   phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(count));
   phonebook::WriteSubDirEntry(out);
   for (int i = 1; i < count; ++i) {
@@ -257,7 +258,7 @@ bool MakeXlatFile(const std::string& path) {
   constexpr unsigned kTableLength = 320;
   std::vector<std::uint8_t> bytes(4);
   StoreLittle16(bytes.data(), kTableLength + 2);  // the bytes after the length word
-  StoreLittle16(bytes.data() + 2, 1251);           // the table number
+  StoreLittle16(bytes.data() + 2, 1251);          // the table number
   for (unsigned i = 0; i < kTableLength; ++i) {
     // The codes 0 to 31 and 128 to 255, then room not used.
     const unsigned code = i < 32 ? i : i + 96;

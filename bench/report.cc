@@ -57,25 +57,25 @@ void PrintPreamble(const std::string& work, const std::string& tmpfs, int runs) 
       work.c_str(), tmpfs.c_str(), runs);
 }
 
-void PrintInputs(const std::string& label, const PhoneBookStats& book,
-                 std::uint64_t listing_bytes, std::uint64_t xlt_bytes) {
-  std::printf("%s inputs: phone book %s (%d directories, %d protected, %llu entries), "
-              "listing %s, XLT table %s\n",
-              label.c_str(), SizeLabel(book.bytes).c_str(), book.directories,
-              book.protected_directories, static_cast<unsigned long long>(book.entries),
-              SizeLabel(listing_bytes).c_str(), SizeLabel(xlt_bytes).c_str());
+void PrintInputs(const std::string& label, const PhoneBookStats& book, std::uint64_t listing_bytes,
+                 std::uint64_t xlt_bytes) {
+  std::printf(
+      "%s inputs: phone book %s (%d directories, %d protected, %llu entries), "
+      "listing %s, XLT table %s\n",
+      label.c_str(), SizeLabel(book.bytes).c_str(), book.directories, book.protected_directories,
+      static_cast<unsigned long long>(book.entries), SizeLabel(listing_bytes).c_str(),
+      SizeLabel(xlt_bytes).c_str());
 }
 
 void PrintRows(const std::vector<Row>& rows) {
-  std::printf("  %-10s %9s  %-22s %8s  %-15s %8s %9s\n", "conversion", "input", "against",
-              "ratio", "(quartiles)", "target", "peak RSS");
+  std::printf("  %-10s %9s  %-22s %8s  %-15s %8s %9s\n", "conversion", "input", "against", "ratio",
+              "(quartiles)", "target", "peak RSS");
   for (const Row& row : rows) {
     char target[16] = "-";
     if (row.target > 0) std::snprintf(target, sizeof target, "<= %.1f", row.target);
     std::printf("  %-10s %9s  %-22s %7.2fx  (%.2f - %.2f)    %8s %5.1f MiB\n",
                 row.conversion.c_str(), SizeLabel(row.input_bytes).c_str(), row.baseline.c_str(),
-                row.ratio.median, row.ratio.low, row.ratio.high, target,
-                Mebibytes(row.peak_kib));
+                row.ratio.median, row.ratio.low, row.ratio.high, target, Mebibytes(row.peak_kib));
   }
   std::printf("\n");
 }

@@ -27,18 +27,18 @@ Ratio RatioOf(std::vector<double> ratios);
 
 // One comparison: a conversion against a command that moves the same bytes.
 struct Row {
-  std::string conversion;     // "decompile", ...
-  std::string baseline;       // "cp+sync", "cat, tmpfs", ...
+  std::string conversion;  // "decompile", ...
+  std::string baseline;    // "cp+sync", "cat, tmpfs", ...
   std::uint64_t input_bytes = 0;
-  Ratio ratio;                // program time / baseline time, round by round
+  Ratio ratio;                 // program time / baseline time, round by round
   double program_seconds = 0;  // median
   double target = 0;           // the largest median ratio allowed; 0 for none
   long peak_kib = 0;           // the program's largest peak RSS
 };
 
 void PrintPreamble(const std::string& work, const std::string& tmpfs, int runs);
-void PrintInputs(const std::string& label, const PhoneBookStats& book,
-                 std::uint64_t listing_bytes, std::uint64_t xlt_bytes);
+void PrintInputs(const std::string& label, const PhoneBookStats& book, std::uint64_t listing_bytes,
+                 std::uint64_t xlt_bytes);
 void PrintRows(const std::vector<Row>& rows);
 // Every time target, and the memory targets over all sizes: met or MISSED.
 // Returns whether all were met.

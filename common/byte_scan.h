@@ -69,8 +69,8 @@ class ByteBlock {
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
     std::uint64_t mask = 0;
     for (int i = 0; i < 4; ++i) {
-      const auto bits = static_cast<std::uint32_t>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(lanes_[i], wanted)));
+      const auto bits =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lanes_[i], wanted)));
       mask |= std::uint64_t{bits} << (16 * i);
     }
     return mask;

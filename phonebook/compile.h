@@ -60,7 +60,8 @@ struct CompileResult {
 // prints the closing line, or the error (an error after ">name " belongs on
 // that same console line). On a failed result the phone book is incomplete
 // and must be thrown away.
-[[nodiscard]] CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console);
+[[nodiscard]] CompileResult Compile(ByteReader& listing, SeekableSink& phonebook,
+                                    ByteSink& console);
 
 // "Error in line N: problem" for a kBadListing result, without a line end.
 std::string CompileErrorText(const CompileResult& result);

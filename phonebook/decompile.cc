@@ -82,7 +82,8 @@ class Decompiler {
   void ListEntry(const EntryView& entry, const std::uint8_t* buffer_end) {
     auto readable = [buffer_end](std::string_view text) -> std::size_t {
       if (buffer_end == nullptr) return text.size();
-      return static_cast<std::size_t>(buffer_end - reinterpret_cast<const std::uint8_t*>(text.data()));
+      return static_cast<std::size_t>(buffer_end -
+                                      reinterpret_cast<const std::uint8_t*>(text.data()));
     };
     if (entry.name == kSubDirName) {
       listing_.Line("; <Sub-Dir entry>");

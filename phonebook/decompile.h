@@ -30,7 +30,7 @@ struct ProgramId {
 // "*name [count]"). The caller prints the lines around them. On a failed
 // result the listing is incomplete and must be thrown away.
 [[nodiscard]] DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
-                          const ProgramId& program);
+                                        const ProgramId& program);
 
 }  // namespace kv::phonebook
 

@@ -15,9 +15,7 @@ namespace {
 constexpr std::size_t kPieceLength = 256;
 
 // The bytes a value's copy stops at.
-constexpr auto ZeroOrLf = [](const ByteBlock& block) {
-  return block.Equal(0) | block.Equal(kLf);
-};
+constexpr auto ZeroOrLf = [](const ByteBlock& block) { return block.Equal(0) | block.Equal(kLf); };
 
 }  // namespace
 

@@ -88,8 +88,7 @@ std::string ConsoleOf(const Book& expected) {
   return console;
 }
 
-std::string DecompileToListing(const std::string& phonebook,
-                               std::size_t buffer_size = 64 * 1024) {
+std::string DecompileToListing(const std::string& phonebook, std::size_t buffer_size = 64 * 1024) {
   test::Decompiled out = test::ReadThrough(phonebook, buffer_size, test::DecompileFrom);
   EXPECT_EQ(out.result.status, DecompileResult::Status::kOk);
   return out.listing;

@@ -98,7 +98,6 @@ TEST(EntryCollectionHeader, ACountWithTheTopBitSetIsNegative) {
   EXPECT_EQ(header.count, -32768);
 }
 
-
 // An entry record read where it lies: every cut short of its end gives 0,
 // the whole record its size and views of its texts.
 TEST(ParseEntryRecord, WholeRecordsOnly) {

@@ -1,13 +1,46 @@
 #include "phonebook/decompile.h"
 
+#include <cstring>
 #include <string>
 
+#include "common/byte_scan.h"
 #include "common/dos_text.h"
 #include "phonebook/listing_writer.h"
 #include "phonebook/phonebook_format.h"
 
 namespace kv::phonebook {
 namespace {
+
+// Whether the texts of the entry record in the `size` bytes at `bytes` hold
+// no zero byte and no LF, the bytes a listed value stops or changes at; the
+// type word and the length bytes, which may be either, do not count. The
+// buffer holds `available` bytes from `bytes` on. One scan of the record
+// answers for its four texts.
+bool TextsArePlain(const std::uint8_t* bytes, std::size_t size, std::size_t available,
+                   const EntryView& entry) {
+  const std::uint8_t* texts[] = {reinterpret_cast<const std::uint8_t*>(entry.t_field.data()),
+                                 reinterpret_cast<const std::uint8_t*>(entry.name.data()),
+                                 reinterpret_cast<const std::uint8_t*>(entry.field1.data()),
+                                 reinterpret_cast<const std::uint8_t*>(entry.field2.data())};
+  for (std::size_t at = 0; at < size; at += kScanBlock) {
+    std::uint64_t mask;
+    if (available - at >= kScanBlock) {
+      mask = ValueSpecials(ByteBlock(bytes + at));
+    } else {
+      std::uint8_t tail[kScanBlock] = {};
+      std::memcpy(tail, bytes + at, available - at);
+      mask = ValueSpecials(ByteBlock(tail));
+    }
+    if (size - at < kScanBlock) mask &= (std::uint64_t{1} << (size - at)) - 1;
+    if (at == 0) mask &= ~std::uint64_t{3};  // the type word
+    for (const std::uint8_t* text : texts) {
+      const auto length_byte = static_cast<std::size_t>(text - 1 - bytes);
+      if (length_byte - at < kScanBlock) mask &= ~(std::uint64_t{1} << (length_byte - at));
+    }
+    if (mask != 0) return false;
+  }
+  return true;
+}
 
 // Walks the phone book once. Every field buffer is reused from record to
 // record, so memory stays the same whatever the size of the book.
@@ -57,7 +90,13 @@ class Decompiler {
       const std::size_t available = in_.Buffered(bytes);
       EntryView entry;
       if (const std::size_t size = ParseEntryRecord(bytes, available, entry); size != 0) {
-        if (!locked) ListEntry(entry, bytes + available);
+        if (!locked) {
+          if (TextsArePlain(bytes, size, available, entry)) {
+            ListPlainEntry(entry, bytes + available);
+          } else {
+            ListEntry(entry, bytes + available);
+          }
+        }
         in_.Skip(size);  // the views stay valid until here
         continue;
       }
@@ -94,6 +133,24 @@ class Decompiler {
                              readable(entry.field1));
       listing_.OptionalField('2', static_cast<std::uint8_t>(entry.field2.size()), entry.field2,
                              readable(entry.field2));
+    }
+    listing_.Line();
+  }
+
+  // ListEntry() for an entry whose texts hold no zero byte and no LF, read
+  // where they lie in the buffer that ends at `buffer_end`.
+  void ListPlainEntry(const EntryView& entry, const std::uint8_t* buffer_end) {
+    auto readable = [buffer_end](std::string_view text) {
+      return static_cast<std::size_t>(buffer_end -
+                                      reinterpret_cast<const std::uint8_t*>(text.data()));
+    };
+    if (entry.name == kSubDirName) {
+      listing_.Line("; <Sub-Dir entry>");
+    } else {
+      listing_.PlainTagged('N', entry.name, readable(entry.name));
+      listing_.PlainTagged('T', entry.t_field, readable(entry.t_field));
+      if (!entry.field1.empty()) listing_.PlainTagged('1', entry.field1, readable(entry.field1));
+      if (!entry.field2.empty()) listing_.PlainTagged('2', entry.field2, readable(entry.field2));
     }
     listing_.Line();
   }

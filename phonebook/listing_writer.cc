@@ -14,9 +14,6 @@ namespace {
 // Values are short strings: one piece each.
 constexpr std::size_t kPieceLength = 256;
 
-// The bytes a value's copy stops at.
-constexpr auto ZeroOrLf = [](const ByteBlock& block) { return block.Equal(0) | block.Equal(kLf); };
-
 }  // namespace
 
 ListingWriter::ListingWriter(ByteSink& sink) : sink_(sink), buffer_(new char[kCapacity]()) {}
@@ -52,7 +49,7 @@ void ListingWriter::Tagged(char tag, std::string_view value, std::size_t readabl
   start[2] = ' ';
   char* text = start + 3;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
-  const std::size_t special = FindFirst(bytes, value.size(), readable, ZeroOrLf);
+  const std::size_t special = FindFirst(bytes, value.size(), readable, ValueSpecials);
   if (special <= kScanBlock && readable >= kScanBlock) {
     std::memcpy(text, bytes, kScanBlock);  // a fixed size costs less; the slack takes it
   } else if (special != 0) {
@@ -63,6 +60,24 @@ void ListingWriter::Tagged(char tag, std::string_view value, std::size_t readabl
     const std::string_view rest = value.substr(special);
     end = CopyAsDosText(rest.substr(0, rest.find('\0')), end);
   }
+  *end++ = kCr;
+  *end++ = kLf;
+  used_ = static_cast<std::size_t>(end - buffer_.get());
+  FlushIfFull();
+}
+
+void ListingWriter::PlainTagged(char tag, std::string_view value, std::size_t readable) {
+  Room(3 + value.size() + 2 + kScanBlock);
+  char* text = buffer_.get() + used_ + 3;
+  text[-3] = tag;
+  text[-2] = ':';
+  text[-1] = ' ';
+  if (value.size() <= kScanBlock && readable >= kScanBlock) {
+    std::memcpy(text, value.data(), kScanBlock);  // the slack takes the rest
+  } else if (!value.empty()) {
+    std::memcpy(text, value.data(), value.size());
+  }
+  char* end = text + value.size();
   *end++ = kCr;
   *end++ = kLf;
   used_ = static_cast<std::size_t>(end - buffer_.get());

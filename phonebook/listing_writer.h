@@ -12,8 +12,15 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/byte_scan.h"
 
 namespace kv::phonebook {
+
+// The bytes of a block at which a listed value stops (zero) or changes (LF,
+// written as CR LF).
+inline std::uint64_t ValueSpecials(const ByteBlock& block) {
+  return block.Equal(0) | block.Equal('\n');
+}
 
 inline constexpr std::string_view kSeparatorLine = ";============================================";
 
@@ -38,6 +45,9 @@ class ListingWriter {
   // the value's size) says how many bytes from value.data() on may be read:
   // a value in the middle of a buffer is scanned a block at a time in place.
   void Tagged(char tag, std::string_view value, std::size_t readable = 0);
+  // Tagged() for a value known to hold no zero byte and no LF (the caller
+  // scanned it), at most 255 bytes long, which may be read up to `readable`.
+  void PlainTagged(char tag, std::string_view value, std::size_t readable);
   // A tagged line for a field 1 or 2, left out when the field is empty.
   void OptionalField(char tag, std::uint8_t length, std::string_view value,
                      std::size_t readable = 0);

@@ -15,6 +15,7 @@ int DosErrorNumber(int error, FileOperation operation) {
       return kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
+    case ELOOP:
       return kDosPathNotFound;
     case EMFILE:
     case ENFILE:

@@ -51,7 +51,8 @@ bool MayFollow(const std::string& dir, uid_t link_owner) {
 // The descriptor number `part` names when `dir` is the directory of the
 // process's own descriptors, else -1.
 int OwnDescriptor(const std::string& dir, const std::string& part) {
-  if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) {
+  if (part.empty() || part.size() > 9 ||
+      part.find_first_not_of("0123456789") != std::string::npos) {
     return -1;
   }
   struct stat dir_info, own_info;

@@ -25,6 +25,7 @@ int DosErrorNumber(int error, FileOperation operation) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
+    case ENXIO:  // a socket, or a device with nothing behind it
       return kDosAccessDenied;
     case ENOSPC:
     case EDQUOT:

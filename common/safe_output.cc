@@ -174,7 +174,9 @@ int SafeOutputFile::OpenDevice(const std::string& path) {
 }
 
 int SafeOutputFile::OpenOwnStream(int descriptor) {
-  if (!IsWritableStream(descriptor)) return EBADF;
+  // Not open for writing (or closed at start: see standard_streams.h): as a
+  // file without write permission.
+  if (!IsWritableStream(descriptor)) return EACCES;
   device_fd_ = descriptor;
   own_stream_ = true;
   return OpenSpool();

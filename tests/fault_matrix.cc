@@ -46,20 +46,20 @@ std::vector<Tool> Tools() {
        [](const std::string& in, const std::string& out) {
          return std::vector{in, out};
        },
-       "out.lst", true, true, 2, 4, 1},
+       "out.lst", true, true, 2, 4, 1, ""},
       {"bookvert_R", KV_BOOKVERT, "in.lst", LargeListing,
        [](const std::string& in, const std::string& out) {
          return std::vector{"-R"s, in, out};
        },
-       "out.phn", true, true, 2, 4, 1},
+       "out.phn", true, true, 2, 4, 1, ""},
       {"mapforge", KV_MAPFORGE, "xlat866.bin", Xlat866,
        [](const std::string& in, const std::string&) { return std::vector{in}; }, "win866.xlt",
-       false, false, 5, 101, 1},
+       false, false, 5, 101, 1, "0003:0010"},
       {"tabflip", KV_TABFLIP, "in.xlt", LargeTable,
        [](const std::string& in, const std::string& out) {
          return std::vector{in, out};
        },
-       "out.xlt", true, true, 5, 101, 2},
+       "out.xlt", true, true, 5, 101, 2, "0001:0121"},
   };
 }
 

@@ -28,6 +28,7 @@ struct Tool {
   int cannot_open;            // status for an output or input it may not open
   int cannot_write;           // status for a full disk
   int console_fd;             // where its messages go: 1, or 2 for Tabflip's screen
+  const char* create_at;      // the runtime error's place for creating the output, or ""
 };
 
 std::vector<Tool> Tools();

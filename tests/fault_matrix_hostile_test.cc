@@ -291,9 +291,10 @@ TEST_P(FaultMatrix, RefusedAtOpen) {
                         ? scene.Run(tool.input_name, "out/" + tool.output_name, options)
                         : scene.Run("../" + tool.input_name, "", options, out_dir);
     EXPECT_EQ(run.status, RefusedStatus(tool, c.dos_error)) << run.out;
-    if (tool.cannot_open == 2) {
-      EXPECT_NE(run.out.find("Can't open out/"), std::string::npos);
-    }
+    // Refused by the open, not by a late write or rename.
+    const std::string refusal =
+        tool.cannot_open == 2 ? "Can't open out/"s : " at "s + tool.create_at + ".";
+    EXPECT_NE(run.out.find(refusal), std::string::npos) << run.out;
     EXPECT_EQ(ListDirectory(out_dir), before);
     EXPECT_EQ(InodeOf(target), inode);
 #ifdef FS_IOC_SETFLAGS

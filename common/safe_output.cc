@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -95,6 +96,7 @@ SafeOutputFile::~SafeOutputFile() {
 void SafeOutputFile::AbandonPending() { RemovePendingFile(); }
 
 int SafeOutputFile::Open(const std::string& target) {
+  assert(fd_ < 0 && dir_fd_ < 0 && device_fd_ < 0 && "SafeOutputFile::Open is called once");
   InstallExitSignalHandlers();
   Target resolved;
   if (int error = ResolveTarget(target, resolved)) return error;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -84,23 +85,25 @@ int ResolveTarget(const std::string& name, Target& target) {
   PushParts(name, todo);
   int hops = 0;
   while (!todo.empty()) {
-    const std::string part = todo.back();
+    const std::string part = std::move(todo.back());
     todo.pop_back();
     if (part == "..") {
       done = Parent(done);
       continue;
     }
+    std::string next = done;
+    next += '/';
+    next += part;
     if (int fd = OwnDescriptor(done, part); fd >= 0) {
       if (!todo.empty()) return ENOTDIR;
       target.own_descriptor = fd;
-      target.path = done + "/" + part;
+      target.path = next;
       return 0;
     }
-    const std::string next = done + "/" + part;
     struct stat info;
     if (::lstat(next.c_str(), &info) != 0) {
       if (errno != ENOENT || !todo.empty()) return errno;
-      target.path = next;  // the file to create
+      target.path = std::move(next);  // the file to create
       return 0;
     }
     if (S_ISLNK(info.st_mode)) {
@@ -115,7 +118,7 @@ int ResolveTarget(const std::string& name, Target& target) {
       continue;
     }
     if (!todo.empty() && !S_ISDIR(info.st_mode)) return ENOTDIR;
-    done = next;
+    done = std::move(next);
   }
   target.path = Shown(done);
   return 0;

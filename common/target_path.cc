@@ -28,15 +28,24 @@ void PushParts(const std::string& path, std::vector<std::string>& todo) {
 }
 
 // `done` holds no link, so its parent is found by dropping its last part. ""
-// stands for the root, "." for the working directory.
+// stands for the root, "." for the working directory, which a relative path
+// leaves out so that it stays as long as the name given.
 std::string Parent(const std::string& done) {
   if (done.empty()) return done;
   if (done == ".") return "..";
-  std::size_t slash = done.find_last_of('/');
-  if (slash == std::string::npos || done.compare(slash + 1, std::string::npos, "..") == 0) {
-    return done + "/..";
-  }
+  const std::size_t slash = done.find_last_of('/');
+  const std::size_t last = slash == std::string::npos ? 0 : slash + 1;
+  if (done.compare(last, std::string::npos, "..") == 0) return done + "/..";
+  if (slash == std::string::npos) return ".";
   return done.substr(0, slash);
+}
+
+std::string Join(const std::string& done, const std::string& part) {
+  if (done == ".") return part;
+  std::string joined = done;
+  joined += '/';
+  joined += part;
+  return joined;
 }
 
 std::string Shown(const std::string& done) { return done.empty() ? "/" : done; }
@@ -91,9 +100,7 @@ int ResolveTarget(const std::string& name, Target& target) {
       done = Parent(done);
       continue;
     }
-    std::string next = done;
-    next += '/';
-    next += part;
+    std::string next = Join(done, part);
     if (int fd = OwnDescriptor(done, part); fd >= 0) {
       if (!todo.empty()) return ENOTDIR;
       target.own_descriptor = fd;

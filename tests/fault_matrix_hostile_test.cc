@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -331,6 +332,26 @@ TEST_P(FaultMatrix, LongestAbsolutePaths) {
   }
 }
 
+// A file system of 64 KB mounted for the test's lifetime, where the system
+// lets the test mount one (as root, mostly).
+class TinyFileSystem {
+ public:
+  explicit TinyFileSystem(const std::string& path) : path_(path) {
+    mounted_ = ::mkdir(path.c_str(), 0777) == 0 &&
+               ::mount("kv-tiny", path.c_str(), "tmpfs", 0, "size=64k,mode=1777") == 0;
+  }
+  ~TinyFileSystem() {
+    if (mounted_) ::umount(path_.c_str());
+  }
+  TinyFileSystem(const TinyFileSystem&) = delete;
+  TinyFileSystem& operator=(const TinyFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
 // A device or the program's own stream is spooled; the spool needs no
 // usable $TMPDIR.
 TEST_P(FaultMatrix, DeviceTargetWithoutUsableTmpdir) {
@@ -340,9 +361,11 @@ TEST_P(FaultMatrix, DeviceTargetWithoutUsableTmpdir) {
   Scene scene(tool);
   const std::string unwritable = scene.dir() / "unwritable";
   ASSERT_EQ(::mkdir(unwritable.c_str(), 0555), 0);
+  const TinyFileSystem full(scene.dir() / "full");
   // What TMPDIR holds; nullopt: unset.
-  const std::optional<std::string> tmpdirs[] = {std::nullopt, "/nonexistent/kv-tmp",
-                                                scene.dir() / tool.input_name, unwritable};
+  std::vector<std::optional<std::string>> tmpdirs = {std::nullopt, "/nonexistent/kv-tmp",
+                                                     scene.dir() / tool.input_name, unwritable};
+  if (full.mounted()) tmpdirs.emplace_back(scene.dir() / "full");
   for (const auto& tmpdir : tmpdirs) {
     for (const std::string output : {"/dev/null", "/dev/stdout"}) {
       SCOPED_TRACE(tmpdir.value_or("unset") + " " + output);

@@ -23,8 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KV_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The programs need only the C and C++ runtimes; dpkg-shlibdeps names the
-# versions they were built against. Without it the package declares none.
+# The programs need only the C and C++ runtimes and libacl (when it was
+# found at configure time); dpkg-shlibdeps names the versions they were
+# built against. Without it the package declares none.
 find_program(KV_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(KV_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

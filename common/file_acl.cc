@@ -28,9 +28,9 @@ bool NoAclSupport(int error) { return error == ENOTSUP || error == ENOSYS; }
 
 }  // namespace
 
-int ReadAccessAcl(int fd, std::string& acl) {
+int ReadAccessAcl(const std::string& path, std::string& acl) {
   acl.clear();
-  AclHandle handle(acl_get_fd(fd));
+  AclHandle handle(acl_get_file(path.c_str(), ACL_TYPE_ACCESS));
   if (handle.get() == nullptr) return NoAclSupport(errno) ? 0 : errno;
   if (acl_equiv_mode(handle.get(), nullptr) == 0) return 0;  // the mode bits say it all
   ssize_t size = acl_size(handle.get());

@@ -12,11 +12,11 @@
 
 namespace kv {
 
-// Reads the access ACL of the file open as `fd` into `acl` (an opaque copy),
-// left empty when the permission bits say all the ACL says or the file system
-// has no ACLs. Returns 0, or an errno when the ACL cannot be kept (built
-// without libacl, for a file that has an ACL: ENOTSUP).
-int ReadAccessAcl(int fd, std::string& acl);
+// Reads the access ACL of the file `path` (no link) into `acl` (an opaque
+// copy), left empty when the permission bits say all the ACL says or the file
+// system has no ACLs. Returns 0, or an errno when the ACL cannot be kept
+// (built without libacl, for a file that has an ACL: ENOTSUP).
+int ReadAccessAcl(const std::string& path, std::string& acl);
 
 // Gives the file open as `fd` the ACL read by ReadAccessAcl (nothing for an
 // empty one). Returns 0 or an errno.

@@ -9,9 +9,9 @@
 
 namespace kv {
 
-int ReadAccessAcl(int fd, std::string& acl) {
+int ReadAccessAcl(const std::string& path, std::string& acl) {
   acl.clear();
-  if (::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0) return ENOTSUP;
+  if (::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0) return ENOTSUP;
   return 0;
 }
 

@@ -117,7 +117,7 @@ int SafeOutputFile::OpenRegular(const std::string& path, bool exists, const stru
   if (exists) {
     if ((info.st_mode & 0222) == 0) return EACCES;
     if (::faccessat(dir_fd_, target_.c_str(), W_OK, 0) != 0) return errno;
-    if (int error = CheckReplaceable(info)) return error;
+    if (int error = CheckReplaceable(path, info)) return error;
     mode_ = info.st_mode & 07777;
     owner_ = info.st_uid;
     group_ = info.st_gid;
@@ -133,7 +133,7 @@ int SafeOutputFile::OpenRegular(const std::string& path, bool exists, const stru
 
 // Refuses a file that this user may write but whose name the final rename
 // could not take over, and reads the ACL to carry over.
-int SafeOutputFile::CheckReplaceable(const struct stat& info) {
+int SafeOutputFile::CheckReplaceable(const std::string& path, const struct stat& info) {
   struct stat dir_info;
   if (::fstat(dir_fd_, &dir_info) != 0) return errno;
   const uid_t self = ::geteuid();
@@ -141,11 +141,16 @@ int SafeOutputFile::CheckReplaceable(const struct stat& info) {
       dir_info.st_uid != self) {
     return EPERM;
   }
-  int fd = ::openat(dir_fd_, target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return 0;  // a write-only file: nothing more to learn from it
-  int error = HasFlags(fd, kFixedFile) ? EPERM : ReadAccessAcl(fd, access_acl_);
+  // Read-only where it can be read; a write-only file is opened for writing,
+  // which an append-only or immutable one refuses outright.
+  const int kProbeFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::openat(dir_fd_, target_.c_str(), O_RDONLY | kProbeFlags);
+  if (fd < 0 && errno == EACCES) fd = ::openat(dir_fd_, target_.c_str(), O_WRONLY | kProbeFlags);
+  if (fd < 0) return errno;
+  const bool fixed = HasFlags(fd, kFixedFile);
   ::close(fd);
-  return error;
+  if (fixed) return EPERM;
+  return ReadAccessAcl(path, access_acl_);
 }
 
 int SafeOutputFile::CreateTemporary(const std::string& base) {

@@ -76,7 +76,7 @@ class SafeOutputFile : public SeekableSink {
 
  private:
   int OpenRegular(const std::string& path, bool exists, const struct stat& info);
-  int CheckReplaceable(const struct stat& info);
+  int CheckReplaceable(const std::string& path, const struct stat& info);
   int CreateTemporary(const std::string& base);
   int OpenDevice(const std::string& path);
   int OpenOwnStream(int descriptor);

@@ -143,7 +143,7 @@ int SafeOutputFile::CheckReplaceable(const std::string& path, const struct stat&
   }
   // Read-only where it can be read; a write-only file is opened for writing,
   // which an append-only or immutable one refuses outright.
-  const int kProbeFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  constexpr int kProbeFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   int fd = ::openat(dir_fd_, target_.c_str(), O_RDONLY | kProbeFlags);
   if (fd < 0 && errno == EACCES) fd = ::openat(dir_fd_, target_.c_str(), O_WRONLY | kProbeFlags);
   if (fd < 0) return errno;

@@ -290,7 +290,13 @@ int SafeOutputFile::Commit() {
 
 int SafeOutputFile::CommitRegular() {
   if (existed_ && (owner_ != ::geteuid() || group_ != ::getegid())) {
-    (void)::fchown(fd_, owner_, group_);  // only an owner we may give it
+    // Only an owner we may give it: where we may not, the file stays ours.
+    // A group we may not give it (we are not among its members) gets no
+    // access at all, so that ours does not gain what the old group had.
+    if (::fchown(fd_, owner_, group_) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), group_) != 0) {
+      mode_ &= ~static_cast<mode_t>(S_IRWXG);
+      access_acl_.clear();
+    }
   }
   if (::fchmod(fd_, mode_) != 0) return errno;
   if (int error = ApplyAccessAcl(fd_, access_acl_)) return error;

@@ -168,6 +168,34 @@ TEST_P(FaultMatrix, AclOfReplacedTargetKept) {
 #endif
 }
 
+// The named user replaces the file through its ACL entry: the new file is
+// that user's, in that user's group, which the old file gave nothing.
+TEST_P(FaultMatrix, AclUserReplacingTargetGivesItsGroupNothing) {
+#ifndef KV_TEST_HAVE_ACL
+  GTEST_SKIP() << "built without libacl";
+#else
+  const Tool& tool = GetParam();
+  if (!IsRoot()) GTEST_SKIP() << "needs root to run as a named user of the ACL";
+  Scene scene(tool);
+  const std::string target = scene.dir() / tool.output_name;
+  ::chmod(target.c_str(), 0660);
+  acl_t acl = acl_from_text("u::rw-,u:65534:rw-,g::rw-,m::rw-,o::---");
+  ASSERT_NE(acl, nullptr);
+  int set = acl_set_file(target.c_str(), ACL_TYPE_ACCESS, acl);
+  acl_free(acl);
+  if (set != 0) GTEST_SKIP() << "no ACLs on this file system";
+  RunOptions options;
+  options.as_nobody = true;
+  RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+  EXPECT_EQ(run.status, 0) << run.out;
+  struct stat info;
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_mode & 077, 0u);  // neither nobody's group nor others
+  EXPECT_EQ(AclText(target), "user::rw-\ngroup::---\nother::---\n");
+#endif
+}
+
 // Another user's link in a world-writable sticky directory is not followed,
 // at the last hop or at a directory on the way; the directory owner's is.
 TEST_P(FaultMatrix, PlantedSymbolicLinks) {

@@ -1,13 +1,12 @@
 #include "xlt/tabflip_run.h"
 
-#include <langinfo.h>
-
-#include <clocale>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "common/charset.h"
+#include "common/diagnostics.h"
 #include "common/input_file.h"
+#include "common/program_info.h"
 #include "common/runtime_error.h"
 #include "common/safe_output.h"
 #include "xlt/tabflip.h"
@@ -15,6 +14,30 @@
 
 namespace kv::xlt {
 namespace {
+
+constexpr std::string_view kProgram = "tabflip";
+
+constexpr std::string_view kHelp =
+    "Usage: tabflip INXLT OUTXLT\n"
+    "       tabflip --help | --version\n"
+    "\n"
+    "Writes the reverse of the Korvane XLT table INXLT to OUTXLT: every pair\n"
+    "(code, replacement) becomes (replacement, code), in the same order. A CR LF\n"
+    "pair is dropped and a 1A byte that begins a pair ends the table. A table\n"
+    "that maps several codes to one replacement cannot be reversed exactly: its\n"
+    "reverse holds several pairs for that one code, and only one can be right.\n"
+    "OUTXLT is replaced only once it is complete; it may not be INXLT.\n"
+    "Messages go to the screen (standard error).\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and stop\n"
+    "  --version  show the version and stop\n"
+    "\n"
+    "Exit status: 0 reversed (or usage shown), 1 INXLT and OUTXLT are one file,\n"
+    "2 and up the DOS number of a failed file operation (\"Runtime error\" on\n"
+    "standard output, the reason on standard error).\n"
+    "\n"
+    "See the manual page tabflip(1).\n";
 
 // Where each file operation sits, for the runtime-error message.
 constexpr CodeLocation kOpenInput = {0x0001, 0x00D6};
@@ -66,10 +89,11 @@ class Stop {
  public:
   Stop(Screen& screen, const TabflipSetting& setting) : screen_(screen), setting_(setting) {}
 
-  [[noreturn]] void Failed(int error, FileOperation operation, CodeLocation where) const {
+  [[noreturn]] void Failed(int error, FileOperation operation, CodeLocation where,
+                           std::string_view name) const {
     screen_.Restore();
     (void)setting_.screen.Flush();
-    StopOnFileError(setting_.stdout_console, error, operation, where);
+    StopOnFileError(setting_.stdout_console, error, operation, where, {kProgram, name});
   }
 
  private:
@@ -82,35 +106,47 @@ class Stop {
 class CheckedOutput : public ByteSink {
  public:
   using ByteSink::Write;
-  CheckedOutput(SafeOutputFile& file, const Stop& stop) : file_(file), stop_(stop) {}
+  CheckedOutput(SafeOutputFile& file, const std::string& name, const Stop& stop)
+      : file_(file), name_(name), stop_(stop) {}
 
   void Write(const void* data, std::size_t count) override {
     file_.Write(data, count);
-    if (file_.error() != 0) stop_.Failed(file_.error(), FileOperation::kWrite, kWriteOutput);
+    if (file_.error() != 0) {
+      stop_.Failed(file_.error(), FileOperation::kWrite, kWriteOutput, name_);
+    }
   }
 
  private:
   SafeOutputFile& file_;
+  const std::string& name_;
   const Stop& stop_;
 };
 
 void Reverse(const std::string& input_name, const std::string& output_name, const Stop& stop) {
   InputFile input;
-  if (int error = input.Open(input_name)) stop.Failed(error, FileOperation::kRead, kOpenInput);
+  if (int error = input.Open(input_name)) {
+    stop.Failed(error, FileOperation::kRead, kOpenInput, input_name);
+  }
   SafeOutputFile output;
   if (int error = output.Open(output_name)) {
-    stop.Failed(error, FileOperation::kWrite, kCreateOutput);
+    stop.Failed(error, FileOperation::kWrite, kCreateOutput, output_name);
   }
   ByteReader reader(input);
-  CheckedOutput checked(output, stop);
+  CheckedOutput checked(output, output_name, stop);
   ReverseTable(reader, checked);
-  if (reader.error() != 0) stop.Failed(reader.error(), FileOperation::kRead, kReadInput);
-  if (int error = output.Commit()) stop.Failed(error, FileOperation::kWrite, kCloseOutput);
+  if (reader.error() != 0)
+    stop.Failed(reader.error(), FileOperation::kRead, kReadInput, input_name);
+  if (int error = output.Commit()) {
+    stop.Failed(error, FileOperation::kWrite, kCloseOutput, output_name);
+  }
 }
 
 }  // namespace
 
 int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting) {
+  if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, setting.stdout_console)) {
+    return *status;
+  }
   Screen screen(setting.screen, setting.colour);
   PrintBanner(screen);
   int status = kTabflipOk;
@@ -122,6 +158,9 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     screen.SetTextColour(DosColour::kRed);
     screen.Line("ERROR: InFile=OutFile...");
     status = kTabflipSameFile;
+    screen.Restore();
+    (void)setting.screen.Flush();
+    PrintProblem(kProgram, argv[2], "input and output are the same file");
   } else {
     Reverse(argv[1], argv[2], Stop(screen, setting));
     screen.SetTextColour(DosColour::kGreen);
@@ -132,13 +171,6 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   return status;
 }
 
-bool LocaleUsesUtf8() {
-  bool utf8 = false;
-  if (std::setlocale(LC_ALL, "") != nullptr) {
-    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  }
-  std::setlocale(LC_ALL, "C");
-  return utf8;
-}
+bool LocaleUsesUtf8() { return NamesUtf8(LocaleCharset()); }
 
 }  // namespace kv::xlt

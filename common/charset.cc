@@ -1,9 +1,9 @@
 // The parts of charset.h that are the same on every platform.
+#include "common/charset.h"
+
 #include <cctype>
 #include <cstdio>
 #include <string>
-
-#include "common/charset.h"
 
 namespace kv {
 namespace {

@@ -11,14 +11,13 @@ constexpr std::size_t kRawBlock = 64 * 1024;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::uint64_t LineEnds(std::string_view text, std::size_t from) {
-  return static_cast<std::uint64_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
-                                                text.end(), '\n'));
+  return static_cast<std::uint64_t>(
+      std::count(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), '\n'));
 }
 
 }  // namespace
 
-ConvertingSource::ConvertingSource(ByteSource& raw, CharsetConverter& converter,
-                                   bool skip_utf8_bom)
+ConvertingSource::ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool skip_utf8_bom)
     : raw_(raw), converter_(converter), skip_bom_(skip_utf8_bom) {}
 
 std::ptrdiff_t ConvertingSource::Read(std::uint8_t* buffer, std::size_t capacity) {
@@ -118,7 +117,8 @@ void Utf8Watch::Watch(const std::uint8_t* bytes, std::size_t count) {
     if (byte < 0x80) {
       // Listings are mostly ASCII: step over it eight bytes at a time.
       std::uint64_t word;
-      while (i + 8 <= count && (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080u) == 0)) {
+      while (i + 8 <= count &&
+             (std::memcpy(&word, bytes + i, 8), (word & 0x8080808080808080u) == 0)) {
         i += 8;
       }
       if (i < count && bytes[i] < 0x80) ++i;

@@ -96,7 +96,7 @@ class Utf8Watch : public ByteSource {
   bool starts_with_bom_ = false;
   bool valid_ = true;
   bool saw_multibyte_ = false;
-  int pending_ = 0;  // continuation bytes still due
+  int pending_ = 0;                        // continuation bytes still due
   std::uint8_t low_ = 0x80, high_ = 0xBF;  // the range of the next continuation byte
 };
 

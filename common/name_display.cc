@@ -16,9 +16,7 @@ bool IsControl(char byte) {
 
 }  // namespace
 
-void NameDisplay::Show(std::string_view name, DosTextWriter& console) const {
-  console.Write(name);
-}
+void NameDisplay::Show(std::string_view name, DosTextWriter& console) const { console.Write(name); }
 
 const NameDisplay& NamesAsTheyAre() {
   static const NameDisplay plain;

@@ -35,9 +35,8 @@ std::string CharsetCheck(const ListingCharset& charset) {
   if (!charset.name) return "";
   if (!OpenToCodePage(*charset.name, charset.code_page) ||
       !OpenFromCodePage(charset.code_page, *charset.name)) {
-    return "--charset=" + *charset.name +
-           ": unknown character set, or none that code page " + number +
-           " converts to (iconv -l lists those known)";
+    return "--charset=" + *charset.name + ": unknown character set, or none that code page " +
+           number + " converts to (iconv -l lists those known)";
   }
   return "";
 }
@@ -47,8 +46,8 @@ std::string CompileProblemText(const CharsetProblem& problem, const ListingChars
     return "character " + CodePointText(problem.code_point) + " (" + BytesText(problem.bytes) +
            ") is not in " + CodePageText(charset.code_page);
   }
-  return BytesText(problem.bytes) + (problem.bytes.size() == 1 ? " is" : " are") +
-         " not valid " + charset.name.value_or("");
+  return BytesText(problem.bytes) + (problem.bytes.size() == 1 ? " is" : " are") + " not valid " +
+         charset.name.value_or("");
 }
 
 std::string DecompileProblemText(const CharsetProblem& problem, std::uint64_t line,

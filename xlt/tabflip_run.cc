@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/charset.h"
-#include "common/diagnostics.h"
 #include "common/input_file.h"
 #include "common/program_info.h"
 #include "common/runtime_error.h"
@@ -158,9 +157,6 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     screen.SetTextColour(DosColour::kRed);
     screen.Line("ERROR: InFile=OutFile...");
     status = kTabflipSameFile;
-    screen.Restore();
-    (void)setting.screen.Flush();
-    PrintProblem(kProgram, argv[2], "input and output are the same file");
   } else {
     Reverse(argv[1], argv[2], Stop(screen, setting));
     screen.SetTextColour(DosColour::kGreen);

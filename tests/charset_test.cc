@@ -1,11 +1,12 @@
 // The character-set conversions behind --charset and a terminal's names:
 // the converters, the converting streams, the UTF-8 watch and the terminal
 // display, fed from memory.
+#include "common/charset.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "common/charset.h"
 #include "common/charset_stream.h"
 #include "common/name_display.h"
 #include "tests/support/test_support.h"
@@ -90,7 +91,10 @@ TEST(Charset, ConvertsAndDescribesWhatStopsIt) {
       {"control bytes pass", "\r\n\x1A", true, "\r\n\x1A", 3, CharsetProblem::Kind::kNone, "", 0},
       {"a character code page 866 lacks", "ab" + kEmDash + "c", true, "ab", 2,
        CharsetProblem::Kind::kUnmappable, kEmDash, 0x2014},
-      {"not UTF-8", "a\xFF\xFE" "b", true, "a", 1, CharsetProblem::Kind::kInvalid, "\xFF\xFE", 0},
+      {"not UTF-8",
+       "a\xFF\xFE"
+       "b",
+       true, "a", 1, CharsetProblem::Kind::kInvalid, "\xFF\xFE", 0},
       {"a lone continuation byte", "a\x80z", true, "a", 1, CharsetProblem::Kind::kInvalid, "\x80",
        0},
       {"cut short, more to come", "a\xE2\x80", false, "a", 1, CharsetProblem::Kind::kNone, "", 0},
@@ -138,7 +142,10 @@ TEST(ConvertingSource, HandsOutConvertedBytesThenFailsAtTheProblem) {
     std::uint64_t line;
   } cases[] = {
       {"plain", "D: " + kFamilyUtf8 + "\r\n", "D: " + kFamily866 + "\r\n", false, 0},
-      {"byte-order mark skipped", "\xEF\xBB\xBF" "D: x\n", "D: x\n", false, 0},
+      {"byte-order mark skipped",
+       "\xEF\xBB\xBF"
+       "D: x\n",
+       "D: x\n", false, 0},
       {"byte-order mark only at the start", "D: \xEF\xBB\xBF", "D: ", true, 1},
       {"empty", "", "", false, 0},
       {"line 3 lacks a character", "a\nb\nc" + kEmDash + "d\ne\n", "a\nb\nc", true, 3},
@@ -172,7 +179,9 @@ TEST(ConvertingSink, ConvertsWhatIsWrittenAndStopsAtTheProblem) {
   auto to_ascii = OpenFromCodePage(866, "ASCII");
   MemorySink ascii;
   ConvertingSink narrow(ascii, *to_ascii);
-  narrow.Write("a\r\nb\r\nc\xC9" "d\r\n");
+  narrow.Write(
+      "a\r\nb\r\nc\xC9"
+      "d\r\n");
   narrow.Write("more");
   narrow.Finish();
   EXPECT_EQ(ascii.bytes(), "a\r\nb\r\nc");
@@ -191,7 +200,10 @@ TEST(Utf8Watch, TellsUtf8FromCodePageText) {
       {"code page 866", "D: " + kFamily866 + "\r\n", false},
       {"ASCII only", "D: Work\r\nN: Bob\r\n", false},
       {"empty", "", false},
-      {"byte-order mark and ASCII", "\xEF\xBB\xBF" "D: Work\r\n", true},
+      {"byte-order mark and ASCII",
+       "\xEF\xBB\xBF"
+       "D: Work\r\n",
+       true},
       {"byte-order mark later", "D: \xEF\xBB\xBF", true},  // valid and multi-byte
       {"UTF-8, then a code page byte", "D: " + kFamilyUtf8 + "\x91", false},
       {"cut short at the end", "D: " + kEmDash.substr(0, 2), false},

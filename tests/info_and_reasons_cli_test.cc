@@ -19,7 +19,7 @@ const std::string kMapforgeBanner =
     "\r\nWindows XLAT file to Korvane XLT file Converter\r\nVersion 1.0\r\n\r\n";
 
 RunResult RunIn(const std::string& program, const TempDir& dir,
-               const std::vector<std::string>& args, RunOptions options = {}) {
+                const std::vector<std::string>& args, RunOptions options = {}) {
   options.cwd = dir.path();
   return RunProgram(program, args, options);
 }
@@ -115,24 +115,42 @@ TEST(FailureReasons, Bookvert) {
   CheckReasons(
       kBookvert, kBookvertBanner,
       {
-          {"missing input", {"none.phn", "out.lst"},
+          {"missing input",
+           {"none.phn", "out.lst"},
            "Decompiling none.phn to out.lst \r\nCan't open none.phn",
-           "bookvert: none.phn: No such file or directory\n", 2, false},
-          {"unreadable input", {"secret.phn", "out.lst"},
+           "bookvert: none.phn: No such file or directory\n",
+           2,
+           false},
+          {"unreadable input",
+           {"secret.phn", "out.lst"},
            "Decompiling secret.phn to out.lst \r\nCan't open secret.phn",
-           "bookvert: secret.phn: Permission denied\n", 2, true},
-          {"input is a directory", {"subdir", "out.lst"},
+           "bookvert: secret.phn: Permission denied\n",
+           2,
+           true},
+          {"input is a directory",
+           {"subdir", "out.lst"},
            "Decompiling subdir to out.lst \r\nCan't open subdir",
-           "bookvert: subdir: Is a directory\n", 2, false},
-          {"read-only directory", {"kv.phn", "locked/out.lst"},
+           "bookvert: subdir: Is a directory\n",
+           2,
+           false},
+          {"read-only directory",
+           {"kv.phn", "locked/out.lst"},
            "Decompiling kv.phn to locked/out.lst \r\nCan't open locked/out.lst",
-           "bookvert: locked/out.lst: Permission denied\n", 2, true},
-          {"output is a directory", {"kv.phn", "subdir"},
+           "bookvert: locked/out.lst: Permission denied\n",
+           2,
+           true},
+          {"output is a directory",
+           {"kv.phn", "subdir"},
            "Decompiling kv.phn to subdir \r\nCan't open subdir",
-           "bookvert: subdir: Is a directory\n", 2, false},
-          {"one file", {"kv.phn", "./kv.phn"},
+           "bookvert: subdir: Is a directory\n",
+           2,
+           false},
+          {"one file",
+           {"kv.phn", "./kv.phn"},
            "Decompiling kv.phn to ./kv.phn \r\nInput and output are the same file: ./kv.phn\r\n",
-           "bookvert: ./kv.phn: input and output are the same file\n", 2, false},
+           "bookvert: ./kv.phn: input and output are the same file\n",
+           2,
+           false},
       });
 }
 
@@ -140,12 +158,24 @@ TEST(FailureReasons, Mapforge) {
   const std::string creating = "Creating win866.xlt file.\r\n";
   CheckReasons(kMapforge, kMapforgeBanner,
                {
-                   {"missing input", {"none.bin"}, "Runtime error 002 at 0002:0010.\r\n",
-                    "mapforge: none.bin: No such file or directory\n", 2, false},
-                   {"unreadable input", {"secret.bin"}, "Runtime error 005 at 0002:0010.\r\n",
-                    "mapforge: secret.bin: Permission denied\n", 5, true},
-                   {"input is a directory", {"subdir"}, "Runtime error 005 at 0002:0010.\r\n",
-                    "mapforge: subdir: Is a directory\n", 5, false},
+                   {"missing input",
+                    {"none.bin"},
+                    "Runtime error 002 at 0002:0010.\r\n",
+                    "mapforge: none.bin: No such file or directory\n",
+                    2,
+                    false},
+                   {"unreadable input",
+                    {"secret.bin"},
+                    "Runtime error 005 at 0002:0010.\r\n",
+                    "mapforge: secret.bin: Permission denied\n",
+                    5,
+                    true},
+                   {"input is a directory",
+                    {"subdir"},
+                    "Runtime error 005 at 0002:0010.\r\n",
+                    "mapforge: subdir: Is a directory\n",
+                    5,
+                    false},
                });
   // The table goes to the current directory: a read-only one refuses it.
   TempDir dir;

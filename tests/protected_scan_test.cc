@@ -1,10 +1,11 @@
 // The look at a phone book about to be replaced: protected directories that
 // hold entries, and bytes that are not a whole phone book.
+#include "phonebook/protected_scan.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "phonebook/protected_scan.h"
 #include "tests/phonebook_fixtures.h"
 
 namespace kv::test {
@@ -33,21 +34,19 @@ TEST(ProtectedScan, CountsProtectedDirectoriesHoldingEntries) {
     std::string hex;
     std::optional<int> count;
   } cases[] = {
-      {"open directories", std::string(kHeader2) + Directory("00", entries) +
-                               Directory("00", entries) + "01",
-       0},
-      {"one protected with an entry", std::string(kHeader2) + Directory("01 'p'", entries) +
-                                          Directory("00", entries) + "01",
-       1},
-      {"both protected", std::string(kHeader2) + Directory("01 'p'", entries) +
-                             Directory("02 'pw'", entries) + "01",
+      {"open directories",
+       std::string(kHeader2) + Directory("00", entries) + Directory("00", entries) + "01", 0},
+      {"one protected with an entry",
+       std::string(kHeader2) + Directory("01 'p'", entries) + Directory("00", entries) + "01", 1},
+      {"both protected",
+       std::string(kHeader2) + Directory("01 'p'", entries) + Directory("02 'pw'", entries) + "01",
        2},
-      {"protected, Sub-Dir entry only", std::string(kHeader2) +
-                                            Directory("01 'p'", sub_dir_only) +
-                                            Directory("01 'p'", "00 00") + "01",
+      {"protected, Sub-Dir entry only",
+       std::string(kHeader2) + Directory("01 'p'", sub_dir_only) + Directory("01 'p'", "00 00") +
+           "01",
        0},
-      {"bytes after the end", std::string(kHeader2) + Directory("01 'p'", entries) +
-                                  Directory("00", entries) + "01 00",
+      {"bytes after the end",
+       std::string(kHeader2) + Directory("01 'p'", entries) + Directory("00", entries) + "01 00",
        std::nullopt},
       {"cut short", std::string(kHeader2) + Directory("01 'p'", entries), std::nullopt},
       {"not a collection", "00 00 00 00 0A 00 0A 00 01", std::nullopt},

@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO := $(BUILD)/demo
 
-.PHONY: all build test sanitize fuzz fuzz-smoke ci demo install clean bench format format-check
+.PHONY: all build test sanitize fuzz fuzz-smoke ci demo install clean bench format format-check tidy
 
 all: build
 
@@ -67,7 +67,13 @@ SOURCES = $(shell git ls-files '*.cc' '*.h' 2>/dev/null)
 format:
 	clang-format -i $(SOURCES)
 format-check:
-	clang-format --dry-run --Werror $(SOURCES)
+	@clang-format --dry-run --Werror $(SOURCES) && echo "format-check: clean"
+
+# clang-tidy (.clang-tidy) over every source the build compiles.
+TIDY_FILES = $(CURDIR)/(common|phonebook|xlt|tests|bench|examples)/.*\.cc$$
+tidy:
+	cmake -S . -B $(BUILD)-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+	run-clang-tidy -p $(BUILD)-tidy -quiet -j $(JOBS) '$(TIDY_FILES)'
 
 clean:
 	rm -rf $(BUILD)

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/write_all.h"
 
@@ -87,7 +89,8 @@ int ResolveLinks(std::string& path) {
     ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
     if (length < 0) return errno;
     link.resize(static_cast<std::size_t>(length));
-    path = link.front() == '/' ? link : DirName(path) + "/" + link;
+    if (link.front() != '/') link.insert(0, DirName(path) + '/');
+    path = std::move(link);
   }
   return ELOOP;
 }
@@ -110,6 +113,7 @@ void SafeOutputFile::AbandonPending() {
 }
 
 int SafeOutputFile::Open(const std::string& target) {
+  assert(fd_ < 0 && target_.empty() && "SafeOutputFile::Open is called once");
   InstallSignalHandlers();
   struct stat info;
   bool exists = ::stat(target.c_str(), &info) == 0;

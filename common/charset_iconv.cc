@@ -12,8 +12,10 @@
 namespace kv {
 namespace {
 
-// What iconv_open() returns when it cannot convert.
-const iconv_t kNoConverter = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
+// What iconv_open() returns when it cannot convert: (iconv_t)-1, by its
+// definition.
+const iconv_t kNoConverter =
+    reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));  // NOLINT(performance-no-int-to-ptr)
 
 class IconvConverter : public CharsetConverter {
  public:

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/charset_stream.h"
@@ -134,7 +135,9 @@ struct Outcome {
   std::vector<std::string> warnings;
 };
 
-Outcome BadInput(std::string message) { return {Outcome::Kind::kBadInput, "", message, 0, {}}; }
+Outcome BadInput(std::string message) {
+  return {Outcome::Kind::kBadInput, "", std::move(message), 0, {}};
+}
 Outcome ReadFailed(int error) { return {Outcome::Kind::kReadFailed, "", "", error, {}}; }
 
 // What a direction works with besides its two files.

@@ -2,6 +2,8 @@
 // (--charset, --codepage), its names on a terminal, and its warnings on
 // standard error: exact bytes on both streams, statuses and files.
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <unistd.h>
 
 #include "common/charset.h"
 #include "phonebook/phonebook_format.h"
@@ -23,13 +25,13 @@ const std::string kUsage = DosLines({
 });
 
 // Code page 866 and UTF-8 spellings of the same names.
-const std::string kFamily866 = Hex("91 A5 AC EC EF");                        // Семья
-const std::string kFamilyUtf8 = Hex("D0 A1 D0 B5 D0 BC D1 8C D1 8F");        // Семья
-const std::string kIvan866 = Hex("88 A2 A0 AD");                             // Иван
-const std::string kIvanUtf8 = Hex("D0 98 D0 B2 D0 B0 D0 BD");                // Иван
-const std::string kCafe437 = Hex("'Caf' 82");                                // Café
-const std::string kCafeUtf8 = Hex("'Caf' C3 A9");                            // Café
-const std::string kEmDash = Hex("E2 80 94");                                 // —
+const std::string kFamily866 = Hex("91 A5 AC EC EF");                  // Семья
+const std::string kFamilyUtf8 = Hex("D0 A1 D0 B5 D0 BC D1 8C D1 8F");  // Семья
+const std::string kIvan866 = Hex("88 A2 A0 AD");                       // Иван
+const std::string kIvanUtf8 = Hex("D0 98 D0 B2 D0 B0 D0 BD");          // Иван
+const std::string kCafe437 = Hex("'Caf' 82");                          // Café
+const std::string kCafeUtf8 = Hex("'Caf' C3 A9");                      // Café
+const std::string kEmDash = Hex("E2 80 94");                           // —
 
 RunResult Bookvert(const TempDir& dir, const std::vector<std::string>& args,
                    RunOptions options = {}) {
@@ -87,15 +89,31 @@ TEST(BookvertCharset, RoundTripsLikeThePlainListing) {
     std::string err = "";  // of decompiling
   } cases[] = {
       {"code page 866, UTF-8",
-       Phonebook({{kFamily866, "", {{kIvan866, "+7 495"}, {"Bob\x0A" "2", "1"}}},
+       Phonebook({{kFamily866,
+                   "",
+                   {{kIvan866, "+7 495"},
+                    {"Bob\x0A"
+                     "2",
+                     "1"}}},
                   {"\xC9\xCD\xBB box \xFF", "", {}}}),
-       {"--charset=UTF-8"}, 866},
-      {"code page 866, KOI8-R", Phonebook({{kFamily866, "", {{kIvan866, "1"}}}}),
-       {"--charset=KOI8-R"}, 866},
-      {"code page 437, UTF-8", Phonebook({{kCafe437, "", {{"Gr\x81\xE1" "e", "2"}}}}),
-       {"--codepage=437", "--charset=utf8"}, 437},
-      {"the bundled example", ReadFile(std::string(KV_SOURCE_DIR) + "/examples/kv.phn"),
-       {"--charset=UTF-8"}, 866,
+       {"--charset=UTF-8"},
+       866},
+      {"code page 866, KOI8-R",
+       Phonebook({{kFamily866, "", {{kIvan866, "1"}}}}),
+       {"--charset=KOI8-R"},
+       866},
+      {"code page 437, UTF-8",
+       Phonebook({{kCafe437,
+                   "",
+                   {{"Gr\x81\xE1"
+                     "e",
+                     "2"}}}}),
+       {"--codepage=437", "--charset=utf8"},
+       437},
+      {"the bundled example",
+       ReadFile(std::string(KV_SOURCE_DIR) + "/examples/kv.phn"),
+       {"--charset=UTF-8"},
+       866,
        "bookvert: warning: 1 password-protected directory is listed without entries; a phone "
        "book compiled from this listing has it empty, so keep kv.phn\n"},
       {"a large phone book", LargePhonebook(3, 2000), {"--charset=UTF-8"}, 866},
@@ -158,7 +176,9 @@ TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
        "866\r\n"},
       {"not UTF-8", DosLines({"D: Work", "N: B\xC3(b"}),
        ">Work [2]\r\nError in line 2: byte C3 is not valid UTF-8\r\n"},
-      {"not UTF-8 at the start", "\xFF\xFE" "D: Work\r\n",
+      {"not UTF-8 at the start",
+       "\xFF\xFE"
+       "D: Work\r\n",
        "Error in line 1: bytes FF FE are not valid UTF-8\r\n"},
       {"cut short at the end", DosLines({"D: Work"}) + "N: " + kEmDash.substr(0, 2),
        ">Work [2]\r\nError in line 2: bytes E2 80 are not valid UTF-8\r\n"},
@@ -192,11 +212,11 @@ TEST(BookvertCharset, PhoneBookTextTheListingsCharsetLacksStopsDecompiling) {
   WriteFile(dir / "kv.phn", Phonebook({{"Work", "", {{"Bob", "1"}}}, {kFamily866, "", {}}}));
   WriteFile(dir / "out.lst", "old listing");
   RunResult run = Bookvert(dir, {"kv.phn", "out.lst", "--charset=ASCII"});
-  EXPECT_EQ(run.out, kBanner + DosLines({"Decompiling kv.phn to out.lst ",
-                                         "Directories in phonebook: 2", "*Work [2]",
-                                         "*" + kFamily866 + " [1]",
-                                         "Error in listing line 15: byte 91 of code page 866 "
-                                         "(U+0421) cannot be written in ASCII"}));
+  const std::string error =
+      "Error in listing line 15: byte 91 of code page 866 (U+0421) cannot be written in ASCII";
+  EXPECT_EQ(run.out,
+            kBanner + DosLines({"Decompiling kv.phn to out.lst ", "Directories in phonebook: 2",
+                                "*Work [2]", "*" + kFamily866 + " [1]", error}));
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(ReadFile(dir / "out.lst"), "old listing");
 }
@@ -214,7 +234,8 @@ TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
       {{"-R", "in.lst", "--codepage=9999"},
        "bookvert: --codepage=9999: unknown code page (iconv -l lists those known, as CP9999 or "
        "IBM9999)\n"},
-      {{"kv.phn", "--codepage=8x6"}, "bookvert: --codepage=8x6: not a code page number (1 to 65535)\n"},
+      {{"kv.phn", "--codepage=8x6"},
+       "bookvert: --codepage=8x6: not a code page number (1 to 65535)\n"},
       {{"kv.phn", "--codepage=0"}, "bookvert: --codepage=0: not a code page number (1 to 65535)\n"},
       {{"kv.phn", "--charset="}, "bookvert: --charset=: the name of a character set is missing\n"},
       {{"kv.phn", "--charset"}, ""},  // no long option: the usage text as ever
@@ -265,8 +286,15 @@ TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
 // On a terminal the names are readable and harmless; redirected, the
 // console has the phone book's bytes as ever.
 TEST(BookvertConsole, NamesOnATerminalAndRedirected) {
+  locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (utf8 == static_cast<locale_t>(0)) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+  ::freelocale(utf8);
   const std::string book = Phonebook({{kFamily866, "", {{kIvan866, "1"}}},
-                                      {"A\x07" "B\x0C" "C\x1B[2J", "", {}},
+                                      {"A\x07"
+                                       "B\x0C"
+                                       "C\x1B[2J",
+                                       "",
+                                       {}},
                                       {kCafe437, "", {}}});
   struct Case {
     const char* name;
@@ -275,9 +303,20 @@ TEST(BookvertConsole, NamesOnATerminalAndRedirected) {
     std::vector<std::string> options;
     std::vector<std::string> names;  // as the console shows them
   } cases[] = {
-      {"redirected", false, "C.UTF-8", {}, {kFamily866, "A\x07" "B\x0C" "C\x1B[2J", kCafe437}},
+      {"redirected",
+       false,
+       "C.UTF-8",
+       {},
+       {kFamily866,
+        "A\x07"
+        "B\x0C"
+        "C\x1B[2J",
+        kCafe437}},
       {"UTF-8 terminal", true, "C.UTF-8", {}, {kFamilyUtf8, "A?B?C?[2J", ToUtf8(866, kCafe437)}},
-      {"UTF-8 terminal, code page 437", true, "C.UTF-8", {"--codepage=437"},
+      {"UTF-8 terminal, code page 437",
+       true,
+       "C.UTF-8",
+       {"--codepage=437"},
        {ToUtf8(437, kFamily866), "A?B?C?[2J", kCafeUtf8}},
       {"ASCII terminal", true, "C", {}, {"?????", "A?B?C?[2J", "Caf?"}},
   };
@@ -300,11 +339,10 @@ TEST(BookvertConsole, NamesOnATerminalAndRedirected) {
     args = c.options;
     args.insert(args.end(), {"-R", "out.lst", "out.phn"});
     RunResult compiled = Bookvert(dir, args, options);
-    EXPECT_EQ(compiled.out, kBanner + DosLines({"Compiling out.lst to out.phn ",
-                                                ">" + c.names[0] + " [2]",
-                                                ">" + c.names[1] + " [1]",
-                                                ">" + c.names[2] + " [1]",
-                                                "End of compilation. Directories [3]"}));
+    EXPECT_EQ(compiled.out,
+              kBanner + DosLines({"Compiling out.lst to out.phn ", ">" + c.names[0] + " [2]",
+                                  ">" + c.names[1] + " [1]", ">" + c.names[2] + " [1]",
+                                  "End of compilation. Directories [3]"}));
     EXPECT_EQ(compiled.status, 0);
   }
 }

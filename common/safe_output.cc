@@ -224,7 +224,9 @@ int SafeOutputFile::Commit() {
 
 int SafeOutputFile::CommitRegular() {
   if (existed_ && (owner_ != ::geteuid() || group_ != ::getegid())) {
-    (void)::fchown(fd_, owner_, group_);  // only an owner we may give it
+    // Only an owner we may give it: where we may not, the file stays ours.
+    if (::fchown(fd_, owner_, group_) != 0) {
+    }
   }
   if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) return errno;
   int fd = fd_;

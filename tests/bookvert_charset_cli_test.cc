@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "common/charset.h"
+#include "phonebook/bookvert_run.h"
 #include "phonebook/phonebook_format.h"
 #include "tests/phonebook_fixtures.h"
 
@@ -76,6 +77,44 @@ std::string ToUtf8(int code_page, const std::string& text) {
   CharsetProblem problem;
   OpenFromCodePage(code_page, "UTF-8")->Convert(text, true, utf8, problem);
   return utf8;
+}
+
+TEST(BookvertArguments, LongOptionsAnywhere) {
+  struct Case {
+    std::vector<const char*> args;
+    bool usage;
+    std::optional<std::string> charset;
+    int code_page;
+    std::string problem;
+  } cases[] = {
+      {{"--charset=UTF-8", "a", "-R"}, false, "UTF-8", 866, ""},
+      {{"a", "b", "--codepage=437", "--charset=KOI8-R"}, false, "KOI8-R", 437, ""},
+      {{"a", "--charset=A", "--charset=B"}, false, "B", 866, ""},  // the last one counts
+      {{"a", "--codepage=65536"},
+       true,
+       std::nullopt,
+       866,
+       "--codepage=65536: not a code page number (1 to 65535)"},
+      {{"--charset=", "a"},
+       true,
+       std::nullopt,
+       866,
+       "--charset=: the name of a character set is missing"},
+      {{"a", "--charset"}, true, std::nullopt, 866, ""},
+      {{"a", "--CHARSET=UTF-8"}, true, std::nullopt, 866, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"bookvert"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::string problem;
+    auto options = phonebook::ParseArguments(static_cast<int>(argv.size()), argv.data(), &problem);
+    EXPECT_EQ(problem, c.problem);
+    ASSERT_EQ(!options, c.usage);
+    if (!options) continue;
+    EXPECT_EQ(options->charset.name, c.charset);
+    EXPECT_EQ(options->charset.code_page, c.code_page);
+  }
 }
 
 // Decompiling with --charset writes the plain listing converted, and

@@ -90,6 +90,8 @@ void SetUpFiles(const TempDir& dir) {
   WriteFile(dir / "secret.phn", WorkBobPhonebook(), 0);
   WriteFile(dir / "xlat866.bin", XlatFile(866, IdentityTable()));
   WriteFile(dir / "secret.bin", XlatFile(866, IdentityTable()), 0);
+  WriteFile(dir / "readonly.lst", "read-only listing", 0444);
+  WriteFile(dir / "win866.xlt", "read-only table", 0444);
   ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
 }
@@ -145,6 +147,12 @@ TEST(FailureReasons, Bookvert) {
            "bookvert: subdir: Is a directory\n",
            2,
            false},
+          {"read-only target",
+           {"kv.phn", "readonly.lst"},
+           "Decompiling kv.phn to readonly.lst \r\nCan't open readonly.lst",
+           "bookvert: readonly.lst: Permission denied\n",
+           2,
+           false},
           // Reading a process's own memory at offset 0 fails with EIO.
           {"input that cannot be read",
            {"/proc/self/mem", "out.lst"},
@@ -176,6 +184,12 @@ TEST(FailureReasons, Mapforge) {
                     "Runtime error 002 at 0002:0010.\r\n",
                     "mapforge: none.bin: No such file or directory\n",
                     2,
+                    false},
+                   {"read-only table",
+                    {"xlat866.bin"},
+                    creating + "Runtime error 005 at 0003:0010.\r\n",
+                    "mapforge: win866.xlt: Permission denied\n",
+                    5,
                     false},
                    {"unreadable input",
                     {"secret.bin"},

@@ -213,6 +213,10 @@ TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
        DosLines({"; comment", "D: Work", "", "N: Bob", "T: 1 " + kEmDash + " 2"}),
        ">Work [2]\r\nError in line 5: character U+2014 (bytes E2 80 94) is not in code page "
        "866\r\n"},
+      {"after a line of 300 bytes, counted once",
+       DosLines({"; " + std::string(298, ' '), "D: Work"}) + "N: " + kEmDash,
+       ">Work [2]\r\nError in line 3: character U+2014 (bytes E2 80 94) is not in code page "
+       "866\r\n"},
       {"not UTF-8", DosLines({"D: Work", "N: B\xC3(b"}),
        ">Work [2]\r\nError in line 2: byte C3 is not valid UTF-8\r\n"},
       {"not UTF-8 at the start",

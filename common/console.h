@@ -27,6 +27,9 @@ class Console : public ByteSink {
   [[nodiscard]] int Flush();
   int error() const { return error_; }
   int fd() const { return fd_; }
+  // How messages name it: "standard output", "standard error", or
+  // "descriptor N".
+  std::string name() const;
 
  private:
   static constexpr std::size_t kBufferLimit = 16 * 1024;

@@ -16,6 +16,7 @@ int DosErrorNumber(int error, FileOperation operation) {
       return kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
+    case ELOOP:
       return kDosPathNotFound;
     case EMFILE:
     case ENFILE:
@@ -25,6 +26,7 @@ int DosErrorNumber(int error, FileOperation operation) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
+    case ENXIO:  // a socket, or a device with nothing behind it
       return kDosAccessDenied;
     case ENOSPC:
     case EDQUOT:

@@ -1,5 +1,7 @@
 #include "phonebook/bookvert_run.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -78,6 +80,16 @@ void Reason(Console& console, std::string_view name, int error) {
   PrintReason(kCommand, name, error);
 }
 
+// The console itself cannot be written (a full disk behind `>`, a closed
+// stream): said on standard error, since standard output may be the console.
+int ConsoleFailed(Console& console) {
+  Console error_stream(STDERR_FILENO);
+  DosTextWriter(error_stream).Line("Error writing " + console.name());
+  (void)error_stream.Flush();
+  PrintReason(kCommand, console.name(), console.error());
+  return kExitWriteFailed;
+}
+
 int CantOpen(Console& console, const std::string& name, int error) {
   DosTextWriter(console).Write("Can't open " + name);
   Reason(console, name, error);
@@ -107,9 +119,10 @@ struct ConversionFiles {
 
   // Puts the output in place; returns 0 or the exit status (message printed).
   // The console goes out first, so that a listing sent to /dev/stdout
-  // follows the report lines instead of cutting into them.
+  // follows the report lines instead of cutting into them; a console that
+  // cannot be written stops the run with nothing committed.
   int Commit(const std::string& output_name, Console& console) {
-    (void)console.Flush();
+    if (console.Flush() != 0) return ConsoleFailed(console);
     int error = output.Commit();
     if (error == 0) return 0;
     DosTextWriter(console).Line("Error writing " + output_name);
@@ -301,6 +314,7 @@ int Convert(const Direction& direction, const Options& options, Console& console
   }
   if (int status = files.Commit(output_name, console)) return status;
   text.Line(outcome.closing);
+  if (console.Flush() != 0) return ConsoleFailed(console);
   PrintWarnings(outcome, console);
   return kExitOk;
 }

@@ -44,6 +44,7 @@ constexpr CodeLocation kCreateOutput = {0x0001, 0x0121};
 constexpr CodeLocation kReadInput = {0x0001, 0x0170};
 constexpr CodeLocation kWriteOutput = {0x0001, 0x01B5};
 constexpr CodeLocation kCloseOutput = {0x0001, 0x0203};
+constexpr CodeLocation kWriteScreen = {0x0001, 0x0250};
 
 // The usage text in code page 866 (as escapes, so that this file stays UTF-8)
 // and in UTF-8. The two must say the same.
@@ -87,6 +88,14 @@ int PrintUsage(Screen& screen, bool utf8) {
 class Stop {
  public:
   Stop(Screen& screen, const TabflipSetting& setting) : screen_(screen), setting_(setting) {}
+
+  // The screen's text so far goes out; a screen that cannot be written stops
+  // the run as any failed write does.
+  void FlushScreen() const {
+    if (int error = setting_.screen.Flush()) {
+      Failed(error, FileOperation::kWrite, kWriteScreen, "standard error");
+    }
+  }
 
   [[noreturn]] void Failed(int error, FileOperation operation, CodeLocation where,
                            std::string_view name) const {
@@ -133,8 +142,12 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
   ByteReader reader(input);
   CheckedOutput checked(output, output_name, stop);
   ReverseTable(reader, checked);
-  if (reader.error() != 0)
+  if (reader.error() != 0) {
     stop.Failed(reader.error(), FileOperation::kRead, kReadInput, input_name);
+  }
+  // Before the commit: a failed screen leaves the output as it was, and a
+  // table sent to /dev/stderr comes after the banner.
+  stop.FlushScreen();
   if (int error = output.Commit()) {
     stop.Failed(error, FileOperation::kWrite, kCloseOutput, output_name);
   }
@@ -147,6 +160,7 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     return *status;
   }
   Screen screen(setting.screen, setting.colour);
+  const Stop stop(screen, setting);
   PrintBanner(screen);
   int status = kTabflipOk;
   if (argc != 3) {
@@ -158,12 +172,12 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     screen.Line("ERROR: InFile=OutFile...");
     status = kTabflipSameFile;
   } else {
-    Reverse(argv[1], argv[2], Stop(screen, setting));
+    Reverse(argv[1], argv[2], stop);
     screen.SetTextColour(DosColour::kGreen);
     screen.Line("Ok...");
   }
   screen.Restore();
-  (void)setting.screen.Flush();
+  stop.FlushScreen();
   return status;
 }
 

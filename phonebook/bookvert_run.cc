@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -258,8 +259,12 @@ Outcome CompilePlain(ConversionFiles& files, const RunContext& run) {
 }
 
 // The protected directories holding entries in the phone book about to be
-// replaced, or 0 when there is none (or no phone book).
+// replaced, or 0 when there is none (or no phone book). Only a regular file
+// is looked at: reading a device or a stream (/dev/stdout) could wait for
+// ever, or take bytes meant for someone else.
 int ProtectedWithEntries(const std::string& phonebook) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(phonebook, ignored)) return 0;
   InputFile existing;
   if (existing.Open(phonebook) != 0) return 0;
   ByteReader reader(existing);

@@ -1,6 +1,7 @@
 #include "common/exit_signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -76,6 +77,15 @@ void InstallExitSignalHandlers() {
 ExitSignalsBlocked::ExitSignalsBlocked() { ::sigprocmask(SIG_BLOCK, &g_caught, &saved_); }
 
 ExitSignalsBlocked::~ExitSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+void UnblockOwnFaultSignals() {
+  sigset_t own;
+  sigemptyset(&own);
+  for (int number : {SIGXFSZ, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT}) {
+    sigaddset(&own, number);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+}
 
 bool SetPendingFile(int dir_fd, const char* name) {
   std::size_t length = std::strlen(name);

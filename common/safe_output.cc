@@ -24,7 +24,7 @@
 namespace kv {
 namespace {
 
-constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kBlockSize = BlockWriter::kBlockSize;
 // A large output starts going to disk every this many bytes while the
 // conversion runs, so that the fsync of Commit() has less left to wait for.
 constexpr std::uint64_t kWritebackStep = 4 * 1024 * 1024;
@@ -86,7 +86,9 @@ bool IsWritableStream(int fd) {
 
 }  // namespace
 
-SafeOutputFile::SafeOutputFile() : buffer_(new std::uint8_t[kBufferSize]) {}
+SafeOutputFile::SafeOutputFile()
+    : writer_([this](const std::uint8_t* data, std::size_t count) { return Append(data, count); }) {
+}
 
 SafeOutputFile::~SafeOutputFile() {
   Abandon();
@@ -201,11 +203,11 @@ int SafeOutputFile::MoveSpool() {
   ++spool_place_;
   int next = OpenSpoolFile(spool_place_);
   if (next < 0) return errno;
-  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kBufferSize]);
+  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kBlockSize]);
   int error = 0;
-  for (std::uint64_t offset = 0; error == 0 && offset < flushed_;) {
+  for (std::uint64_t offset = 0; error == 0 && offset < appended_;) {
     std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, flushed_ - offset));
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, appended_ - offset));
     ssize_t got = ::pread(fd_, chunk.get(), want, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
@@ -221,67 +223,84 @@ int SafeOutputFile::MoveSpool() {
 }
 
 // Writes at the end of the temporary file or spool.
-int SafeOutputFile::Append(const void* data, std::size_t count) {
+int SafeOutputFile::Append(const std::uint8_t* data, std::size_t count) {
   int error = WriteAll(fd_, data, count);
   while ((error == ENOSPC || error == EDQUOT) && to_device_ && MoveSpool() == 0) {
     error = WriteAll(fd_, data, count);
   }
-  return error;
+  if (error != 0) return error;
+  appended_ += count;
+  StartWriteback();
+  return 0;
 }
 
 void SafeOutputFile::Write(const void* data, std::size_t count) {
   if (count == 0) return;  // an empty text may come with no buffer at all
   if (error_ != 0 || fd_ < 0) return Fail(EBADF);
-  if (buffered_ + count > kBufferSize && FlushBuffer() != 0) return;
-  if (count >= kBufferSize) {
-    if (int error = Append(data, count)) return Fail(error);
-    flushed_ += count;
-    StartWriteback();
-    return;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (;;) {
+    const std::size_t part = std::min(count, kBlockSize - buffered_);
+    std::memcpy(writer_.block() + buffered_, bytes, part);
+    buffered_ += part;
+    bytes += part;
+    count -= part;
+    if (count == 0 || HandBlock() != 0) return;
   }
-  std::memcpy(buffer_.get() + buffered_, data, count);
-  buffered_ += count;
+}
+
+int SafeOutputFile::HandBlock() {
+  // A temporary file is written on a thread of its own from its second block
+  // on; a spool (the device's own write comes at the commit) stays on this
+  // thread. The writing thread takes the caught signals only when its own
+  // write raises them (the file size limit); every other signal finds this
+  // thread, whose handler removes the temporary file.
+  if (!writer_.started() && !to_device_) {
+    ExitSignalsBlocked blocked;
+    writer_.Start(UnblockOwnFaultSignals);
+  }
+  writer_.Hand(buffered_);
+  buffered_ = 0;
+  if (int error = writer_.error()) Fail(error);
+  return error_;
 }
 
 void SafeOutputFile::PatchAt(std::uint64_t offset, const void* data, std::size_t count) {
   if (error_ != 0 || fd_ < 0) return;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  if (offset < flushed_) {
-    std::size_t on_disk =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, flushed_ - offset));
-    if (int error = WriteAllAt(fd_, bytes, on_disk, offset)) return Fail(error);
-    bytes += on_disk;
-    offset += on_disk;
-    count -= on_disk;
+  const std::uint64_t handed = writer_.handed();
+  if (offset < handed) {
+    // Bytes handed over are patched in the file, once they are there.
+    std::size_t in_file = static_cast<std::size_t>(std::min<std::uint64_t>(count, handed - offset));
+    if (int error = writer_.WaitWritten(offset + in_file)) return Fail(error);
+    if (int error = WriteAllAt(fd_, bytes, in_file, offset)) return Fail(error);
+    bytes += in_file;
+    offset += in_file;
+    count -= in_file;
   }
-  if (count > 0) std::memcpy(buffer_.get() + (offset - flushed_), bytes, count);
+  if (count > 0) std::memcpy(writer_.block() + (offset - handed), bytes, count);
 }
 
-int SafeOutputFile::FlushBuffer() {
+int SafeOutputFile::FinishWriting() {
   if (error_ == 0 && buffered_ > 0) {
-    if (int error = Append(buffer_.get(), buffered_)) {
-      Fail(error);
-    } else {
-      flushed_ += buffered_;
-      StartWriteback();
-    }
+    writer_.Hand(buffered_);
+    buffered_ = 0;
   }
-  buffered_ = 0;
+  if (int error = writer_.Finish()) Fail(error);
   return error_;
 }
 
 void SafeOutputFile::StartWriteback() {
 #ifdef __linux__
   // Only a hint to the kernel: whatever goes wrong shows in the fsync.
-  if (to_device_ || flushed_ - written_back_ < kWritebackStep) return;
+  if (to_device_ || appended_ - written_back_ < kWritebackStep) return;
   (void)::sync_file_range(fd_, static_cast<off_t>(written_back_),
-                          static_cast<off_t>(flushed_ - written_back_), SYNC_FILE_RANGE_WRITE);
-  written_back_ = flushed_;
+                          static_cast<off_t>(appended_ - written_back_), SYNC_FILE_RANGE_WRITE);
+  written_back_ = appended_;
 #endif
 }
 
 int SafeOutputFile::Commit() {
-  int error = error_ != 0 ? error_ : FlushBuffer();
+  int error = FinishWriting();
   if (error == 0) error = to_device_ ? CommitDevice() : CommitRegular();
   if (error != 0) Fail(error);
   Abandon();
@@ -317,14 +336,15 @@ int SafeOutputFile::CommitRegular() {
 
 int SafeOutputFile::CommitDevice() {
   int error = 0;
-  for (std::uint64_t offset = 0; error == 0 && offset < flushed_;) {
-    ssize_t got = ::pread(fd_, buffer_.get(), kBufferSize, static_cast<off_t>(offset));
+  std::uint8_t* chunk = writer_.block();  // free once everything is written
+  for (std::uint64_t offset = 0; error == 0 && offset < appended_;) {
+    ssize_t got = ::pread(fd_, chunk, kBlockSize, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       error = got < 0 ? errno : EIO;
       break;
     }
-    error = WriteAll(device_fd_, buffer_.get(), static_cast<std::size_t>(got));
+    error = WriteAll(device_fd_, chunk, static_cast<std::size_t>(got));
     offset += static_cast<std::uint64_t>(got);
   }
   if (!own_stream_) {
@@ -335,6 +355,7 @@ int SafeOutputFile::CommitDevice() {
 }
 
 void SafeOutputFile::Abandon() {
+  writer_.Cancel();  // nothing may write to fd_ once it is closed
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (device_fd_ >= 0 && !own_stream_) ::close(device_fd_);

@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 
+#include "common/block_writer.h"
 #include "common/byte_io.h"
 
 namespace kv {
@@ -59,7 +60,7 @@ class SafeOutputFile : public SeekableSink {
   [[nodiscard]] int Open(const std::string& target);
 
   void Write(const void* data, std::size_t count) override;
-  std::uint64_t Position() const override { return flushed_ + buffered_; }
+  std::uint64_t Position() const override { return writer_.handed() + buffered_; }
   void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override;
 
   // The errno of the first failed write, or 0. Writes after it are dropped.
@@ -82,9 +83,14 @@ class SafeOutputFile : public SeekableSink {
   int OpenOwnStream(int descriptor);
   int OpenSpool();
   int MoveSpool();
-  int Append(const void* data, std::size_t count);
-  int FlushBuffer();
-  // Asks the kernel to start writing what has been flushed (Linux only).
+  // Writes at the end of the file; called by the writer, on its thread once
+  // it has one.
+  int Append(const std::uint8_t* data, std::size_t count);
+  // Hands the filled block to the writer; returns error_.
+  int HandBlock();
+  // Hands over the rest and waits until all of it is written.
+  int FinishWriting();
+  // Asks the kernel to start writing what has been appended (Linux only).
   void StartWriteback();
   int CommitRegular();
   int CommitDevice();
@@ -106,11 +112,12 @@ class SafeOutputFile : public SeekableSink {
   mode_t mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  std::size_t buffered_ = 0;
-  std::uint64_t flushed_ = 0;
+  BlockWriter writer_;
+  std::size_t buffered_ = 0;  // in writer_.block()
+  // Owned by whichever thread writes (see Append()).
+  std::uint64_t appended_ = 0;      // bytes in the file
   std::uint64_t written_back_ = 0;  // bytes already handed to StartWriteback()
-  int error_ = 0;
+  int error_ = 0;                   // the converting thread's copy of the first error
 };
 
 }  // namespace kv

@@ -1,0 +1,89 @@
+// Writing an output in blocks on a thread of its own, so that the next block
+// is converted while the last one goes to the file.
+//
+// The converting thread fills block() and hands it over with Hand(); it then
+// fills another block, waiting only when every block is still being written.
+// The writing thread writes the blocks in the order they were handed over,
+// through the write function it was given. The first failure is kept: later
+// blocks are dropped, and error() and Finish() report it.
+//
+// Until Start() is called, Hand() writes on the caller's thread: a small
+// output that fits one block never needs a second thread.
+#ifndef KV_COMMON_BLOCK_WRITER_H_
+#define KV_COMMON_BLOCK_WRITER_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace kv {
+
+class BlockWriter {
+ public:
+  static constexpr std::size_t kBlockSize = 256 * 1024;
+  // One block being filled, the others on their way to the file.
+  static constexpr int kBlocks = 3;
+
+  // Writes `count` bytes at the end of the output; returns 0 or an errno.
+  using WriteFunction = std::function<int(const std::uint8_t* data, std::size_t count)>;
+
+  explicit BlockWriter(WriteFunction write);
+  // Drops the blocks not written yet and waits for the one being written.
+  ~BlockWriter();
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  // Starts the writing thread; `on_thread` runs first on it (to set its
+  // signal mask, say). Called at most once.
+  void Start(std::function<void()> on_thread);
+  bool started() const { return thread_.joinable(); }
+
+  // The block to fill: kBlockSize bytes.
+  std::uint8_t* block() { return blocks_[filling_].get(); }
+  // Hands over the first `count` bytes of block(); block() is then another.
+  void Hand(std::size_t count);
+  // Bytes handed over so far.
+  std::uint64_t handed() const { return handed_; }
+
+  // Waits until the first `count` bytes handed over are in the file, or a
+  // write failed. Returns 0 or the errno of the first failure.
+  int WaitWritten(std::uint64_t count);
+  // Waits until everything handed over is written and stops the thread.
+  // Returns 0 or the errno of the first failure.
+  int Finish();
+  // Drops what is not written yet, waits for the write under way and stops
+  // the thread.
+  void Cancel() { Stop(true); }
+
+  // The errno of the first failed write so far, or 0.
+  int error() const { return error_.load(std::memory_order_acquire); }
+
+ private:
+  void Run();
+  void WriteBlock(const std::uint8_t* data, std::size_t count);
+  void Stop(bool discard);
+
+  WriteFunction write_;
+  std::unique_ptr<std::uint8_t[]> blocks_[kBlocks];
+  std::size_t sizes_[kBlocks] = {};
+  int filling_ = 0;              // the converting thread's block
+  std::uint64_t handed_ = 0;     // the converting thread's count
+  std::mutex mutex_;             // guards what follows, and error_'s first store
+  std::condition_variable changed_;
+  int next_ = 0;                 // the next block to write
+  int queued_ = 0;               // blocks handed over and not written
+  std::uint64_t written_ = 0;    // bytes written (or dropped after a failure)
+  bool stopping_ = false;
+  bool discard_ = false;
+  std::atomic<int> error_{0};
+  std::thread thread_;
+};
+
+}  // namespace kv
+
+#endif  // KV_COMMON_BLOCK_WRITER_H_

@@ -71,13 +71,13 @@ class BlockWriter {
   WriteFunction write_;
   std::unique_ptr<std::uint8_t[]> blocks_[kBlocks];
   std::size_t sizes_[kBlocks] = {};
-  int filling_ = 0;              // the converting thread's block
-  std::uint64_t handed_ = 0;     // the converting thread's count
-  std::mutex mutex_;             // guards what follows, and error_'s first store
+  int filling_ = 0;           // the converting thread's block
+  std::uint64_t handed_ = 0;  // the converting thread's count
+  std::mutex mutex_;          // guards what follows, and error_'s first store
   std::condition_variable changed_;
-  int next_ = 0;                 // the next block to write
-  int queued_ = 0;               // blocks handed over and not written
-  std::uint64_t written_ = 0;    // bytes written (or dropped after a failure)
+  int next_ = 0;               // the next block to write
+  int queued_ = 0;             // blocks handed over and not written
+  std::uint64_t written_ = 0;  // bytes written (or dropped after a failure)
   bool stopping_ = false;
   bool discard_ = false;
   std::atomic<int> error_{0};

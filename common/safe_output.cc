@@ -234,18 +234,33 @@ int SafeOutputFile::Append(const std::uint8_t* data, std::size_t count) {
   return 0;
 }
 
+// The blocks break where a plain buffer's flushes would: a write that does
+// not fit hands over what is buffered, and one of a block or more goes out
+// whole, so that the bytes still buffered at the commit are the same.
 void SafeOutputFile::Write(const void* data, std::size_t count) {
   if (count == 0) return;  // an empty text may come with no buffer at all
   if (error_ != 0 || fd_ < 0) return Fail(EBADF);
+  if (buffered_ + count > kBlockSize && HandBlock() != 0) return;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  for (;;) {
-    const std::size_t part = std::min(count, kBlockSize - buffered_);
-    std::memcpy(writer_.block() + buffered_, bytes, part);
-    buffered_ += part;
-    bytes += part;
-    count -= part;
-    if (count == 0 || HandBlock() != 0) return;
+  if (count < kBlockSize) {
+    std::memcpy(writer_.block() + buffered_, bytes, count);
+    buffered_ += count;
+    return;
   }
+  while (count > 0) {
+    buffered_ = std::min(count, kBlockSize);
+    std::memcpy(writer_.block(), bytes, buffered_);
+    bytes += buffered_;
+    count -= buffered_;
+    if (HandBlock() != 0) return;
+  }
+}
+
+int SafeOutputFile::Settle() {
+  if (fd_ >= 0 && error_ == 0) {
+    if (int error = writer_.WaitWritten(writer_.handed())) Fail(error);
+  }
+  return error_;
 }
 
 int SafeOutputFile::HandBlock() {

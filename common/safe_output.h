@@ -64,7 +64,12 @@ class SafeOutputFile : public SeekableSink {
   void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override;
 
   // The errno of the first failed write, or 0. Writes after it are dropped.
+  // The blocks handed to the writing thread may still fail: see Settle().
   int error() const override { return error_; }
+  // Waits until every byte written so far, except those still buffered for
+  // the commit, is in the file or has failed; returns error(). A failure is
+  // then where a plain buffered file would have shown it.
+  int Settle();
 
   // Puts the output in place. Returns 0, or the errno of the first failure
   // (of a write, flush, sync, close or the rename); the target is then

@@ -122,8 +122,12 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
   // The reversal stops at the first failed write, without reading the rest
   // of a large input for nothing.
   const ReverseResult reversed = ReverseTable(reader, output);
-  if (reversed.status == ReverseResult::Status::kWriteFailed) {
-    stop.Failed(reversed.error, FileOperation::kWrite, kWriteOutput, output_name);
+  // What went to the file during the reversal is settled first: a write that
+  // failed there is reported as such, also when a read failed after it.
+  const int write_error =
+      reversed.status == ReverseResult::Status::kWriteFailed ? reversed.error : output.Settle();
+  if (write_error != 0) {
+    stop.Failed(write_error, FileOperation::kWrite, kWriteOutput, output_name);
   }
   if (reversed.status == ReverseResult::Status::kReadFailed) {
     stop.Failed(reversed.error, FileOperation::kRead, kReadInput, input_name);

@@ -1,10 +1,13 @@
 #include "common/safe_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -186,6 +189,77 @@ TEST(SafeOutputFile, LargeOutputsGoingToDiskEarlyStayExact) {
   ASSERT_EQ(out.Commit(), 0);
   EXPECT_TRUE(ReadFile(dir / "large") == expected);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"large"});
+}
+
+// Patches right behind a block just handed to the writing thread (most
+// still on their way), across a block boundary and far back, among writes
+// small and large.
+TEST(SafeOutputFile, PatchesBlocksOnTheirWayToTheFile) {
+  TempDir dir;
+  std::string expected;
+  SafeOutputFile out;
+  ASSERT_EQ(out.Open(dir / "patched"), 0);
+  for (int i = 0; expected.size() < 4u * 1024 * 1024; ++i) {
+    std::string piece(i % 10 == 9 ? 300 * 1024 : static_cast<std::size_t>(1 + i % 5000),
+                      static_cast<char>('a' + i % 26));
+    out.Write(piece);
+    expected += piece;
+    const std::uint64_t end = out.Position();
+    for (std::uint64_t back :
+         {std::uint64_t{3}, std::uint64_t{70000}, std::uint64_t{262145}, std::uint64_t{600000}}) {
+      if (back > end) continue;
+      const std::string patch = std::to_string(i);
+      const std::size_t at = static_cast<std::size_t>(end - back);
+      const std::size_t length = std::min(patch.size(), expected.size() - at);
+      out.PatchAt(at, patch.data(), length);
+      expected.replace(at, length, patch.substr(0, length));
+    }
+  }
+  ASSERT_EQ(out.Settle(), 0);
+  ASSERT_EQ(out.Commit(), 0);
+  EXPECT_TRUE(ReadFile(dir / "patched") == expected);
+}
+
+// The file size limit (with SIGXFSZ ignored, the writes fail with EFBIG)
+// falls in every block, the first, one on its way, the last: the commit
+// fails, the target keeps its bytes and no temporary file is left.
+// Settle() reports the failure exactly when it lies in a block handed over.
+TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
+  constexpr std::uint64_t kBlock = BlockWriter::kBlockSize;
+  const std::uint64_t limits[] = {0,          100,        kBlock - 1,     kBlock,
+                                  kBlock + 1, 2 * kBlock, 3 * kBlock + 5, 6 * kBlock + 50};
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct sigaction ignore {
+  }, old_action;
+  ignore.sa_handler = SIG_IGN;
+  for (std::uint64_t limit : limits) {
+    SCOPED_TRACE(limit);
+    TempDir dir;
+    WriteFile(dir / "out", "old");
+    SafeOutputFile out;
+    ASSERT_EQ(out.Open(dir / "out"), 0);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = static_cast<rlim_t>(limit);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    // Writes after a failure are dropped: the test counts on its own.
+    std::uint64_t written = 0;
+    std::uint64_t handed = 0;  // what a plain buffer would have flushed by now
+    for (int i = 0; written < 6 * kBlock + 100; ++i) {
+      const std::size_t size = i % 7 == 6 ? kBlock + 10 : 1000;
+      if (written - handed + size > kBlock) handed = written;
+      written += size;
+      if (size >= kBlock) handed = written;
+      out.Write(std::string(size, 'x'));
+    }
+    EXPECT_EQ(out.Settle(), limit < handed ? EFBIG : 0);
+    EXPECT_EQ(out.Commit(), EFBIG);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_EQ(::sigaction(SIGXFSZ, &old_action, nullptr), 0);
+    EXPECT_EQ(ReadFile(dir / "out"), "old");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
+  }
 }
 
 TEST(SafeOutputFile, WritesDevicesDirectlyOnCommit) {

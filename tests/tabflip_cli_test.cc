@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <optional>
 
 #include "tests/support/test_support.h"
@@ -315,6 +316,63 @@ TEST(TabflipCli, FullDiskIsRuntimeError101) {
     EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
   }
+}
+
+// A large table goes to the file block after block while it is reversed:
+// the disk filling in any block but the last stops the reversal (0001:01B5);
+// in the bytes left for the end, the closing (0001:0203). Some tables hold
+// CR LF pairs, which are dropped, so that the blocks end off the reads.
+TEST(TabflipCli, FullDiskInEveryBlockOfALargeTable) {
+  struct Case {
+    bool with_cr_lf;
+    long limit;
+    const char* message;  // nullptr: the table fits
+  } cases[] = {
+      {false, 300 * 1024, "101 at 0001:01B5"},      {false, 600 * 1024, "101 at 0001:01B5"},
+      {false, 768 * 1024 - 1, "101 at 0001:01B5"},  {false, 768 * 1024, "101 at 0001:0203"},
+      {false, 1024 * 1024 - 1, "101 at 0001:0203"}, {false, 1024 * 1024, nullptr},
+      {true, 200 * 1024, "101 at 0001:01B5"},       {true, 700 * 1024, "101 at 0001:01B5"},
+      {true, 900 * 1024, "101 at 0001:0203"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.with_cr_lf) + " " + std::to_string(c.limit));
+    TempDir dir;
+    std::string table;
+    for (std::size_t i = 0; table.size() < 1024 * 1024; ++i) {
+      table += c.with_cr_lf && i % 1000 == 999 ? Hex("0D 0A") : Hex("80 41");
+    }
+    WriteFile(dir / "in.xlt", table);
+    WriteFile(dir / "out.xlt", "old table");
+    RunOptions options;
+    options.file_size_limit = c.limit;
+    options.ignore_sigxfsz = true;
+    RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
+    if (c.message == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      continue;
+    }
+    EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
+    EXPECT_EQ(run.out, RuntimeError(c.message));
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+  }
+}
+
+// The writing thread's write past the limit raises SIGXFSZ there: the
+// handler still removes the temporary file, and the signal ends the run.
+TEST(TabflipCli, FileSizeSignalInALaterBlockRemovesTheTemporaryFile) {
+  TempDir dir;
+  std::string table;
+  while (table.size() < 1024 * 1024) table += Hex("80 41");
+  WriteFile(dir / "in.xlt", table);
+  WriteFile(dir / "out.xlt", "old table");
+  RunOptions options;
+  options.file_size_limit = 600 * 1024;
+  RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
+  EXPECT_EQ(run.signal, SIGXFSZ);
+  EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
 }
 
 // Tables of the shape Mapforge writes: the codes 0 to 31 that change, then

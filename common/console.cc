@@ -16,4 +16,7 @@ int Console::Flush() {
   return error_;
 }
 
+// Only Windows has a wide console API.
+bool Console::UseWideConsole() { return false; }
+
 }  // namespace kv

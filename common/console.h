@@ -27,6 +27,9 @@ class Console : public ByteSink {
   [[nodiscard]] int Flush();
   int error() const { return error_; }
   int fd() const { return fd_; }
+  // From now on the text, taken as UTF-8, goes through the wide console API
+  // when `fd` is a console window (Windows). Returns whether it does.
+  bool UseWideConsole();
 
  private:
   static constexpr std::size_t kBufferLimit = 16 * 1024;
@@ -34,6 +37,7 @@ class Console : public ByteSink {
   int fd_;
   std::string buffer_;
   int error_ = 0;
+  bool wide_ = false;
 };
 
 }  // namespace kv

@@ -26,7 +26,9 @@ int DosErrorNumber(int error, FileOperation operation) {
     case ETXTBSY:
       return kDosAccessDenied;
     case ENOSPC:
+#ifdef EDQUOT  // where the system has disk quotas
     case EDQUOT:
+#endif
     case EFBIG:
       return kDosDiskWriteError;
     default:

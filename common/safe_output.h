@@ -81,9 +81,11 @@ class SafeOutputFile : public SeekableSink {
   int fd_ = -1;
   bool to_device_ = false;
   bool existed_ = false;
-  mode_t mode_ = 0;
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
+  // What is kept of the replaced file: on POSIX its permission bits, owner
+  // and group; on Windows its file attributes (in mode_).
+  std::uint32_t mode_ = 0;
+  std::uint32_t owner_ = 0;
+  std::uint32_t group_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t buffered_ = 0;
   std::uint64_t flushed_ = 0;

@@ -37,9 +37,10 @@ int WriteAll(int fd, const void* data, std::size_t count) {
 }
 
 int WriteAllAt(int fd, const void* data, std::size_t count, std::uint64_t offset) {
-  return WriteLoop(data, count, offset, [fd](const char* bytes, std::size_t size, std::uint64_t at) {
-    return ::pwrite(fd, bytes, size, static_cast<off_t>(at));
-  });
+  return WriteLoop(data, count, offset,
+                   [fd](const char* bytes, std::size_t size, std::uint64_t at) {
+                     return ::pwrite(fd, bytes, size, static_cast<off_t>(at));
+                   });
 }
 
 }  // namespace kv

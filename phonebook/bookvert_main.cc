@@ -1,9 +1,11 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "common/platform.h"
 #include "phonebook/bookvert_run.h"
 
 int main(int argc, char** argv) {
+  const kv::Arguments arguments(argc, argv);
   kv::Console console(STDOUT_FILENO);
-  return kv::phonebook::RunBookvert(argc, argv, console);
+  return kv::phonebook::RunBookvert(arguments.count(), arguments.values(), console);
 }

@@ -4,6 +4,7 @@
 
 #include "common/dos_text.h"
 #include "common/input_file.h"
+#include "common/platform.h"
 #include "common/safe_output.h"
 #include "common/version.h"
 #include "phonebook/compile.h"
@@ -34,7 +35,7 @@ int Usage(DosTextWriter& text) {
 }
 
 int CantOpen(DosTextWriter& text, const std::string& name) {
-  text.Write("Can't open " + name);
+  text.Write("Can't open " + DisplayName(name));
   return kExitCantOpen;
 }
 
@@ -50,7 +51,7 @@ struct ConversionFiles {
     // Converting a file onto itself would lose it (and a protected
     // directory's entries for good).
     if (NameSameFile(input_name, output_name)) {
-      text.Line("Input and output are the same file: " + output_name);
+      text.Line("Input and output are the same file: " + DisplayName(output_name));
       return kExitCantOpen;
     }
     if (output.Open(output_name) != 0) return CantOpen(text, output_name);
@@ -64,7 +65,7 @@ struct ConversionFiles {
     (void)console.Flush();
     if (output.Commit() == 0) return 0;
     DosTextWriter text(console);
-    text.Line("Error writing " + output_name);
+    text.Line("Error writing " + DisplayName(output_name));
     return kExitWriteFailed;
   }
 };
@@ -127,7 +128,8 @@ constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto};
 int Convert(const Direction& direction, const Options& options, Console& console) {
   DosTextWriter text(console);
   const std::string output_name = options.output.value_or(std::string(direction.default_output));
-  text.Line(std::string(direction.verb) + " " + options.input + " to " + output_name + " ");
+  text.Line(std::string(direction.verb) + " " + DisplayName(options.input) + " to " +
+            DisplayName(output_name) + " ");
 
   ConversionFiles files;
   if (int status = files.Open(options.input, output_name, text)) return status;
@@ -140,7 +142,7 @@ int Convert(const Direction& direction, const Options& options, Console& console
       text.Line(outcome.message);
       return kExitBadInput;
     case Outcome::Kind::kReadFailed:
-      text.Line("Error reading " + options.input);
+      text.Line("Error reading " + DisplayName(options.input));
       return kExitCantOpen;
   }
   if (int status = files.Commit(output_name, console)) return status;

@@ -1,9 +1,11 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "common/platform.h"
 #include "xlt/mapforge_run.h"
 
 int main(int argc, char** argv) {
+  const kv::Arguments arguments(argc, argv);
   kv::Console console(STDOUT_FILENO);
-  return kv::xlt::RunMapforge(argc, argv, console);
+  return kv::xlt::RunMapforge(arguments.count(), arguments.values(), console);
 }

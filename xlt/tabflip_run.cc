@@ -1,9 +1,5 @@
 #include "xlt/tabflip_run.h"
 
-#include <langinfo.h>
-
-#include <clocale>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -130,15 +126,6 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   screen.Restore();
   (void)setting.screen.Flush();
   return status;
-}
-
-bool LocaleUsesUtf8() {
-  bool utf8 = false;
-  if (std::setlocale(LC_ALL, "") != nullptr) {
-    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  }
-  std::setlocale(LC_ALL, "C");
-  return utf8;
 }
 
 }  // namespace kv::xlt

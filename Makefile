@@ -5,7 +5,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO := $(BUILD)/demo
 
-.PHONY: all build test sanitize fuzz fuzz-smoke ci demo install clean bench format format-check
+.PHONY: all build test sanitize fuzz fuzz-smoke ci demo install clean bench format format-check \
+	windows test-windows
 
 all: build
 
@@ -15,6 +16,19 @@ build:
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The Windows programs, cross-compiled with MinGW-w64 in $(WINDOWS_BUILD):
+# bookvert.exe, mapforge.exe, tabflip.exe and a zip of them with the README
+# and the manual pages as text.
+WINDOWS_BUILD ?= build-windows
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The black-box tests again, against the Windows programs under Wine.
+test-windows: build windows
+	tests/test_windows.sh $(BUILD) $(WINDOWS_BUILD) -j $(JOBS)
 
 # The whole suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the first report fails the test that caused it.

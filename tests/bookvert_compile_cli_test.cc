@@ -10,7 +10,7 @@
 namespace kv::test {
 namespace {
 
-const std::string kBookvert = KV_BOOKVERT;
+const std::string kBookvert = ProgramPath("KV_BOOKVERT", KV_BOOKVERT);
 const std::string kBanner = "\r\n*** Bookvert v1.1 ***\r\n";
 
 // The listing decompiling writes for WorkBobPhonebook().
@@ -46,7 +46,7 @@ TEST(BookvertCompileCli, ReplacesAnExistingPhonebookKeepingItsMode) {
                                          "End of compilation. Directories [2]"}));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "book.phn").substr(0, 8), Hex("D3 14 02 00 0A 00 0A 00"));
-  EXPECT_EQ(ModeOf(dir / "book.phn"), 0600u);
+  if (!TargetIsWindows()) EXPECT_EQ(ModeOf(dir / "book.phn"), 0600u);  // POSIX modes only
 }
 
 // The bundled sample comes back whole except for its protected directory,

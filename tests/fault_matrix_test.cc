@@ -59,20 +59,20 @@ struct Tool {
 
 std::vector<Tool> Tools() {
   return {
-      {"bookvert", KV_BOOKVERT, "in.phn", [] { return LargePhonebook(100, 100); },
+      {"bookvert", ProgramPath("KV_BOOKVERT", KV_BOOKVERT), "in.phn", [] { return LargePhonebook(100, 100); },
        [](const std::string& in, const std::string& out) {
          return std::vector{in, out};
        },
        "out.lst", true, true, 2, 4},
-      {"bookvert_R", KV_BOOKVERT, "in.lst", LargeListing,
+      {"bookvert_R", ProgramPath("KV_BOOKVERT", KV_BOOKVERT), "in.lst", LargeListing,
        [](const std::string& in, const std::string& out) {
          return std::vector{"-R"s, in, out};
        },
        "out.phn", true, true, 2, 4},
-      {"mapforge", KV_MAPFORGE, "xlat866.bin", Xlat866,
+      {"mapforge", ProgramPath("KV_MAPFORGE", KV_MAPFORGE), "xlat866.bin", Xlat866,
        [](const std::string& in, const std::string&) { return std::vector{in}; }, "win866.xlt",
        false, false, 5, 101},
-      {"tabflip", KV_TABFLIP, "in.xlt", LargeTable,
+      {"tabflip", ProgramPath("KV_TABFLIP", KV_TABFLIP), "in.xlt", LargeTable,
        [](const std::string& in, const std::string& out) {
          return std::vector{in, out};
        },
@@ -125,6 +125,7 @@ TEST_P(FaultMatrix, ReadOnlyExistingTarget) {
 }
 
 TEST_P(FaultMatrix, ReadOnlyTargetDirectory) {
+  KV_SKIP_ON_WINDOWS("POSIX users and directory modes");
   const Tool& tool = GetParam();
   Scene scene(tool);
   const std::string locked = scene.dir() / "locked";
@@ -147,7 +148,10 @@ TEST_P(FaultMatrix, MissingDirectory) {
   if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
   Scene scene(tool);
   RunResult run = scene.Run(tool.input_name, "missing/" + tool.output_name);
-  EXPECT_EQ(run.status, 2) << run.out;
+  // Bookvert has one status for any file it cannot open; the others give
+  // the DOS error number.
+  const bool bookvert = std::string_view(tool.name).substr(0, 8) == "bookvert";
+  EXPECT_EQ(run.status, bookvert ? 2 : MissingDirectoryError()) << run.out;
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
@@ -172,6 +176,7 @@ TEST_P(FaultMatrix, InputIsADirectory) {
 }
 
 TEST_P(FaultMatrix, UnreadableInput) {
+  KV_SKIP_ON_WINDOWS("POSIX users and modes");
   const Tool& tool = GetParam();
   Scene scene(tool);
   ::chmod((scene.dir() / tool.input_name).c_str(), 0000);
@@ -186,6 +191,7 @@ TEST_P(FaultMatrix, UnreadableInput) {
 // The input comes through a FIFO that the test holds open: the program has
 // made its temporary file and waits for more when the signal comes.
 TEST_P(FaultMatrix, InterruptedMidway) {
+  KV_SKIP_ON_WINDOWS("POSIX signals");
   const Tool& tool = GetParam();
   if (!tool.streams_input) GTEST_SKIP() << tool.name << " sizes its input before reading it";
   for (int signal_number : {SIGINT, SIGTERM}) {

@@ -13,7 +13,7 @@
 namespace kv::test {
 namespace {
 
-const std::string kTabflip = KV_TABFLIP;
+const std::string kTabflip = ProgramPath("KV_TABFLIP", KV_TABFLIP);
 
 const std::string kBanner = "\n\rTabflip 1.0\n\r\r\n";
 const std::string kBannerInColour = "\n\r\x1b[93mTabflip 1.0\x1b[0m\n\r\r\n";
@@ -62,14 +62,14 @@ TEST(TabflipCli, ReplacesAnExistingTableKeepingItsMode) {
   WriteFile(dir / "out.xlt", "old table, longer than the new one", 0600);
   EXPECT_EQ(Tabflip(dir, {"in.xlt", "out.xlt"}).status, 0);
   EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80");
-  EXPECT_EQ(ModeOf(dir / "out.xlt"), 0600u);
+  if (!TargetIsWindows()) EXPECT_EQ(ModeOf(dir / "out.xlt"), 0600u);  // POSIX modes only
 }
 
 TEST(TabflipCli, AReadOnlyTableCanBeReversed) {
   TempDir dir;
   WriteFile(dir / "in.xlt", Hex("80 41"), 0444);
   RunOptions options;
-  options.as_nobody = true;
+  options.as_nobody = !TargetIsWindows();  // Windows has no POSIX users
   RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
   EXPECT_EQ(run.err, kBanner + kOk);
   EXPECT_EQ(run.status, 0);
@@ -191,6 +191,9 @@ TEST(TabflipCli, ScreenBytes) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Under Wine a terminal becomes a console window that Wine draws with
+    // its own sequences: only the bytes through a pipe can be compared.
+    if (c.terminal && TargetIsWindows()) continue;
     TempDir dir;
     WriteFile(dir / "in.xlt", Hex("80 41"));
     RunOptions options;
@@ -226,6 +229,7 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.as_nobody && TargetIsWindows()) continue;  // no POSIX users to drop to
     TempDir dir;
     WriteFile(dir / "in.xlt", Hex("80 41"));
     WriteFile(dir / "out.xlt", "old table");
@@ -325,7 +329,7 @@ TEST(TabflipCli, RealMapforgeTableReversedTwice) {
   WriteFile(dir / "xlat866.bin", ReadFile(KV_SOURCE_DIR "/examples/xlat866.bin"));
   RunOptions options;
   options.cwd = dir.path();
-  ASSERT_EQ(RunProgram(KV_MAPFORGE, {"xlat866.bin"}, options).status, 0);
+  ASSERT_EQ(RunProgram(ProgramPath("KV_MAPFORGE", KV_MAPFORGE), {"xlat866.bin"}, options).status, 0);
   const std::string table = ReadFile(dir / "win866.xlt");
   ASSERT_EQ(table.size(), 2u * 128);  // every code from 128 to 255 changes
   ASSERT_EQ(Tabflip(dir, {"win866.xlt", "866win.xlt"}).status, 0);

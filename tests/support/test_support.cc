@@ -109,6 +109,29 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+std::string ProgramPath(const char* variable, const std::string& built) {
+  const char* path = std::getenv(variable);
+  return path != nullptr && *path != '\0' ? path : built;
+}
+
+bool TargetIsWindows() {
+  const char* target = std::getenv("KV_TARGET");
+  return target != nullptr && std::string_view(target) == "windows";
+}
+
+std::string NullDevice() { return TargetIsWindows() ? "NUL" : "/dev/null"; }
+std::string StdoutDevice() { return TargetIsWindows() ? "CON" : "/dev/stdout"; }
+int MissingDirectoryError() { return TargetIsWindows() ? 3 : 2; }
+
+std::vector<std::string> ProgramCommand(const std::string& program) {
+  std::vector<std::string> words;
+  const char* runner = std::getenv("KV_RUNNER");
+  std::istringstream text(runner != nullptr ? runner : "");
+  for (std::string word; text >> word;) words.push_back(word);
+  words.push_back(program);
+  return words;
+}
+
 namespace {
 
 [[noreturn]] void ChildFail(const char* what) {
@@ -225,9 +248,13 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   static NobodyCopies nobody_copies;
   const std::string path =
       options.as_nobody && ::geteuid() == 0 ? nobody_copies.For(program) : program;
+  // A runner takes the program's place and gets it as its first argument.
+  std::vector<std::string> words = ProgramCommand(path);
+  const std::string executable = words.front();
+  if (words.size() == 1) words.front() = program;  // argv[0] as given
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
   pid_ = ::fork();
@@ -235,7 +262,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   if (pid_ == 0) {
     if (options.stderr_to_pty) ::setsid();
     SetUpChild(options, out_pipe[1], err_pipe[1]);
-    ::execv(path.c_str(), argv.data());
+    ::execvp(executable.c_str(), argv.data());
     ChildFail("exec");
   }
   ::close(out_pipe[1]);

@@ -45,6 +45,33 @@ void WriteFile(const std::string& path, std::string_view bytes, mode_t mode = 06
 bool Exists(const std::string& path);
 mode_t ModeOf(const std::string& path);
 
+// The programs under test. The black-box tests run the programs built beside
+// them, or, when the environment names them, others: KV_BOOKVERT,
+// KV_MAPFORGE and KV_TABFLIP give their paths, KV_RUNNER a command that runs
+// them (words split at spaces, e.g. "wine"), and KV_TARGET=windows says they
+// are Windows programs. The same case tables then test the Windows builds
+// under Wine.
+std::string ProgramPath(const char* variable, const std::string& built);
+// Whether the programs under test are Windows programs.
+bool TargetIsWindows();
+// The names of the null device and of standard output as a file, as the
+// programs under test know them (/dev/null and /dev/stdout, or NUL and CON).
+std::string NullDevice();
+std::string StdoutDevice();
+// The DOS error number for a name in a directory that does not exist: 2 (file
+// not found, as POSIX says ENOENT) on POSIX, 3 (path not found) on Windows.
+int MissingDirectoryError();
+// The command line that runs `program`: the runner's words, then `program`.
+std::vector<std::string> ProgramCommand(const std::string& program);
+
+// Skips the rest of a test that has no meaning on Windows (POSIX permission
+// bits, users, signals, symbolic links, resource limits) when the programs
+// under test are Windows programs.
+#define KV_SKIP_ON_WINDOWS(what)                                                       \
+  do {                                                                                 \
+    if (::kv::test::TargetIsWindows()) GTEST_SKIP() << "no meaning on Windows: " << what; \
+  } while (false)
+
 // The unprivileged user and group the tests drop to when run as root.
 inline constexpr uid_t kNobody = 65534;
 

@@ -19,9 +19,9 @@ namespace {
 
 struct ConsoleScreen {
   HANDLE handle;
-  DWORD mode;        // as found
-  WORD attributes;   // as found
-  bool terminal;     // takes virtual-terminal sequences
+  DWORD mode;       // as found
+  WORD attributes;  // as found
+  bool terminal;    // takes virtual-terminal sequences
 };
 
 std::vector<ConsoleScreen>& Screens() {
@@ -46,9 +46,8 @@ const ConsoleScreen* ScreenOf(HANDLE handle) {
   if (!::GetConsoleMode(handle, &mode) || !::GetConsoleScreenBufferInfo(handle, &info)) {
     return nullptr;
   }
-  const bool terminal =
-      ::SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
-                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  const bool terminal = ::SetConsoleMode(handle, mode | ENABLE_PROCESSED_OUTPUT |
+                                                     ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
   if (Screens().empty()) std::atexit(RestoreScreens);
   Screens().push_back({handle, mode, info.wAttributes, terminal});
   return &Screens().back();

@@ -135,9 +135,9 @@ int SafeOutputFile::Open(const std::string& target) {
     if (wide.size() >= sizeof g_pending_path / sizeof g_pending_path[0]) return ENAMETOOLONG;
     PendingLocked locked;
     // Shared for deleting, so that the control handler can remove it.
-    const HANDLE handle =
-        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       return windows::LastErrno();
@@ -164,9 +164,9 @@ int SafeOutputFile::OpenDevice(const std::string&) {
   if (length == 0 || length > MAX_PATH) return windows::LastErrno();
   wchar_t spool[MAX_PATH + 1];
   if (::GetTempFileNameW(directory, L"kvs", 0, spool) == 0) return windows::LastErrno();
-  const HANDLE handle = ::CreateFileW(
-      spool, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE handle =
+      ::CreateFileW(spool, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const int error = windows::LastErrno();
     ::DeleteFileW(spool);

@@ -103,7 +103,9 @@ TEST(BookvertCli, ReplacesAnExistingListingKeepingItsMode) {
   RunResult run = Bookvert(dir, {"kv.phn", "out.lst"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "out.lst").substr(0, 5), "; ***");
-  if (!TargetIsWindows()) EXPECT_EQ(ModeOf(dir / "out.lst"), 0600u);  // POSIX modes only
+  if (!TargetIsWindows()) {  // POSIX modes only
+    EXPECT_EQ(ModeOf(dir / "out.lst"), 0600u);
+  }
 }
 
 TEST(BookvertCli, NewListingGetsTheUmaskedMode) {

@@ -46,7 +46,9 @@ TEST(BookvertCompileCli, ReplacesAnExistingPhonebookKeepingItsMode) {
                                          "End of compilation. Directories [2]"}));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "book.phn").substr(0, 8), Hex("D3 14 02 00 0A 00 0A 00"));
-  if (!TargetIsWindows()) EXPECT_EQ(ModeOf(dir / "book.phn"), 0600u);  // POSIX modes only
+  if (!TargetIsWindows()) {  // POSIX modes only
+    EXPECT_EQ(ModeOf(dir / "book.phn"), 0600u);
+  }
 }
 
 // The bundled sample comes back whole except for its protected directory,

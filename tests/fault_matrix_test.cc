@@ -59,7 +59,8 @@ struct Tool {
 
 std::vector<Tool> Tools() {
   return {
-      {"bookvert", ProgramPath("KV_BOOKVERT", KV_BOOKVERT), "in.phn", [] { return LargePhonebook(100, 100); },
+      {"bookvert", ProgramPath("KV_BOOKVERT", KV_BOOKVERT), "in.phn",
+       [] { return LargePhonebook(100, 100); },
        [](const std::string& in, const std::string& out) {
          return std::vector{in, out};
        },

@@ -62,7 +62,9 @@ TEST(TabflipCli, ReplacesAnExistingTableKeepingItsMode) {
   WriteFile(dir / "out.xlt", "old table, longer than the new one", 0600);
   EXPECT_EQ(Tabflip(dir, {"in.xlt", "out.xlt"}).status, 0);
   EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80");
-  if (!TargetIsWindows()) EXPECT_EQ(ModeOf(dir / "out.xlt"), 0600u);  // POSIX modes only
+  if (!TargetIsWindows()) {  // POSIX modes only
+    EXPECT_EQ(ModeOf(dir / "out.xlt"), 0600u);
+  }
 }
 
 TEST(TabflipCli, AReadOnlyTableCanBeReversed) {
@@ -126,7 +128,10 @@ TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
     options.env = c.env;
     options.unset_env = c.unset_env;
     RunResult run = RunProgram(kTabflip, {}, options);
-    EXPECT_EQ(ToHex(run.err), ToHex(kBanner + c.usage));
+    // On Windows the console's output code page decides, not the locale;
+    // with no console at all (Wine writing to pipes) it is code page 866.
+    const std::string& usage = TargetIsWindows() ? kUsageText : c.usage;
+    EXPECT_EQ(ToHex(run.err), ToHex(kBanner + usage));
     EXPECT_EQ(run.status, 0);
   }
 }
@@ -329,7 +334,8 @@ TEST(TabflipCli, RealMapforgeTableReversedTwice) {
   WriteFile(dir / "xlat866.bin", ReadFile(KV_SOURCE_DIR "/examples/xlat866.bin"));
   RunOptions options;
   options.cwd = dir.path();
-  ASSERT_EQ(RunProgram(ProgramPath("KV_MAPFORGE", KV_MAPFORGE), {"xlat866.bin"}, options).status, 0);
+  ASSERT_EQ(RunProgram(ProgramPath("KV_MAPFORGE", KV_MAPFORGE), {"xlat866.bin"}, options).status,
+            0);
   const std::string table = ReadFile(dir / "win866.xlt");
   ASSERT_EQ(table.size(), 2u * 128);  // every code from 128 to 255 changes
   ASSERT_EQ(Tabflip(dir, {"win866.xlt", "866win.xlt"}).status, 0);

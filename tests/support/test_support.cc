@@ -125,7 +125,13 @@ int MissingDirectoryError() { return TargetIsWindows() ? 3 : 2; }
 
 std::vector<std::string> ProgramCommand(const std::string& program) {
   std::vector<std::string> words;
-  const char* runner = std::getenv("KV_RUNNER");
+  // Only the programs under test need the runner; a shell or a sample
+  // generator runs as it is.
+  bool under_test = false;
+  for (const char* variable : {"KV_BOOKVERT", "KV_MAPFORGE", "KV_TABFLIP"}) {
+    under_test = under_test || ProgramPath(variable, "") == program;
+  }
+  const char* runner = under_test ? std::getenv("KV_RUNNER") : nullptr;
   std::istringstream text(runner != nullptr ? runner : "");
   for (std::string word; text >> word;) words.push_back(word);
   words.push_back(program);

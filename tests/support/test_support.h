@@ -61,14 +61,15 @@ std::string StdoutDevice();
 // The DOS error number for a name in a directory that does not exist: 2 (file
 // not found, as POSIX says ENOENT) on POSIX, 3 (path not found) on Windows.
 int MissingDirectoryError();
-// The command line that runs `program`: the runner's words, then `program`.
+// The command line that runs `program`: for a program under test the
+// runner's words, then `program`; for any other `program` alone.
 std::vector<std::string> ProgramCommand(const std::string& program);
 
 // Skips the rest of a test that has no meaning on Windows (POSIX permission
 // bits, users, signals, symbolic links, resource limits) when the programs
 // under test are Windows programs.
-#define KV_SKIP_ON_WINDOWS(what)                                                       \
-  do {                                                                                 \
+#define KV_SKIP_ON_WINDOWS(what)                                                          \
+  do {                                                                                    \
     if (::kv::test::TargetIsWindows()) GTEST_SKIP() << "no meaning on Windows: " << what; \
   } while (false)
 

@@ -13,6 +13,7 @@ namespace kv::bench {
 
 Measurement RunMeasured(const std::vector<std::string>& argv, const std::string& cwd) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 

@@ -17,7 +17,7 @@ class InputFile : public ByteSource {
   InputFile& operator=(const InputFile&) = delete;
 
   // Opens `path` for reading. Returns 0 or an errno; a directory gives EISDIR.
-  int Open(const std::string& path);
+  [[nodiscard]] int Open(const std::string& path);
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override;
   int error() const override { return error_; }
   // The file's size when it was opened.

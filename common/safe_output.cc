@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/write_all.h"
 
@@ -87,7 +89,8 @@ int ResolveLinks(std::string& path) {
     ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
     if (length < 0) return errno;
     link.resize(static_cast<std::size_t>(length));
-    path = link.front() == '/' ? link : DirName(path) + "/" + link;
+    if (link.front() != '/') link.insert(0, DirName(path) + '/');
+    path = std::move(link);
   }
   return ELOOP;
 }
@@ -110,6 +113,7 @@ void SafeOutputFile::AbandonPending() {
 }
 
 int SafeOutputFile::Open(const std::string& target) {
+  assert(fd_ < 0 && target_.empty() && "SafeOutputFile::Open is called once");
   InstallSignalHandlers();
   struct stat info;
   bool exists = ::stat(target.c_str(), &info) == 0;
@@ -220,7 +224,9 @@ int SafeOutputFile::Commit() {
 
 int SafeOutputFile::CommitRegular() {
   if (existed_ && (owner_ != ::geteuid() || group_ != ::getegid())) {
-    (void)::fchown(fd_, owner_, group_);  // only an owner we may give it
+    // Only an owner we may give it: where we may not, the file stays ours.
+    if (::fchown(fd_, owner_, group_) != 0) {
+    }
   }
   if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) return errno;
   int fd = fd_;

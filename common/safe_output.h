@@ -42,10 +42,10 @@ class SafeOutputFile : public SeekableSink {
   SafeOutputFile(const SafeOutputFile&) = delete;
   SafeOutputFile& operator=(const SafeOutputFile&) = delete;
 
-  // Prepares to replace `target`. Returns 0, or the errno that says why the
+  // Prepares to replace `target`; called once per object. Returns 0, or the errno that says why the
   // target cannot be written (EACCES for a read-only file, EISDIR for a
   // directory, ENOENT for a missing directory, ...).
-  int Open(const std::string& target);
+  [[nodiscard]] int Open(const std::string& target);
 
   void Write(const void* data, std::size_t count) override;
   std::uint64_t Position() const override { return flushed_ + buffered_; }
@@ -57,7 +57,7 @@ class SafeOutputFile : public SeekableSink {
   // Puts the output in place. Returns 0, or the errno of the first failure
   // (of a write, flush, sync, close or the rename); the target is then
   // unchanged and the temporary file gone.
-  int Commit();
+  [[nodiscard]] int Commit();
 
   // Removes the temporary file of the output in progress, if any. Safe to
   // call from a signal handler; for stops that end the process at once.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <cwctype>
@@ -118,6 +119,7 @@ void SafeOutputFile::AbandonPending() {
 }
 
 int SafeOutputFile::Open(const std::string& target) {
+  assert(fd_ < 0 && target_.empty() && "SafeOutputFile::Open is called once");
   InstallControlHandler();
   target_ = target;
   if (IsDeviceName(target)) return OpenDevice(target);

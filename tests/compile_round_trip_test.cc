@@ -10,7 +10,9 @@
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 #include "phonebook/phonebook_format.h"
+#include "tests/phonebook_runs.h"
 #include "tests/support/test_support.h"
+#include "tests/support/through_buffers.h"
 
 namespace kv::phonebook {
 namespace {
@@ -90,29 +92,15 @@ std::string ConsoleOf(const Book& expected) {
 }
 
 std::string DecompileToListing(const std::string& phonebook) {
-  MemorySource source(phonebook);
-  ByteReader in(source);
-  MemorySink listing, console;
-  EXPECT_EQ(Decompile(in, listing, console, {"Bookvert", "v1.1"}).status,
-            DecompileResult::Status::kOk);
-  return listing.bytes();
+  test::Decompiled out = test::ReadThrough(phonebook, 64 * 1024, test::DecompileFrom);
+  EXPECT_EQ(out.result.status, DecompileResult::Status::kOk);
+  return out.listing;
 }
 
-struct Compiled {
-  CompileResult result;
-  std::string phonebook;
-  std::string console;
-};
+using test::Compiled;
 
 Compiled CompileListing(const std::string& listing) {
-  MemorySource source(listing);
-  ByteReader in(source, 4096);
-  MemorySink phonebook, console;
-  Compiled out;
-  out.result = Compile(in, phonebook, console);
-  out.phonebook = phonebook.bytes();
-  out.console = console.bytes();
-  return out;
+  return test::ReadThrough(listing, 4096, test::CompileFrom);
 }
 
 class BookGenerator {

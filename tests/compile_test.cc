@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "tests/phonebook_fixtures.h"
+#include "tests/phonebook_runs.h"
+#include "tests/support/through_buffers.h"
 
 namespace kv::phonebook {
 namespace {
@@ -13,33 +15,12 @@ using test::DosLines;
 using test::Hex;
 using test::ToHex;
 
-struct Output {
-  CompileResult result;
-  std::string phonebook;
-  std::string console;
-};
+using Output = test::Compiled;
 
-Output CompileWithBuffer(std::string_view listing, std::size_t buffer_size) {
-  MemorySource source(listing);
-  ByteReader in(source, buffer_size);
-  MemorySink phonebook, console;
-  Output out;
-  out.result = Compile(in, phonebook, console);
-  out.phonebook = phonebook.bytes();
-  out.console = console.bytes();
-  return out;
-}
-
-// Compiles twice: through a small buffer that crosses lines mid-way, and
-// through the usual large one. Both must give the same result.
+// Compiles through a tiny buffer that crosses lines mid-way and through a
+// large one; both must give the same result.
 Output CompileText(std::string_view listing) {
-  Output split = CompileWithBuffer(listing, 7);
-  Output whole = CompileWithBuffer(listing, 64 * 1024);
-  EXPECT_EQ(split.result.status, whole.result.status);
-  EXPECT_EQ(split.result.line, whole.result.line);
-  EXPECT_EQ(ToHex(split.phonebook), ToHex(whole.phonebook));
-  EXPECT_EQ(split.console, whole.console);
-  return split;
+  return test::ThroughTinyAndLargeBuffers(listing, test::CompileFrom);
 }
 
 // Annotated hex of a collection header of `count` records.
@@ -90,10 +71,7 @@ const std::string k251(251, 'n');
 INSTANTIATE_TEST_SUITE_P(
     Cases, CompileGood,
     testing::Values(
-        GoodCase{"WorkedExample",
-                 DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert v1.1 ", "",
-                           test::kSeparator, "D: Work", test::kSeparator, "", "; <Sub-Dir entry>",
-                           "", "N: Bob", "T: 123", "", "", "; [End of decompiled phonebook]"}),
+        GoodCase{"WorkedExample", test::WorkBobListing(),
                  BookHex(1, DirectoryHex("04 'Work' 00 00", "A2 1C 03 '123' 03 'Bob' 00 00", 1)),
                  ">Work [2]\r\n"},
         GoodCase{"ThirdByteIsAlwaysSkipped", "D:Work\r\n",
@@ -199,14 +177,6 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-TEST(Compile, ErrorTextCarriesTheLineNumber) {
-  CompileResult result;
-  result.status = CompileResult::Status::kBadListing;
-  result.problem = kNeedDirectoryOrEntry;
-  result.line = 70002;
-  EXPECT_EQ(CompileErrorText(result), "Error in line 70002: First characters must be 'D:' or 'N:'");
-}
-
 TEST(Compile, LineNumbersPastSixteenBits) {
   std::string listing;
   for (int i = 0; i < 70000; ++i) listing += ";\r\n";
@@ -214,6 +184,8 @@ TEST(Compile, LineNumbersPastSixteenBits) {
   Output out = CompileText(listing);
   ASSERT_EQ(out.result.status, CompileResult::Status::kBadListing);
   EXPECT_EQ(out.result.line, 70002u);
+  EXPECT_EQ(CompileErrorText(out.result),
+            "Error in line 70002: First characters must be 'D:' or 'N:'");
 }
 
 // 32767 records fit a signed 16-bit count; one more is refused instead of

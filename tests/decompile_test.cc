@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/phonebook_fixtures.h"
+#include "tests/phonebook_runs.h"
+#include "tests/support/through_buffers.h"
 
 namespace kv::phonebook {
 namespace {
@@ -11,34 +13,13 @@ using test::DosLines;
 using test::Hex;
 using test::kSeparator;
 
-struct Output {
-  DecompileResult result;
-  std::string listing;
-  std::string console;
-};
+using Output = test::Decompiled;
 
-Output DecompileWithBuffer(std::string_view phonebook, std::size_t buffer_size) {
-  MemorySource source(phonebook);
-  ByteReader in(source, buffer_size);
-  MemorySink listing, console;
-  Output out;
-  out.result = Decompile(in, listing, console, {"Bookvert", "v1.1"});
-  out.listing = listing.bytes();
-  out.console = console.bytes();
-  return out;
-}
-
-// Decompiles twice: through a small buffer that splits records mid-way, and
-// through the usual large one, where short strings are copied as whole
-// blocks. Both must give the same result.
+// Decompiles through a tiny buffer that splits records mid-way and through a
+// large one, where short strings are copied as whole blocks; both must give
+// the same result.
 Output DecompileBytes(std::string_view phonebook) {
-  Output split = DecompileWithBuffer(phonebook, 7);
-  Output whole = DecompileWithBuffer(phonebook, 64 * 1024);
-  EXPECT_EQ(split.result.status, whole.result.status);
-  EXPECT_EQ(split.result.bytes_read, whole.result.bytes_read);
-  EXPECT_EQ(split.listing, whole.listing);
-  EXPECT_EQ(split.console, whole.console);
-  return split;
+  return test::ThroughTinyAndLargeBuffers(phonebook, test::DecompileFrom);
 }
 
 const std::string kHeader =
@@ -48,22 +29,7 @@ const std::string kEnd = "; [End of decompiled phonebook]\r\n";
 TEST(Decompile, WorkedExample) {
   Output out = DecompileBytes(test::WorkBobPhonebook());
   ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);
-  EXPECT_EQ(out.listing, DosLines({
-                             "; *** Korvane Phonebook ***",
-                             "; decompiled by Bookvert v1.1 ",
-                             "",
-                             kSeparator,
-                             "D: Work",
-                             kSeparator,
-                             "",
-                             "; <Sub-Dir entry>",
-                             "",
-                             "N: Bob",
-                             "T: 123",
-                             "",
-                             "",
-                             "; [End of decompiled phonebook]",
-                         }));
+  EXPECT_EQ(out.listing, test::WorkBobListing());
   EXPECT_EQ(out.console, DosLines({"Directories in phonebook: 1", "*Work [2]"}));
 }
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/through_buffers.h"
+
 namespace kv::phonebook {
 namespace {
 
@@ -16,9 +18,7 @@ struct Reading {
   std::uint64_t end_number = 0;  // the line counter once the text has ended
 };
 
-Reading ReadWithBuffer(std::string_view text, std::size_t buffer_size) {
-  MemorySource source(text);
-  ByteReader in(source, buffer_size);
+Reading ReadLines(ByteReader& in) {
   ListingReader reader(in);
   Reading out;
   while (reader.Next()) out.lines.emplace_back(std::string(reader.line()), reader.line_number());
@@ -27,15 +27,19 @@ Reading ReadWithBuffer(std::string_view text, std::size_t buffer_size) {
   return out;
 }
 
-// Reads twice: through a small buffer that crosses lines mid-way, and through
-// the usual large one, where lines are scanned eight bytes at a time. Both
-// must give the same lines.
+std::string ToDebugString(const Reading& reading) {
+  std::string text;
+  for (const auto& [line, number] : reading.lines) {
+    text += std::to_string(number) + ": " + line + "\n";
+  }
+  return text + "end at " + std::to_string(reading.end_number);
+}
+
+// Reads through a tiny buffer that crosses lines mid-way and through a large
+// one, where lines are scanned eight bytes at a time; both must give the same
+// lines.
 Reading ReadAll(std::string_view text) {
-  Reading split = ReadWithBuffer(text, 5);
-  Reading whole = ReadWithBuffer(text, 64 * 1024);
-  EXPECT_EQ(split.lines, whole.lines);
-  EXPECT_EQ(split.end_number, whole.end_number);
-  return split;
+  return test::ThroughTinyAndLargeBuffers(text, ReadLines, 5);
 }
 
 struct Case {

@@ -60,6 +60,8 @@ TEST(MapforgeCli, ConversionsAndTheirReports) {
        "Creating win0.xlt file.\r\nSuccessful.\r\n\r\n", 0, "win0.xlt", "80 41"},
       {"table id 1251", XlatFile(1251, TableWith(159, '\x00')),
        "Creating win1251.xlt file.\r\nSuccessful.\r\n\r\n", 0, "win1251.xlt", "FF 00"},
+      {"table id 65535", XlatFile(65535, IdentityTable()),
+       "Creating win65535.xlt file.\r\nSuccessful.\r\n\r\n", 0, "win65535.xlt", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,7 +92,8 @@ TEST(MapforgeCli, UsageForAnyOtherNumberOfArguments) {
   TempDir dir;
   WriteFile(dir / "a", XlatFile(866, IdentityTable()));
   WriteFile(dir / "b", XlatFile(866, IdentityTable()));
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"a", "b"}, {"a", "b", "c"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"a", "b"}, {"a", "b", "c"}}) {
     SCOPED_TRACE(args.size());
     RunResult run = Mapforge(dir.path(), args);
     EXPECT_EQ(run.out, kBanner + kUsage + "\r\n");

@@ -94,13 +94,6 @@ TEST(XlatFraming, TableIdAndTableAreKept) {
   }
 }
 
-TEST(XltFileName, TableIdInDecimal) {
-  EXPECT_EQ(XltFileName(0), "win0.xlt");
-  EXPECT_EQ(XltFileName(866), "win866.xlt");
-  EXPECT_EQ(XltFileName(1251), "win1251.xlt");
-  EXPECT_EQ(XltFileName(65535), "win65535.xlt");
-}
-
 TEST(WriteXltTable, IdentityGivesNoPairs) { EXPECT_EQ(Convert(IdentityTable()), ""); }
 
 TEST(WriteXltTable, OnlyChangedCodesInAscendingOrder) {

@@ -12,6 +12,19 @@
 
 namespace kv::test {
 
+// Lines joined with CR LF, each ending with one.
+inline std::string DosLines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text.append(line);
+    text.append("\r\n");
+  }
+  return text;
+}
+
+// The separator line of a listing.
+inline constexpr std::string_view kSeparator = ";============================================";
+
 // One directory "Work" without fields, holding the Sub-Dir entry and one
 // entry "Bob" with the T field "123".
 inline std::string WorkBobPhonebook() {
@@ -25,14 +38,24 @@ inline std::string WorkBobPhonebook() {
       "01");                                            // flag byte of the file
 }
 
-// Lines joined with CR LF, each ending with one.
-inline std::string DosLines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text.append(line);
-    text.append("\r\n");
-  }
-  return text;
+// The listing that decompiling writes for WorkBobPhonebook(), line by line.
+inline std::string WorkBobListing() {
+  return DosLines({
+      "; *** Korvane Phonebook ***",
+      "; decompiled by Bookvert v1.1 ",
+      "",
+      kSeparator,
+      "D: Work",
+      kSeparator,
+      "",
+      "; <Sub-Dir entry>",
+      "",
+      "N: Bob",
+      "T: 123",
+      "",
+      "",
+      "; [End of decompiled phonebook]",
+  });
 }
 
 // A phone book as compiling writes it: `directories` directories of
@@ -54,8 +77,6 @@ inline std::string LargePhonebook(int directories, int entries) {
   phonebook::WriteFlagByte(out);
   return out.bytes();
 }
-
-inline constexpr std::string_view kSeparator = ";============================================";
 
 }  // namespace kv::test
 

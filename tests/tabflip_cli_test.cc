@@ -92,7 +92,7 @@ TEST(TabflipCli, NamesAreUsedAsTyped) {
 }
 
 TEST(TabflipCli, UsageForAnyOtherNumberOfArguments) {
-  for (std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"a.xlt"}, {"a.xlt", "b.xlt", "c.xlt"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     TempDir dir;
@@ -107,7 +107,7 @@ TEST(TabflipCli, UsageForAnyOtherNumberOfArguments) {
 
 TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
   locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  ASSERT_NE(utf8, static_cast<locale_t>(0)) << "this test needs the C.UTF-8 locale";
+  if (utf8 == static_cast<locale_t>(0)) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
   ::freelocale(utf8);
   const std::string in_utf8 = kUsageUtf8[0] + "\r\n" + kUsageUtf8[1] + "\r\n";
   struct Case {

@@ -91,6 +91,23 @@ TEST(TabflipCli, NamesAreUsedAsTyped) {
   EXPECT_EQ(ReadFile(dir / "sub/reversed.xlt"), "untouched");
 }
 
+// Names beyond ASCII and the DOS code pages: on Windows the programs take
+// them from the UTF-16 command line and open them with the wide API (Wine
+// needs a UTF-8 locale to pass them on).
+TEST(TabflipCli, NamesInFullUnicode) {
+  TempDir dir;
+  const std::string input = "таблица-表.xlt";
+  const std::string output = "обратная-ελ.xlt";
+  WriteFile(dir / input, Hex("80 41 81 42"));
+  RunOptions options;
+  options.env["LC_ALL"] = "C.UTF-8";
+  RunResult run = Tabflip(dir, {input, output}, options);
+  EXPECT_EQ(run.err, kBanner + kOk);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / output)), "41 80 42 81");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{output, input}));
+}
+
 TEST(TabflipCli, UsageForAnyOtherNumberOfArguments) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"a.xlt"}, {"a.xlt", "b.xlt", "c.xlt"}}) {
@@ -142,10 +159,15 @@ TEST(TabflipCli, RefusesOneFileAsInputAndOutput) {
   struct Case {
     const char* input;
     const char* output;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"t.xlt", "t.xlt"},    {"new.xlt", "new.xlt"}, {"t.xlt", "./t.xlt"},
       {"t.xlt", "link.xlt"}, {"sym.xlt", "t.xlt"},
   };
+  if (TargetIsWindows()) {
+    // Names that differ in case or in the separator name one file there.
+    cases.insert(cases.end(), {{"t.xlt", "T.XLT"}, {"t.xlt", ".\\t.xlt"}});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.input) + " " + c.output);
     TempDir dir;

@@ -39,6 +39,8 @@ fi
 "$wine" wineboot </dev/null >/dev/null 2>&1 || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
+sh "$(dirname "$0")/windows_package_test.sh" "$windows" "$(dirname "$0")/.."
+
 export KV_TARGET=windows
 export KV_RUNNER="$wine"
 export KV_BOOKVERT="$windows/phonebook/bookvert.exe"

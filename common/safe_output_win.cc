@@ -42,11 +42,15 @@ void RemovePendingLocked() {
   g_pending = false;
 }
 
-// Ctrl-C, Ctrl-Break, closing the window, logging off, shutting down.
+// Ctrl-C, Ctrl-Break, closing the window, logging off, shutting down: the
+// process ends as Windows' own handler would end it, with the status
+// STATUS_CONTROL_C_EXIT, once the temporary file is gone.
 BOOL WINAPI RemovePendingOnControl(DWORD) {
-  PendingLocked locked;
-  RemovePendingLocked();
-  return FALSE;  // the next handler, in the end the default one, ends the process
+  {
+    PendingLocked locked;
+    RemovePendingLocked();
+  }
+  ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
 void InstallControlHandler() {

@@ -241,8 +241,7 @@ TEST(BookvertCli, FileSizeSignalStillRemovesTheTemporaryFile) {
 // The phone book comes through a FIFO that the test holds open, so the
 // program is caught mid-run, its temporary file already made.
 TEST(BookvertCli, InterruptedRunLeavesNoTemporaryFile) {
-  KV_SKIP_ON_WINDOWS("POSIX signals");
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : InterruptingSignals({SIGINT, SIGTERM, SIGHUP})) {
     SCOPED_TRACE(signal_number);
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "in.phn").c_str(), 0644), 0);
@@ -263,7 +262,7 @@ TEST(BookvertCli, InterruptedRunLeavesNoTemporaryFile) {
       bookvert.Signal(signal_number);
       RunResult run = bookvert.Wait();
       ::close(fifo);
-      EXPECT_EQ(run.signal, signal_number);
+      EXPECT_TRUE(EndedByInterrupt(run, signal_number)) << run.status << " " << run.signal;
     }
     EXPECT_EQ(ReadFile(dir / "kvphn.lst"), "old listing");
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.phn", "kvphn.lst"}));

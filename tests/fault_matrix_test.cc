@@ -192,10 +192,9 @@ TEST_P(FaultMatrix, UnreadableInput) {
 // The input comes through a FIFO that the test holds open: the program has
 // made its temporary file and waits for more when the signal comes.
 TEST_P(FaultMatrix, InterruptedMidway) {
-  KV_SKIP_ON_WINDOWS("POSIX signals");
   const Tool& tool = GetParam();
   if (!tool.streams_input) GTEST_SKIP() << tool.name << " sizes its input before reading it";
-  for (int signal_number : {SIGINT, SIGTERM}) {
+  for (int signal_number : InterruptingSignals({SIGINT, SIGTERM})) {
     SCOPED_TRACE(signal_number);
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / tool.input_name).c_str(), 0644), 0);
@@ -215,7 +214,7 @@ TEST_P(FaultMatrix, InterruptedMidway) {
     process.Signal(signal_number);
     RunResult run = process.Wait();
     ::close(fifo);
-    EXPECT_EQ(run.signal, signal_number);
+    EXPECT_TRUE(EndedByInterrupt(run, signal_number)) << run.status << " " << run.signal;
     EXPECT_EQ(ReadFile(dir / tool.output_name), kOldBytes);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{tool.input_name, tool.output_name}));
   }

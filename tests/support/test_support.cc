@@ -123,6 +123,17 @@ std::string NullDevice() { return TargetIsWindows() ? "NUL" : "/dev/null"; }
 std::string StdoutDevice() { return TargetIsWindows() ? "CON" : "/dev/stdout"; }
 int MissingDirectoryError() { return TargetIsWindows() ? 3 : 2; }
 
+std::vector<int> InterruptingSignals(std::vector<int> posix) {
+  if (TargetIsWindows()) return {SIGINT};
+  return posix;
+}
+
+bool EndedByInterrupt(const RunResult& run, int signal_number) {
+  constexpr int kControlCExitLowByte = 0x3A;  // of STATUS_CONTROL_C_EXIT
+  if (TargetIsWindows()) return run.signal == 0 && run.status == kControlCExitLowByte;
+  return run.signal == signal_number;
+}
+
 std::vector<std::string> ProgramCommand(const std::string& program) {
   std::vector<std::string> words;
   // Only the programs under test need the runner; a shell or a sample

@@ -95,6 +95,14 @@ struct RunResult {
   int signal = 0;   // the signal that ended the process, or 0
 };
 
+// The signals of `posix` that a test can interrupt a run with: on Windows
+// only SIGINT, which Wine hands to the program as Ctrl-C.
+std::vector<int> InterruptingSignals(std::vector<int> posix);
+// Whether `run` ended as a run interrupted by `signal_number` ends: killed
+// by it on POSIX; on Windows ended by Ctrl-C with STATUS_CONTROL_C_EXIT, of
+// which Wine passes on the low byte.
+bool EndedByInterrupt(const RunResult& run, int signal_number);
+
 // A program started in the background; Wait() collects what it printed.
 class Process {
  public:

@@ -1,6 +1,7 @@
 // The safe output file with Windows' own primitives: the temporary file in
-// the target's directory, FlushFileBuffers, and MoveFileExW with
-// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. Ctrl-C, Ctrl-Break and
+// the target's directory, FlushFileBuffers, then ReplaceFileW over an
+// existing target, or MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH. Ctrl-C, Ctrl-Break and
 // closing the console window remove the temporary file of the output in
 // progress. The header keeps the target's file attributes in mode_.
 #include <io.h>
@@ -240,10 +241,17 @@ int SafeOutputFile::CommitRegular() {
   fd_ = -1;
   if (::_close(fd) != 0) return EIO;
   const std::wstring target = windows::Widen(target_);
+  const std::wstring temp = windows::Widen(temp_);
   {
     PendingLocked locked;
-    if (!::MoveFileExW(windows::Widen(temp_).c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // ReplaceFileW keeps the replaced file's security descriptor, creation
+    // time and attributes; where it cannot (another file system, say), the
+    // target is still as it was and a plain move replaces it.
+    const bool replaced =
+        existed_ && ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    if (!replaced && !::MoveFileExW(temp.c_str(), target.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return windows::LastErrno();
     }
     g_pending = false;

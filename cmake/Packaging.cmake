@@ -25,9 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
-# The programs need only the C and C++ runtimes; dpkg-shlibdeps names the
-# versions they were built against. CPack runs it through `file`, so both
-# must be there and work; without them the package declares no dependency.
+# The programs need only the C and C++ runtimes and libacl (when it was
+# found at configure time); dpkg-shlibdeps names the versions they were
+# built against. CPack runs it through `file`, so both must be there and
+# work; without them the package declares no dependency.
 find_program(KV_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(KV_FILE file)
 set(KV_SHLIBDEPS_WORK OFF)

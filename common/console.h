@@ -27,6 +27,9 @@ class Console : public ByteSink {
   [[nodiscard]] int Flush();
   int error() const { return error_; }
   int fd() const { return fd_; }
+  // How messages name it: "standard output", "standard error", or
+  // "descriptor N".
+  std::string name() const;
   // From now on the text, taken as UTF-8, goes through the wide console API
   // when `fd` is a console window (Windows). Returns whether it does.
   bool UseWideConsole();

@@ -15,6 +15,7 @@ int DosErrorNumber(int error, FileOperation operation) {
       return kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
+    case ELOOP:
       return kDosPathNotFound;
     case EMFILE:
     case ENFILE:
@@ -24,6 +25,7 @@ int DosErrorNumber(int error, FileOperation operation) {
     case EROFS:
     case EISDIR:
     case ETXTBSY:
+    case ENXIO:  // a socket, or a device with nothing behind it
       return kDosAccessDenied;
     case ENOSPC:
 #ifdef EDQUOT  // where the system has disk quotas

@@ -1,17 +1,24 @@
 #include "common/safe_output.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/random.h>
+#endif
 
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
-#include <utility>
 
+#include "common/exit_signals.h"
+#include "common/file_acl.h"
+#include "common/spool_file.h"
+#include "common/target_path.h"
 #include "common/write_all.h"
 
 namespace kv {
@@ -21,79 +28,12 @@ constexpr std::size_t kBufferSize = 256 * 1024;
 // A large output starts going to disk every this many bytes while the
 // conversion runs, so that the fsync of Commit() has less left to wait for.
 constexpr std::uint64_t kWritebackStep = 4 * 1024 * 1024;
-constexpr int kMaxLinkHops = 40;
-constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-
-// The temporary file of the output in progress, for the signal handler.
-// Written only while the caught signals are blocked.
-char g_pending_path[4096];
-volatile std::sig_atomic_t g_pending = 0;
-
-extern "C" void RemovePendingAndReraise(int signal_number) {
-  if (g_pending) ::unlink(g_pending_path);
-  g_pending = 0;
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);  // delivered with the default action on return
-}
-
-// Signals that were ignored when the program started stay ignored: a run
-// with SIGXFSZ ignored then sees its writes fail with EFBIG instead.
-void InstallSignalHandlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  for (int signal_number : kCaughtSignals) {
-    struct sigaction old_action;
-    if (::sigaction(signal_number, nullptr, &old_action) != 0) continue;
-    if (old_action.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = RemovePendingAndReraise;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(signal_number, &action, nullptr);
-  }
-}
-
-class CaughtSignalsBlocked {
- public:
-  CaughtSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal_number : kCaughtSignals) sigaddset(&set, signal_number);
-    ::sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~CaughtSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-
- private:
-  sigset_t saved_;
-};
-
-std::string DirName(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links until `path` names no link. The file at the end
-// need not exist (a dangling link names the file to create).
-int ResolveLinks(std::string& path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
-    std::string link(static_cast<std::size_t>(info.st_size) + 256, '\0');
-    ssize_t length = ::readlink(path.c_str(), link.data(), link.size());
-    if (length < 0) return errno;
-    link.resize(static_cast<std::size_t>(length));
-    if (link.front() != '/') link.insert(0, DirName(path) + '/');
-    path = std::move(link);
-  }
-  return ELOOP;
-}
+// The temporary name: "." + at most this much of the target's name + "." +
+// the random part; well within the 255 bytes a name may have.
+constexpr std::size_t kTempNameKept = 200;
+constexpr int kRandomLetters = 6;
+constexpr int kCreateTries = 100;
+static_assert(1 + kTempNameKept + 1 + kRandomLetters < 255, "temporary names stay valid");
 
 mode_t CurrentUmask() {
   mode_t mask = ::umask(0);
@@ -101,66 +41,192 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+std::uint64_t RandomBits() {
+  std::uint64_t bits = 0;
+#ifdef __linux__
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
+    return bits;
+  }
+#endif
+  bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return bits ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+}
+
+std::string RandomLetters() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t bits = RandomBits();
+  std::string letters;
+  for (int i = 0; i < kRandomLetters; ++i, bits /= 62) letters.push_back(kLetters[bits % 62]);
+  return letters;
+}
+
+// Whether the file open as `fd` has any of the inode `flags`; false where
+// they cannot be read.
+bool HasFlags(int fd, long flags) {
+#ifdef FS_IOC_GETFLAGS
+  long current = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0) return (current & flags) != 0;
+#else
+  (void)fd;
+  (void)flags;
+#endif
+  return false;
+}
+
+#ifdef FS_IOC_GETFLAGS
+constexpr long kFixedFile = FS_IMMUTABLE_FL | FS_APPEND_FL;
+#else
+constexpr long kFixedFile = 0;
+#endif
+
+bool IsWritableStream(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
 }  // namespace
 
 SafeOutputFile::SafeOutputFile() : buffer_(new std::uint8_t[kBufferSize]) {}
 
-SafeOutputFile::~SafeOutputFile() { Abandon(); }
-
-void SafeOutputFile::AbandonPending() {
-  if (g_pending) ::unlink(g_pending_path);
-  g_pending = 0;
+SafeOutputFile::~SafeOutputFile() {
+  Abandon();
+  if (dir_fd_ >= 0) ::close(dir_fd_);
 }
 
+void SafeOutputFile::AbandonPending() { RemovePendingFile(); }
+
 int SafeOutputFile::Open(const std::string& target) {
-  assert(fd_ < 0 && target_.empty() && "SafeOutputFile::Open is called once");
-  InstallSignalHandlers();
+  assert(fd_ < 0 && dir_fd_ < 0 && device_fd_ < 0 && "SafeOutputFile::Open is called once");
+  InstallExitSignalHandlers();
+  Target resolved;
+  if (int error = ResolveTarget(target, resolved)) return error;
+  if (resolved.own_descriptor >= 0) return OpenOwnStream(resolved.own_descriptor);
   struct stat info;
-  bool exists = ::stat(target.c_str(), &info) == 0;
+  bool exists = ::lstat(resolved.path.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) return errno;
+  if (exists && S_ISLNK(info.st_mode)) return ELOOP;  // changed under our feet
   if (exists && S_ISDIR(info.st_mode)) return EISDIR;
-  // A device is opened by the name given: /dev/stdout leads through links
-  // that name no file.
-  target_ = target;
-  if (exists && !S_ISREG(info.st_mode)) return OpenDevice(target);
-  if (int error = ResolveLinks(target_)) return error;
-  return OpenRegular(target_, exists, info);
+  if (exists && !S_ISREG(info.st_mode)) return OpenDevice(resolved.path);
+  return OpenRegular(resolved.path, exists, info);
 }
 
 int SafeOutputFile::OpenRegular(const std::string& path, bool exists, const struct stat& info) {
+  dir_fd_ = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return errno;
+  target_ = BaseName(path);
   if (exists) {
     if ((info.st_mode & 0222) == 0) return EACCES;
-    if (::access(path.c_str(), W_OK) != 0) return errno;
+    if (::faccessat(dir_fd_, target_.c_str(), W_OK, 0) != 0) return errno;
+    if (int error = CheckReplaceable(path, info)) return error;
     mode_ = info.st_mode & 07777;
     owner_ = info.st_uid;
     group_ = info.st_gid;
   } else {
     mode_ = 0666 & ~CurrentUmask();
   }
+  // A directory whose entries may only be added to would keep the temporary
+  // file forever.
+  if (HasFlags(dir_fd_, kFixedFile)) return EPERM;
   existed_ = exists;
-  // A long name is cut in the temporary name so that it stays a valid name.
-  std::string temp = DirName(path) + "/." + BaseName(path).substr(0, 200) + ".XXXXXX";
-  if (temp.size() >= sizeof g_pending_path) return ENAMETOOLONG;
-  CaughtSignalsBlocked blocked;
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  return CreateTemporary(target_);
+}
+
+// Refuses a file that this user may write but whose name the final rename
+// could not take over, and reads the ACL to carry over.
+int SafeOutputFile::CheckReplaceable(const std::string& path, const struct stat& info) {
+  struct stat dir_info;
+  if (::fstat(dir_fd_, &dir_info) != 0) return errno;
+  const uid_t self = ::geteuid();
+  if ((dir_info.st_mode & S_ISVTX) != 0 && self != 0 && info.st_uid != self &&
+      dir_info.st_uid != self) {
+    return EPERM;
+  }
+  // Read-only where it can be read; a write-only file is opened for writing,
+  // which an append-only or immutable one refuses outright.
+  constexpr int kProbeFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::openat(dir_fd_, target_.c_str(), O_RDONLY | kProbeFlags);
+  if (fd < 0 && errno == EACCES) fd = ::openat(dir_fd_, target_.c_str(), O_WRONLY | kProbeFlags);
   if (fd < 0) return errno;
-  std::memcpy(g_pending_path, temp.c_str(), temp.size() + 1);
-  g_pending = 1;
-  fd_ = fd;
-  temp_ = temp;
+  const bool fixed = HasFlags(fd, kFixedFile);
+  ::close(fd);
+  if (fixed) return EPERM;
+  return ReadAccessAcl(path, access_acl_);
+}
+
+int SafeOutputFile::CreateTemporary(const std::string& base) {
+  const std::string prefix = "." + base.substr(0, kTempNameKept) + ".";
+  for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+    std::string name = prefix + RandomLetters();
+    ExitSignalsBlocked blocked;
+    int fd =
+        ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    SetPendingFile(dir_fd_, name.c_str());
+    fd_ = fd;
+    temp_ = name;
+    return 0;
+  }
+  return EEXIST;
+}
+
+// A device is opened now, so that one that cannot be written (a socket) is
+// refused before anything is converted; a FIFO waits here for its reader.
+int SafeOutputFile::OpenDevice(const std::string& path) {
+  device_fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (device_fd_ < 0) return errno;
+  return OpenSpool();
+}
+
+int SafeOutputFile::OpenOwnStream(int descriptor) {
+  // Not open for writing (or closed at start: see standard_streams.h): as a
+  // file without write permission.
+  if (!IsWritableStream(descriptor)) return EACCES;
+  device_fd_ = descriptor;
+  own_stream_ = true;
+  return OpenSpool();
+}
+
+int SafeOutputFile::OpenSpool() {
+  fd_ = OpenSpoolFile(spool_place_);
+  if (fd_ < 0) return errno;
+  to_device_ = true;
   return 0;
 }
 
-int SafeOutputFile::OpenDevice(const std::string& path) {
-  if (::access(path.c_str(), W_OK) != 0) return errno;
-  const char* dir = std::getenv("TMPDIR");
-  std::string spool = std::string(dir && *dir ? dir : "/tmp") + "/kv-spool.XXXXXX";
-  int fd = ::mkostemp(spool.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  ::unlink(spool.c_str());  // nameless from the start: nothing to clean up
-  fd_ = fd;
-  to_device_ = true;
-  return 0;
+// The spool's place is full: the part written so far goes on in the next.
+int SafeOutputFile::MoveSpool() {
+  ++spool_place_;
+  int next = OpenSpoolFile(spool_place_);
+  if (next < 0) return errno;
+  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kBufferSize]);
+  int error = 0;
+  for (std::uint64_t offset = 0; error == 0 && offset < flushed_;) {
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, flushed_ - offset));
+    ssize_t got = ::pread(fd_, chunk.get(), want, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : EIO;
+      break;
+    }
+    error = WriteAll(next, chunk.get(), static_cast<std::size_t>(got));
+    offset += static_cast<std::uint64_t>(got);
+  }
+  ::close(error == 0 ? fd_ : next);
+  if (error == 0) fd_ = next;
+  return error;
+}
+
+// Writes at the end of the temporary file or spool.
+int SafeOutputFile::Append(const void* data, std::size_t count) {
+  int error = WriteAll(fd_, data, count);
+  while ((error == ENOSPC || error == EDQUOT) && to_device_ && MoveSpool() == 0) {
+    error = WriteAll(fd_, data, count);
+  }
+  return error;
 }
 
 void SafeOutputFile::Write(const void* data, std::size_t count) {
@@ -168,7 +234,7 @@ void SafeOutputFile::Write(const void* data, std::size_t count) {
   if (error_ != 0 || fd_ < 0) return Fail(EBADF);
   if (buffered_ + count > kBufferSize && FlushBuffer() != 0) return;
   if (count >= kBufferSize) {
-    if (int error = WriteAll(fd_, data, count)) return Fail(error);
+    if (int error = Append(data, count)) return Fail(error);
     flushed_ += count;
     StartWriteback();
     return;
@@ -193,7 +259,7 @@ void SafeOutputFile::PatchAt(std::uint64_t offset, const void* data, std::size_t
 
 int SafeOutputFile::FlushBuffer() {
   if (error_ == 0 && buffered_ > 0) {
-    if (int error = WriteAll(fd_, buffer_.get(), buffered_)) {
+    if (int error = Append(buffer_.get(), buffered_)) {
       Fail(error);
     } else {
       flushed_ += buffered_;
@@ -225,31 +291,31 @@ int SafeOutputFile::Commit() {
 int SafeOutputFile::CommitRegular() {
   if (existed_ && (owner_ != ::geteuid() || group_ != ::getegid())) {
     // Only an owner we may give it: where we may not, the file stays ours.
-    if (::fchown(fd_, owner_, group_) != 0) {
+    // A group we may not give it (we are not among its members) gets no
+    // access at all, so that ours does not gain what the old group had.
+    if (::fchown(fd_, owner_, group_) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), group_) != 0) {
+      mode_ &= ~static_cast<mode_t>(S_IRWXG);
+      access_acl_.clear();
     }
   }
-  if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) return errno;
+  if (::fchmod(fd_, mode_) != 0) return errno;
+  if (int error = ApplyAccessAcl(fd_, access_acl_)) return error;
+  if (::fsync(fd_) != 0) return errno;
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return errno;
   {
-    CaughtSignalsBlocked blocked;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) return errno;
-    g_pending = 0;
+    ExitSignalsBlocked blocked;
+    if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) != 0) return errno;
+    ClearPendingFile();
     temp_.clear();
   }
   // The rename is done; a directory that cannot be synced does not undo it.
-  int dir = ::open(DirName(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
-  }
+  (void)::fsync(dir_fd_);
   return 0;
 }
 
 int SafeOutputFile::CommitDevice() {
-  int device = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (device < 0) return errno;
   int error = 0;
   for (std::uint64_t offset = 0; error == 0 && offset < flushed_;) {
     ssize_t got = ::pread(fd_, buffer_.get(), kBufferSize, static_cast<off_t>(offset));
@@ -258,20 +324,25 @@ int SafeOutputFile::CommitDevice() {
       error = got < 0 ? errno : EIO;
       break;
     }
-    error = WriteAll(device, buffer_.get(), static_cast<std::size_t>(got));
+    error = WriteAll(device_fd_, buffer_.get(), static_cast<std::size_t>(got));
     offset += static_cast<std::uint64_t>(got);
   }
-  if (::close(device) != 0 && error == 0) error = errno;
+  if (!own_stream_) {
+    if (::close(device_fd_) != 0 && error == 0) error = errno;
+    device_fd_ = -1;
+  }
   return error;
 }
 
 void SafeOutputFile::Abandon() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  if (device_fd_ >= 0 && !own_stream_) ::close(device_fd_);
+  device_fd_ = -1;
   if (!temp_.empty()) {
-    CaughtSignalsBlocked blocked;
-    ::unlink(temp_.c_str());
-    g_pending = 0;
+    ExitSignalsBlocked blocked;
+    ::unlinkat(dir_fd_, temp_.c_str(), 0);
+    ClearPendingFile();
     temp_.clear();
   }
 }

@@ -4,20 +4,31 @@
 // the directory of the real target, symbolic links resolved, so that the
 // final rename never crosses file systems. Commit() flushes it to disk and
 // renames it over the target; until then the target is exactly as it was. An
-// output that is never committed, because the run failed or was interrupted
-// by SIGINT, SIGTERM, SIGHUP or SIGXFSZ, is removed.
+// output that is never committed, because the run failed or a signal ended it
+// (see exit_signals.h for the signals), is removed.
 //
 // Targets:
-//  - an existing regular file keeps its permission bits (and its owner and
-//    group where we may set them); a read-only one (the user may not write it,
-//    or no write bit is set at all, as with the DOS read-only attribute) is
-//    refused by Open() with EACCES, also when running as root;
+//  - an existing regular file keeps its permission bits, its POSIX access ACL
+//    (file_acl.h) and its owner and group where we may set them; a read-only
+//    one (the user may not write it, or no write bit is set at all, as with
+//    the DOS read-only attribute) is refused by Open() with EACCES, also when
+//    running as root; one this user may write but not replace (another
+//    user's file in a sticky directory, an append-only or immutable file, an
+//    append-only directory) with EPERM;
+//  - the name is replaced, so other hard links to the old file keep its old
+//    bytes;
 //  - a new file gets 0666 less the umask;
 //  - a symbolic link is followed: the file it names is replaced and the link
-//    stays a link;
-//  - a device or FIFO (/dev/null, /dev/stdout) is spooled to an unlinked
-//    temporary file and written in one go by Commit();
-//  - a directory is refused by Open() with EISDIR.
+//    stays a link; a link in a world-writable sticky directory that neither
+//    this user nor the directory's owner owns is refused with EACCES
+//    (target_path.h), a loop or a chain too long with ELOOP;
+//  - one of the program's own streams (/dev/stdout, /dev/stderr, /dev/fd/N,
+//    /proc/self/fd/N) and a device or FIFO (/dev/null) are spooled to a
+//    nameless scratch file (spool_file.h) and written in one go by Commit(),
+//    a stream at its current position, without reopening it; a stream not
+//    open for writing, and a device that cannot be opened for writing (a
+//    socket), are refused by Open();
+//  - a directory is refused by Open() with EISDIR, an empty name with ENOENT.
 #ifndef KV_COMMON_SAFE_OUTPUT_H_
 #define KV_COMMON_SAFE_OUTPUT_H_
 
@@ -65,7 +76,13 @@ class SafeOutputFile : public SeekableSink {
 
  private:
   int OpenRegular(const std::string& path, bool exists, const struct stat& info);
+  int CheckReplaceable(const std::string& path, const struct stat& info);
+  int CreateTemporary(const std::string& base);
   int OpenDevice(const std::string& path);
+  int OpenOwnStream(int descriptor);
+  int OpenSpool();
+  int MoveSpool();
+  int Append(const void* data, std::size_t count);
   int FlushBuffer();
   // Asks the kernel to start writing what has been flushed (Linux only).
   void StartWriteback();
@@ -76,10 +93,15 @@ class SafeOutputFile : public SeekableSink {
     if (error_ == 0) error_ = error;
   }
 
-  std::string target_;  // the real target, symbolic links resolved
-  std::string temp_;    // the temporary file's name; empty for a spool
-  int fd_ = -1;
+  std::string target_;  // the real target's name in dir_fd_, symbolic links resolved
+  std::string temp_;    // the temporary file's name in dir_fd_; empty for a spool
+  int dir_fd_ = -1;     // the target's directory
+  int fd_ = -1;         // the temporary file or the spool
   bool to_device_ = false;
+  int device_fd_ = -1;       // where a spool goes at the commit
+  bool own_stream_ = false;  // device_fd_ is the program's own: not closed
+  int spool_place_ = 0;      // see OpenSpoolFile()
+  std::string access_acl_;   // see ReadAccessAcl()
   bool existed_ = false;
   // What is kept of the replaced file: on POSIX its permission bits, owner
   // and group; on Windows its file attributes (in mode_).

@@ -1,7 +1,10 @@
 #include "phonebook/bookvert_run.h"
 
+#include <unistd.h>
+
 #include <string_view>
 
+#include "common/diagnostics.h"
 #include "common/dos_text.h"
 #include "common/input_file.h"
 #include "common/platform.h"
@@ -34,6 +37,16 @@ int Usage(DosTextWriter& text) {
   return kExitUsage;
 }
 
+// The console itself cannot be written (a full disk behind `>`, a closed
+// stream): said on standard error, since standard output may be the console.
+int ConsoleFailed(Console& console) {
+  Console error_stream(STDERR_FILENO);
+  DosTextWriter(error_stream).Line("Error writing " + console.name());
+  (void)error_stream.Flush();
+  PrintReason("bookvert", console.name(), console.error());
+  return kExitWriteFailed;
+}
+
 int CantOpen(DosTextWriter& text, const std::string& name) {
   text.Write("Can't open " + DisplayName(name));
   return kExitCantOpen;
@@ -60,9 +73,10 @@ struct ConversionFiles {
 
   // Puts the output in place; returns 0 or the exit status (message printed).
   // The console goes out first, so that a listing sent to /dev/stdout
-  // follows the report lines instead of cutting into them.
+  // follows the report lines instead of cutting into them; a console that
+  // cannot be written stops the run with nothing committed.
   int Commit(const std::string& output_name, Console& console) {
-    (void)console.Flush();
+    if (console.Flush() != 0) return ConsoleFailed(console);
     if (output.Commit() == 0) return 0;
     DosTextWriter text(console);
     text.Line("Error writing " + DisplayName(output_name));
@@ -147,6 +161,7 @@ int Convert(const Direction& direction, const Options& options, Console& console
   }
   if (int status = files.Commit(output_name, console)) return status;
   text.Line(outcome.closing);
+  if (console.Flush() != 0) return ConsoleFailed(console);
   return kExitOk;
 }
 

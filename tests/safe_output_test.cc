@@ -13,6 +13,7 @@ namespace kv {
 namespace {
 
 using test::Exists;
+using test::ListDirectory;
 using test::ModeOf;
 using test::ReadFile;
 using test::TempDir;
@@ -108,6 +109,39 @@ TEST(SafeOutputFile, FollowsSymbolicLinksAndKeepsThem) {
   EXPECT_EQ(ReadFile(dir / "real/file"), "link");
   EXPECT_EQ(ReadFile(dir / "real/fresh"), "dangling");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"dangling", "link", "real"}));
+}
+
+// Parent steps after links, relative links in subdirectories and relative
+// names all lead where the kernel's own lookup would.
+TEST(SafeOutputFile, ResolvesParentStepsAndRelativeLinks) {
+  TempDir dir;
+  for (const char* sub : {"a", "b", "a/deep"}) ASSERT_EQ(::mkdir((dir / sub).c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("../b/f", (dir / "a/l").c_str()), 0);
+  ASSERT_EQ(::symlink("..", (dir / "a/deep/up").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir((dir / "a").c_str()), 0);
+  struct Case {
+    std::string name;
+    std::string written;  // relative to dir
+  } cases[] = {
+      {dir / "a/../top", "top"},
+      {dir / "a/l", "b/f"},
+      {dir / "a/deep/up/../b/g", "b/g"},  // up is a: its parent is dir
+      {"deep/up/l", "b/f"},
+      {"../a/./deep/../rel", "a/rel"},
+      {"deep/up/../b/h", "b/h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SafeOutputFile out;
+    ASSERT_EQ(out.Open(c.name), 0);
+    out.Write(c.name);
+    ASSERT_EQ(out.Commit(), 0);
+    EXPECT_EQ(ReadFile(dir / c.written), c.name);
+  }
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(ListDirectory(dir / "b"), (std::vector<std::string>{"f", "g", "h"}));
 }
 
 TEST(SafeOutputFile, PatchesBytesOnDiskAndInTheBuffer) {

@@ -1,6 +1,7 @@
 #include "xlt/mapforge_run.h"
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,8 +57,14 @@ CodeLocation ReadLocation(ResultCode result) {
 }
 
 // Writes the table of a checked XLAT file; a failure stops the program.
-void WriteTable(const XlatFile& xlat, Console& console) {
+// Returns false, having said why, when the table would replace its own input
+// (an input named like the table, or a link or hard link to it).
+bool WriteTable(const std::string& input_name, const XlatFile& xlat, Console& console) {
   const std::string name = XltFileName(xlat.table_id);
+  if (NameSameFile(input_name, name)) {
+    PrintLines(console, {"Input and output are the same file: " + name}, kPrintReportAt);
+    return false;
+  }
   PrintLines(console, {"Creating " + name + " file."}, kPrintCreatingAt);
   SafeOutputFile output;
   if (int error = output.Open(name)) {
@@ -70,11 +77,13 @@ void WriteTable(const XlatFile& xlat, Console& console) {
   if (int error = output.Commit()) {
     StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt);
   }
+  return true;
 }
 
 // The input is only read, so it is opened for reading only: a read-only
-// XLAT file converts like any other.
-ResultCode Convert(const std::string& input_name, Console& console) {
+// XLAT file converts like any other. nullopt: the table was refused, with
+// its message printed and no report to follow.
+std::optional<ResultCode> Convert(const std::string& input_name, Console& console) {
   InputFile input;
   if (int error = input.Open(input_name)) {
     StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt);
@@ -85,7 +94,9 @@ ResultCode Convert(const std::string& input_name, Console& console) {
   if (int error = reader.error()) {
     StopOnFileError(console, error, FileOperation::kRead, ReadLocation(result));
   }
-  if (result == ResultCode::kSuccessful) WriteTable(xlat, console);
+  if (result == ResultCode::kSuccessful && !WriteTable(input_name, xlat, console)) {
+    return std::nullopt;
+  }
   return result;
 }
 
@@ -95,7 +106,9 @@ int Usage(Console& console) {
 }
 
 int ConvertAndReport(const std::string& input_name, Console& console) {
-  ResultCode result = Convert(input_name, console);
+  std::optional<ResultCode> converted = Convert(input_name, console);
+  if (!converted) return kExitNotConverted;
+  const ResultCode result = *converted;
   PrintLines(console, {std::string(ReportText(result)) + "."}, kPrintReportAt);
   return result == ResultCode::kSuccessful ? kExitOk : kExitNotConverted;
 }

@@ -2,10 +2,12 @@
 
 #include "common/console.h"
 #include "common/platform.h"
+#include "common/standard_streams.h"
 #include "xlt/tabflip_run.h"
 #include "xlt/tabflip_screen.h"
 
 int main(int argc, char** argv) {
+  kv::GuardStandardStreams();
   const kv::Arguments arguments(argc, argv);
   kv::Console screen(STDERR_FILENO);
   kv::Console stdout_console(STDOUT_FILENO);

@@ -18,6 +18,7 @@ constexpr CodeLocation kCreateOutput = {0x0001, 0x0121};
 constexpr CodeLocation kReadInput = {0x0001, 0x0170};
 constexpr CodeLocation kWriteOutput = {0x0001, 0x01B5};
 constexpr CodeLocation kCloseOutput = {0x0001, 0x0203};
+constexpr CodeLocation kWriteScreen = {0x0001, 0x0250};
 
 // The usage text in code page 866 (as escapes, so that this file stays UTF-8)
 // and in UTF-8. The two must say the same.
@@ -62,6 +63,12 @@ class Stop {
  public:
   Stop(Screen& screen, const TabflipSetting& setting) : screen_(screen), setting_(setting) {}
 
+  // The screen's text so far goes out; a screen that cannot be written stops
+  // the run as any failed write does.
+  void FlushScreen() const {
+    if (int error = setting_.screen.Flush()) Failed(error, FileOperation::kWrite, kWriteScreen);
+  }
+
   [[noreturn]] void Failed(int error, FileOperation operation, CodeLocation where) const {
     screen_.Restore();
     (void)setting_.screen.Flush();
@@ -101,6 +108,9 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
   CheckedOutput checked(output, stop);
   ReverseTable(reader, checked);
   if (reader.error() != 0) stop.Failed(reader.error(), FileOperation::kRead, kReadInput);
+  // Before the commit: a failed screen leaves the output as it was, and a
+  // table sent to /dev/stderr comes after the banner.
+  stop.FlushScreen();
   if (int error = output.Commit()) stop.Failed(error, FileOperation::kWrite, kCloseOutput);
 }
 
@@ -108,6 +118,7 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
 
 int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting) {
   Screen screen(setting.screen, setting.colour);
+  const Stop stop(screen, setting);
   PrintBanner(screen);
   int status = kTabflipOk;
   if (argc != 3) {
@@ -119,12 +130,12 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     screen.Line("ERROR: InFile=OutFile...");
     status = kTabflipSameFile;
   } else {
-    Reverse(argv[1], argv[2], Stop(screen, setting));
+    Reverse(argv[1], argv[2], stop);
     screen.SetTextColour(DosColour::kGreen);
     screen.Line("Ok...");
   }
   screen.Restore();
-  (void)setting.screen.Flush();
+  stop.FlushScreen();
   return status;
 }
 

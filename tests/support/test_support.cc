@@ -173,6 +173,10 @@ void SetUpChild(const RunOptions& options, int out_fd, int err_fd) {
   }
   ::signal(SIGXFSZ, options.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
+  for (int number : options.ignored_signals) ::signal(number, SIG_IGN);
+  // A signal that dumps core (SIGQUIT, SIGABRT) leaves no core file behind.
+  struct rlimit no_core = {0, 0};
+  ::setrlimit(RLIMIT_CORE, &no_core);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);

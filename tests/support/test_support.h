@@ -83,6 +83,7 @@ struct RunOptions {
   bool as_nobody = false;                  // drop to uid/gid 65534 when running as root
   std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
   bool ignore_sigxfsz = false;             // start with SIGXFSZ ignored
+  std::vector<int> ignored_signals;        // more signals ignored at start
   std::optional<std::string> stdin_path;   // default: /dev/null
   std::optional<mode_t> umask_value;       // default: inherited
   bool stderr_to_pty = false;              // standard error is a pseudo-terminal

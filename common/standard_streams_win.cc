@@ -1,10 +1,10 @@
 // Standard streams on Windows: a program started without a standard handle
-// has no C runtime descriptor 0, 1 or 2 either, and the first file opened
-// would take that number. Each missing one gets NUL, open for reading only:
-// reading gives end of input, and a write fails as to a closed stream.
+// (or with one that names nothing) would write its console text through a
+// handle number that the first file it opens may then take. Each such
+// stream gets NUL, open for reading only, as its C runtime descriptor and as
+// its standard handle: reading gives end of input, and a write fails as to a
+// closed stream.
 #include <io.h>
-
-#include <cstdint>
 
 #include "common/standard_streams.h"
 #include "common/windows_support.h"
@@ -12,17 +12,19 @@
 namespace kv {
 namespace {
 
-constexpr int kLastStandardStream = 2;
+constexpr DWORD kStandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
 
 bool IsOpen(int fd) {
-  const std::intptr_t handle = ::_get_osfhandle(fd);
-  return handle != -1 && handle != -2;  // -2: a standard stream with no handle
+  const HANDLE handle = windows::HandleOf(fd);
+  DWORD flags = 0;
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr &&
+         ::GetHandleInformation(handle, &flags) != 0;
 }
 
 }  // namespace
 
 void GuardStandardStreams() {
-  for (int fd = 0; fd <= kLastStandardStream; ++fd) {
+  for (int fd = 0; fd < 3; ++fd) {
     if (IsOpen(fd)) continue;
     const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -33,6 +35,7 @@ void GuardStandardStreams() {
       ::_dup2(filler, fd);
       ::_close(filler);
     }
+    ::SetStdHandle(kStandardHandles[fd], windows::HandleOf(fd));
   }
 }
 

@@ -58,8 +58,9 @@ bool TargetIsWindows();
 // programs under test know them (/dev/null and /dev/stdout, or NUL and CON).
 std::string NullDevice();
 std::string StdoutDevice();
-// The DOS error number for a name in a directory that does not exist: 2 (file
-// not found, as POSIX says ENOENT) on POSIX, 3 (path not found) on Windows.
+// The DOS error number for a name whose path leads nowhere (a directory that
+// does not exist, an empty name): 2 (file not found, as POSIX says ENOENT)
+// on POSIX, 3 (path not found) on Windows.
 int MissingDirectoryError();
 // The command line that runs `program`: for a program under test the
 // runner's words, then `program`; for any other `program` alone.

@@ -54,7 +54,7 @@ windows:
 test-windows: windows
 	@$(PREREQS) test
 	@$(call cmake_build,$(BUILD)-wine-tests,-DCMAKE_BUILD_TYPE=Release)
-	tests/test_windows.sh $(BUILD)-wine-tests $(WINDOWS_BUILD) -j $(JOBS) --timeout 300
+	tests/windows/run_tests.sh $(BUILD)-wine-tests $(WINDOWS_BUILD) -j $(JOBS) --timeout 300
 
 # The whole suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the first report fails the test that caused it.

@@ -18,3 +18,8 @@ add_custom_command(
   COMMENT "Packing ${KV_ZIP_NAME}.zip"
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${KV_ZIP})
+
+# The platform layer's own test, run under Wine by `make test-windows`; not
+# in the zip.
+add_executable(kv_windows_platform_test ${PROJECT_SOURCE_DIR}/tests/windows/platform_test.cc)
+target_link_libraries(kv_windows_platform_test PRIVATE kv_common)

@@ -1,9 +1,10 @@
 // The safe output file with Windows' own primitives: the temporary file in
-// the target's directory, FlushFileBuffers, then ReplaceFileW over an
-// existing target, or MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// the target's directory (given the replaced file's access control list),
+// FlushFileBuffers, then MoveFileExW with MOVEFILE_REPLACE_EXISTING |
 // MOVEFILE_WRITE_THROUGH. Ctrl-C, Ctrl-Break and
 // closing the console window remove the temporary file of the output in
 // progress. The header keeps the target's file attributes in mode_.
+#include <aclapi.h>
 #include <io.h>
 #include <unistd.h>
 
@@ -103,6 +104,27 @@ std::string TempName(const std::string& target, int attempt) {
   return DirPrefix(target) + "." + base + suffix;
 }
 
+// Gives the file open as `handle` the access control list of the file
+// `source`, inherited entries as such. Only where the file system has them;
+// a failure leaves the new file with what its directory gives it.
+void CopyAccessControl(const std::wstring& source, HANDLE handle) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(source.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION protection = (control & SE_DACL_PROTECTED) != 0
+                                              ? PROTECTED_DACL_SECURITY_INFORMATION
+                                              : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  (void)::SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr,
+                          nullptr, dacl, nullptr);
+  ::LocalFree(descriptor);
+}
+
 int ReadAt(HANDLE handle, std::uint8_t* buffer, std::size_t size, std::uint64_t offset,
            DWORD& got) {
   OVERLAPPED place{};
@@ -142,13 +164,14 @@ int SafeOutputFile::Open(const std::string& target) {
     if (wide.size() >= sizeof g_pending_path / sizeof g_pending_path[0]) return ENAMETOOLONG;
     PendingLocked locked;
     // Shared for deleting, so that the control handler can remove it.
-    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       return windows::LastErrno();
     }
+    if (exists) CopyAccessControl(windows::Widen(target), handle);
     std::memcpy(g_pending_path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
     g_pending = true;
     temp_ = temp;
@@ -244,14 +267,8 @@ int SafeOutputFile::CommitRegular() {
   const std::wstring temp = windows::Widen(temp_);
   {
     PendingLocked locked;
-    // ReplaceFileW keeps the replaced file's security descriptor, creation
-    // time and attributes; where it cannot (another file system, say), the
-    // target is still as it was and a plain move replaces it.
-    const bool replaced =
-        existed_ && ::ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
-                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    if (!replaced && !::MoveFileExW(temp.c_str(), target.c_str(),
-                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!::MoveFileExW(temp.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return windows::LastErrno();
     }
     g_pending = false;

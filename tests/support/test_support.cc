@@ -275,6 +275,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   if (words.size() == 1) words.front() = program;  // argv[0] as given
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 

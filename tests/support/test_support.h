@@ -69,9 +69,9 @@ std::vector<std::string> ProgramCommand(const std::string& program);
 // Skips the rest of a test that has no meaning on Windows (POSIX permission
 // bits, users, signals, symbolic links, resource limits) when the programs
 // under test are Windows programs.
-#define KV_SKIP_ON_WINDOWS(what)                                                          \
-  do {                                                                                    \
-    if (::kv::test::TargetIsWindows()) GTEST_SKIP() << "no meaning on Windows: " << what; \
+#define KV_SKIP_ON_WINDOWS(what)                                                            \
+  do {                                                                                      \
+    if (::kv::test::TargetIsWindows()) GTEST_SKIP() << "no meaning on Windows: " << (what); \
   } while (false)
 
 // The unprivileged user and group the tests drop to when run as root.

@@ -2,7 +2,7 @@
 # Runs the black-box tests (ctest label blackbox) of the native build against
 # the Windows programs under Wine:
 #
-#   tests/test_windows.sh NATIVE_BUILD WINDOWS_BUILD [ctest arguments...]
+#   tests/windows/run_tests.sh NATIVE_BUILD WINDOWS_BUILD [ctest arguments...]
 #
 # Wine keeps its own prefix inside WINDOWS_BUILD, made on the first run, so
 # that nothing outside the build directory is touched; one wineserver serves
@@ -39,7 +39,12 @@ fi
 "$wine" wineboot </dev/null >/dev/null 2>&1 || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
-sh "$(dirname "$0")/windows_package_test.sh" "$windows" "$(dirname "$0")/.."
+sh "$(dirname "$0")/package_test.sh" "$windows" "$(dirname "$0")/../.."
+# The platform layer's own test works in a scratch directory of its own.
+scratch=$(mktemp -d)
+(cd "$scratch" && "$wine" "$windows/kv_windows_platform_test.exe") || status=$?
+rm -rf "$scratch"
+[ "${status:-0}" -eq 0 ] || exit "$status"
 
 export KV_TARGET=windows
 export KV_RUNNER="$wine"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Checks what `make windows` made:
 #
-#   tests/windows_package_test.sh WINDOWS_BUILD SOURCE_DIR
+#   tests/windows/package_test.sh WINDOWS_BUILD SOURCE_DIR
 #
 # - each program is a 64-bit Windows program that imports no DLL beyond
 #   Windows' own (the C and C++ runtimes are linked in);

@@ -45,6 +45,7 @@ scratch=$(mktemp -d)
 (cd "$scratch" && "$wine" "$windows/kv_windows_platform_test.exe") || status=$?
 rm -rf "$scratch"
 [ "${status:-0}" -eq 0 ] || exit "$status"
+sh "$(dirname "$0")/same_bytes_test.sh" "$native" "$windows" "$(dirname "$0")/../.." "$wine"
 
 export KV_TARGET=windows
 export KV_RUNNER="$wine"

@@ -18,7 +18,7 @@ struct FileIdentity {
 
 bool IdentityOf(const std::string& name, FileIdentity& identity) {
   // No access asked for: the file may be open elsewhere in any mode.
-  const HANDLE handle = ::CreateFileW(windows::Widen(name).c_str(), 0,
+  const HANDLE handle = ::CreateFileW(windows::FileName(name).c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -37,7 +37,7 @@ InputFile::~InputFile() {
 }
 
 int InputFile::Open(const std::string& path) {
-  const std::wstring name = windows::Widen(path);
+  const std::wstring name = windows::FileName(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return EISDIR;

@@ -150,7 +150,7 @@ int SafeOutputFile::Open(const std::string& target) {
   InstallControlHandler();
   target_ = target;
   if (IsDeviceName(target)) return OpenDevice(target);
-  const DWORD attributes = ::GetFileAttributesW(windows::Widen(target).c_str());
+  const DWORD attributes = ::GetFileAttributesW(windows::FileName(target).c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) return windows::LastErrno();
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
@@ -160,7 +160,7 @@ int SafeOutputFile::Open(const std::string& target) {
   mode_ = exists ? attributes : 0;
   for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
     const std::string temp = TempName(target, attempt);
-    const std::wstring wide = windows::Widen(temp);
+    const std::wstring wide = windows::FileName(temp);
     if (wide.size() >= sizeof g_pending_path / sizeof g_pending_path[0]) return ENAMETOOLONG;
     PendingLocked locked;
     // Shared for deleting, so that the control handler can remove it.
@@ -171,7 +171,7 @@ int SafeOutputFile::Open(const std::string& target) {
       if (::GetLastError() == ERROR_FILE_EXISTS) continue;
       return windows::LastErrno();
     }
-    if (exists) CopyAccessControl(windows::Widen(target), handle);
+    if (exists) CopyAccessControl(windows::FileName(target), handle);
     std::memcpy(g_pending_path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
     g_pending = true;
     temp_ = temp;
@@ -263,8 +263,8 @@ int SafeOutputFile::CommitRegular() {
   const int fd = fd_;
   fd_ = -1;
   if (::_close(fd) != 0) return EIO;
-  const std::wstring target = windows::Widen(target_);
-  const std::wstring temp = windows::Widen(temp_);
+  const std::wstring target = windows::FileName(target_);
+  const std::wstring temp = windows::FileName(temp_);
   {
     PendingLocked locked;
     if (!::MoveFileExW(temp.c_str(), target.c_str(),
@@ -284,7 +284,7 @@ int SafeOutputFile::CommitDevice() {
   // CON is standard output, as /dev/stdout is on POSIX.
   int device = STDOUT_FILENO;
   if (!IsConsoleOutputName(target_)) {
-    const HANDLE handle = ::CreateFileW(windows::Widen(target_).c_str(), GENERIC_WRITE,
+    const HANDLE handle = ::CreateFileW(windows::FileName(target_).c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return windows::LastErrno();
@@ -308,7 +308,7 @@ void SafeOutputFile::Abandon() {
   fd_ = -1;
   if (!temp_.empty()) {
     PendingLocked locked;
-    ::DeleteFileW(windows::Widen(temp_).c_str());
+    ::DeleteFileW(windows::FileName(temp_).c_str());
     g_pending = false;
     temp_.clear();
   }

@@ -12,6 +12,11 @@ namespace kv::windows {
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide, UINT code_page = CP_UTF8);
 
+// A file name for the wide file functions: `utf8` as UTF-16, and a long one
+// (from MAX_PATH characters on) made absolute in the \\?\ form, which has
+// no such limit.
+std::wstring FileName(const std::string& utf8);
+
 // The errno that stands for a Windows error code in the interfaces of
 // common/, chosen so that the DOS error numbers come out as Windows users
 // know them (a missing directory 3, a sharing violation 5, a full disk 101).

@@ -27,6 +27,23 @@ std::string Narrow(const std::wstring& wide, UINT code_page) {
   return bytes;
 }
 
+std::wstring FileName(const std::string& utf8) {
+  std::wstring name = Widen(utf8);
+  // A temporary name adds some characters to the target's: they count too.
+  constexpr std::size_t kRoomForTemporaryName = 32;
+  if (name.size() + kRoomForTemporaryName < MAX_PATH || name.rfind(L"\\\\?\\", 0) == 0) {
+    return name;
+  }
+  const DWORD length = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return name;
+  std::wstring full(length, L'\0');
+  const DWORD written = ::GetFullPathNameW(name.c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return name;
+  full.resize(written);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
+}
+
 int ErrnoOf(DWORD windows_error) {
   switch (windows_error) {
     case ERROR_SUCCESS:

@@ -19,12 +19,12 @@ namespace {
 
 int g_failures = 0;
 
-#define CHECK(condition)                                                   \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
+#define CHECK(condition)                                                        \
+  do {                                                                          \
+    if (!(condition)) {                                                         \
       std::printf("%s:%d: CHECK failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++g_failures;                                                        \
-    }                                                                      \
+      ++g_failures;                                                             \
+    }                                                                           \
   } while (false)
 
 // A scratch directory in the current one, removed with its files at the end.
@@ -181,6 +181,17 @@ void NulTakesEverything() {
   CHECK(Replace("nul.txt", "x") == 0);
 }
 
+// Names beyond MAX_PATH characters, the temporary file's name included
+// (Windows refuses them in the plain form; Wine takes them either way).
+void LongNames() {
+  ScratchDir dir;
+  const std::string target = dir.File(std::string(240, 'n') + ".lst", "old");
+  CHECK(target.size() < MAX_PATH);
+  CHECK(Replace(target, "new") == 0);
+  CHECK(Contents(target) == "new");
+  CHECK(dir.List().size() == 1);
+}
+
 void MissingDirectoryIsPathNotFound() {
   SafeOutputFile output;
   const int error = output.Open("no-such-dir\\out.xlt");
@@ -199,6 +210,7 @@ int main() {
   kv::ReplacementKeepsAttributes();
   kv::TargetHeldOpenElsewhere();
   kv::NulTakesEverything();
+  kv::LongNames();
   kv::MissingDirectoryIsPathNotFound();
   std::printf("windows platform test: %s\n", kv::g_failures == 0 ? "ok" : "FAILED");
   return kv::g_failures == 0 ? 0 : 1;

@@ -9,14 +9,38 @@
 
 namespace kv {
 
-void PrintReason(std::string_view program, std::string_view name, int error) {
+namespace {
+
+void PrintLine(std::string_view program, std::string_view first, std::string_view second) {
   std::string line(program);
   line += ": ";
-  line += name;
+  line += first;
   line += ": ";
-  line += std::strerror(error);
+  line += second;
   line += '\n';
   (void)WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+void PrintReason(std::string_view program, std::string_view name, int error) {
+  PrintLine(program, name, std::strerror(error));
+}
+
+void PrintProblem(std::string_view program, std::string_view name, std::string_view reason) {
+  PrintLine(program, name, reason);
+}
+
+void PrintMessage(std::string_view program, std::string_view text) {
+  std::string line(program);
+  line += ": ";
+  line += text;
+  line += '\n';
+  (void)WriteAll(STDERR_FILENO, line.data(), line.size());
+}
+
+void PrintWarning(std::string_view program, std::string_view text) {
+  PrintLine(program, "warning", text);
 }
 
 }  // namespace kv

@@ -16,6 +16,15 @@ namespace kv {
 // status already tells what happened.
 void PrintReason(std::string_view program, std::string_view name, int error);
 
+// Writes "program: name: reason" and LF, a reason in the program's own words.
+void PrintProblem(std::string_view program, std::string_view name, std::string_view reason);
+
+// Writes "program: text" and LF.
+void PrintMessage(std::string_view program, std::string_view text);
+
+// Writes "program: warning: text" and LF.
+void PrintWarning(std::string_view program, std::string_view text);
+
 }  // namespace kv
 
 #endif  // KV_COMMON_DIAGNOSTICS_H_

@@ -1,9 +1,6 @@
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
-#include <cstring>
-
+#include "common/charset.h"
 #include "common/platform.h"
 
 namespace kv {
@@ -18,12 +15,7 @@ std::string DisplayName(const std::string& name) { return name; }
 bool IsConsole(int fd) { return ::isatty(fd) == 1; }
 
 ScreenText ScreenTextFor(int) {
-  bool utf8 = false;
-  if (std::setlocale(LC_ALL, "") != nullptr) {
-    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  }
-  std::setlocale(LC_ALL, "C");
-  return utf8 ? ScreenText::kUtf8 : ScreenText::kCodePage866;
+  return NamesUtf8(LocaleCharset()) ? ScreenText::kUtf8 : ScreenText::kCodePage866;
 }
 
 }  // namespace kv

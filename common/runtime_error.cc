@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/diagnostics.h"
 #include "common/dos_text.h"
 #include "common/safe_output.h"
 
@@ -45,17 +46,29 @@ std::string RuntimeErrorMessage(int dos_error, CodeLocation where) {
   return text;
 }
 
-void RuntimeErrorStop(Console& console, int dos_error, CodeLocation where) {
+namespace {
+
+void PrintRuntimeError(Console& console, int dos_error, CodeLocation where) {
   SafeOutputFile::AbandonPending();
   // A console that cannot take the message still gets the status.
   (void)console.Flush();
   DosTextWriter(console).Line(RuntimeErrorMessage(dos_error, where));
   (void)console.Flush();
+}
+
+}  // namespace
+
+void RuntimeErrorStop(Console& console, int dos_error, CodeLocation where) {
+  PrintRuntimeError(console, dos_error, where);
   std::exit(dos_error);
 }
 
-void StopOnFileError(Console& console, int error, FileOperation operation, CodeLocation where) {
-  RuntimeErrorStop(console, DosErrorNumber(error, operation), where);
+void StopOnFileError(Console& console, int error, FileOperation operation, CodeLocation where,
+                     FailedFile file) {
+  const int dos_error = DosErrorNumber(error, operation);
+  PrintRuntimeError(console, dos_error, where);
+  PrintReason(file.program, file.name, error);
+  std::exit(dos_error);
 }
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/console.h"
 
@@ -48,10 +49,18 @@ std::string RuntimeErrorMessage(int dos_error, CodeLocation where);
 // error) before calling.
 [[noreturn]] void RuntimeErrorStop(Console& console, int dos_error, CodeLocation where);
 
+// The file a failed operation concerned, for the reason line.
+struct FailedFile {
+  std::string_view program;  // as the user runs it: "mapforge"
+  std::string_view name;     // the file's name as given, or "standard output"
+};
+
 // The runtime-error stop for a file operation that failed with the errno
 // `error`: its DOS number (DosErrorNumber) is the message's and the status.
+// After the message, standard error gets the reason in the usual form
+// "program: name: reason" (the C library's text for `error`).
 [[noreturn]] void StopOnFileError(Console& console, int error, FileOperation operation,
-                                  CodeLocation where);
+                                  CodeLocation where, FailedFile file);
 
 }  // namespace kv
 

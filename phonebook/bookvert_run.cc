@@ -2,23 +2,61 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "common/charset_stream.h"
 #include "common/diagnostics.h"
 #include "common/dos_text.h"
 #include "common/input_file.h"
+#include "common/name_display.h"
 #include "common/platform.h"
+#include "common/program_info.h"
 #include "common/safe_output.h"
 #include "common/version.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
+#include "phonebook/protected_scan.h"
 
 namespace kv::phonebook {
 namespace {
 
 constexpr ProgramId kProgram = {"Bookvert", kPackageVersionTag};
+// The name the user runs, for the lines on standard error.
+constexpr std::string_view kCommand = "bookvert";
 constexpr std::string_view kDefaultListing = "kvphn.lst";
 constexpr std::string_view kDefaultPhonebook = "kv.phn";
+constexpr std::string_view kCharsetOption = "--charset=";
+constexpr std::string_view kCodePageOption = "--codepage=";
+
+constexpr std::string_view kHelp =
+    "Usage: bookvert [--charset=NAME] [--codepage=N] INFILE [OUTFILE] [-R]\n"
+    "       bookvert --help | --version\n"
+    "\n"
+    "Decompiles the Korvane phone book INFILE into a text listing you can edit\n"
+    "(OUTFILE, default kvphn.lst), or with -R compiles such a listing back into a\n"
+    "phone book (OUTFILE, default kv.phn). OUTFILE is replaced only once the\n"
+    "conversion has succeeded. Entries of password-protected directories are not\n"
+    "listed: a phone book compiled from the listing has those directories empty.\n"
+    "\n"
+    "Options:\n"
+    "  -R, -r          compile: INFILE is a listing, OUTFILE a phone book\n"
+    "  --charset=NAME  the listing is in character set NAME (for example UTF-8),\n"
+    "                  converted from and to the phone book's code page; without\n"
+    "                  it the listing holds the phone book's bytes as they are\n"
+    "  --codepage=N    the phone book's texts are in DOS code page N (default 866)\n"
+    "  --help          show this help and stop\n"
+    "  --version       show the version and stop\n"
+    "\n"
+    "Exit status: 0 converted; 1 bad command line (usage shown); 2 a file cannot\n"
+    "be opened or read, or INFILE and OUTFILE are one file; 3 the listing breaks\n"
+    "its rules or cannot be converted, or the phone book is cut short; 4 OUTFILE\n"
+    "cannot be written. The reason for 2 and 4 follows on standard error.\n"
+    "\n"
+    "See the manual page bookvert(1).\n";
 
 void PrintBanner(DosTextWriter& text) {
   text.Line();
@@ -37,18 +75,26 @@ int Usage(DosTextWriter& text) {
   return kExitUsage;
 }
 
+// Standard output goes out before a line on standard error, so that a
+// terminal shows them in the order they happened.
+void Reason(Console& console, std::string_view name, int error) {
+  (void)console.Flush();
+  PrintReason(kCommand, name, error);
+}
+
 // The console itself cannot be written (a full disk behind `>`, a closed
 // stream): said on standard error, since standard output may be the console.
 int ConsoleFailed(Console& console) {
   Console error_stream(STDERR_FILENO);
   DosTextWriter(error_stream).Line("Error writing " + console.name());
   (void)error_stream.Flush();
-  PrintReason("bookvert", console.name(), console.error());
+  PrintReason(kCommand, console.name(), console.error());
   return kExitWriteFailed;
 }
 
-int CantOpen(DosTextWriter& text, const std::string& name) {
-  text.Write("Can't open " + DisplayName(name));
+int CantOpen(Console& console, const std::string& name, int error) {
+  DosTextWriter(console).Write("Can't open " + DisplayName(name));
+  Reason(console, name, error);
   return kExitCantOpen;
 }
 
@@ -59,15 +105,18 @@ struct ConversionFiles {
   SafeOutputFile output;
 
   // Returns 0 when both are ready, else the exit status (message printed).
-  int Open(const std::string& input_name, const std::string& output_name, DosTextWriter& text) {
-    if (input.Open(input_name) != 0) return CantOpen(text, input_name);
+  int Open(const std::string& input_name, const std::string& output_name, Console& console) {
+    if (int error = input.Open(input_name)) return CantOpen(console, input_name, error);
     // Converting a file onto itself would lose it (and a protected
     // directory's entries for good).
     if (NameSameFile(input_name, output_name)) {
-      text.Line("Input and output are the same file: " + DisplayName(output_name));
+      DosTextWriter(console).Line("Input and output are the same file: " +
+                                  DisplayName(output_name));
+      (void)console.Flush();
+      PrintProblem(kCommand, output_name, "input and output are the same file");
       return kExitCantOpen;
     }
-    if (output.Open(output_name) != 0) return CantOpen(text, output_name);
+    if (int error = output.Open(output_name)) return CantOpen(console, output_name, error);
     return 0;
   }
 
@@ -77,9 +126,10 @@ struct ConversionFiles {
   // cannot be written stops the run with nothing committed.
   int Commit(const std::string& output_name, Console& console) {
     if (console.Flush() != 0) return ConsoleFailed(console);
-    if (output.Commit() == 0) return 0;
-    DosTextWriter text(console);
-    text.Line("Error writing " + DisplayName(output_name));
+    int error = output.Commit();
+    if (error == 0) return 0;
+    DosTextWriter(console).Line("Error writing " + DisplayName(output_name));
+    Reason(console, output_name, error);
     return kExitWriteFailed;
   }
 };
@@ -90,47 +140,150 @@ struct Outcome {
   enum class Kind {
     kConverted,   // closing: the last console line
     kBadInput,    // message: the error line (status 3)
-    kReadFailed,  // the input could not be read (status 2)
+    kReadFailed,  // the input could not be read (status 2; error: the errno)
   };
   Kind kind = Kind::kConverted;
   std::string closing;
   std::string message;
+  int error = 0;
+  // Lines for standard error once the outcome is reported (not when the
+  // output then cannot be written).
+  std::vector<std::string> warnings;
+};
+
+Outcome BadInput(std::string message) {
+  return {Outcome::Kind::kBadInput, "", std::move(message), 0, {}};
+}
+Outcome ReadFailed(int error) { return {Outcome::Kind::kReadFailed, "", "", error, {}}; }
+
+// What a direction works with besides its two files.
+struct RunContext {
+  const Options& options;
+  const std::string& output_name;
+  Console& console;
+  const NameDisplay& names;
 };
 
 // One direction: decompiling or compiling.
 struct Direction {
   std::string_view verb;            // "Decompiling" or "Compiling"
   std::string_view default_output;  // used when no output name was given
-  Outcome (*convert)(ByteReader& input, SafeOutputFile& output, Console& console);
+  Outcome (*convert)(ConversionFiles& files, const RunContext& run);
 };
 
-Outcome DecompileInto(ByteReader& input, SafeOutputFile& output, Console& console) {
-  DecompileResult result = Decompile(input, output, console, kProgram);
+std::string ProtectedInListingWarning(int count, const std::string& phonebook) {
+  return std::to_string(count) + " password-protected director" +
+         (count == 1 ? "y is" : "ies are") +
+         " listed without entries; a phone book compiled from this listing has " +
+         (count == 1 ? "it" : "them") + " empty, so keep " + phonebook;
+}
+
+Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
+  const ListingCharset& charset = run.options.charset;
+  std::unique_ptr<CharsetConverter> converter;
+  std::unique_ptr<ConvertingSink> converting;
+  ByteSink* listing = &files.output;
+  if (charset.name) {
+    converter = OpenFromCodePage(charset.code_page, *charset.name);
+    if (!converter) return BadInput(CharsetCheck(charset));
+    converting = std::make_unique<ConvertingSink>(files.output, *converter);
+    listing = converting.get();
+  }
+  ByteReader reader(files.input);
+  DecompileResult result = Decompile(reader, *listing, run.console, kProgram, run.names);
+  if (converting) converting->Finish();
   switch (result.status) {
     case DecompileResult::Status::kOk:
       break;
     case DecompileResult::Status::kTruncated:
-      return {
-          Outcome::Kind::kBadInput, "",
-          "Error at byte " + std::to_string(result.bytes_read) + ": unexpected end of phonebook"};
+      return BadInput("Error at byte " + std::to_string(result.bytes_read) +
+                      ": unexpected end of phonebook");
     case DecompileResult::Status::kReadFailed:
-      return {Outcome::Kind::kReadFailed, "", ""};
+      return ReadFailed(result.error);
   }
-  return {Outcome::Kind::kConverted, "End of decompilation", ""};
+  if (converting && converting->problem().kind != CharsetProblem::Kind::kNone) {
+    return BadInput(
+        DecompileProblemText(converting->problem(), converting->problem_line(), charset));
+  }
+  Outcome outcome = {Outcome::Kind::kConverted, "End of decompilation", "", 0, {}};
+  if (result.protected_directories > 0) {
+    outcome.warnings.push_back(
+        ProtectedInListingWarning(result.protected_directories, run.options.input));
+  }
+  return outcome;
 }
 
-Outcome CompileInto(ByteReader& input, SafeOutputFile& output, Console& console) {
-  CompileResult result = Compile(input, output, console);
+Outcome CompileOutcome(const CompileResult& result) {
   switch (result.status) {
     case CompileResult::Status::kOk:
       break;
     case CompileResult::Status::kBadListing:
-      return {Outcome::Kind::kBadInput, "", CompileErrorText(result)};
+      return BadInput(CompileErrorText(result));
     case CompileResult::Status::kReadFailed:
-      return {Outcome::Kind::kReadFailed, "", ""};
+      return ReadFailed(result.error);
   }
   return {Outcome::Kind::kConverted,
-          "End of compilation. Directories [" + std::to_string(result.directories) + "]", ""};
+          "End of compilation. Directories [" + std::to_string(result.directories) + "]",
+          "",
+          0,
+          {}};
+}
+
+// Compiles a listing in the character set the user named.
+Outcome CompileConverted(ConversionFiles& files, const RunContext& run) {
+  const ListingCharset& charset = run.options.charset;
+  std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
+  if (!converter) return BadInput(CharsetCheck(charset));
+  ConvertingSource source(files.input, *converter, NamesUtf8(*charset.name));
+  ByteReader reader(source);
+  CompileResult result = Compile(reader, files.output, run.console, run.names);
+  const CharsetProblem& problem = source.problem();
+  if (result.status == CompileResult::Status::kReadFailed &&
+      problem.kind != CharsetProblem::Kind::kNone) {
+    return BadInput("Error in line " + std::to_string(source.problem_line()) + ": " +
+                    CompileProblemText(problem, charset));
+  }
+  return CompileOutcome(result);
+}
+
+// Compiles a listing that holds the phone book's bytes, and says so when it
+// looks like UTF-8 instead.
+Outcome CompilePlain(ConversionFiles& files, const RunContext& run) {
+  Utf8Watch watch(files.input);
+  ByteReader reader(watch);
+  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names));
+  if (watch.LooksLikeUtf8()) {
+    outcome.warnings.push_back(run.options.input + " looks like UTF-8 and was read as code page " +
+                               std::to_string(run.options.charset.code_page) +
+                               " bytes; if it is UTF-8, compile it with --charset=UTF-8");
+  }
+  return outcome;
+}
+
+// The protected directories holding entries in the phone book about to be
+// replaced, or 0 when there is none (or no phone book). Only a regular file
+// is looked at: reading a device or a stream (/dev/stdout) could wait for
+// ever, or take bytes meant for someone else.
+int ProtectedWithEntries(const std::string& phonebook) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(phonebook, ignored)) return 0;
+  InputFile existing;
+  if (existing.Open(phonebook) != 0) return 0;
+  ByteReader reader(existing);
+  return CountProtectedWithEntries(reader).value_or(0);
+}
+
+Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
+  const int emptied = ProtectedWithEntries(run.output_name);
+  Outcome outcome =
+      run.options.charset.name ? CompileConverted(files, run) : CompilePlain(files, run);
+  if (outcome.kind == Outcome::Kind::kConverted && emptied > 0) {
+    outcome.warnings.push_back(run.output_name + " had " + std::to_string(emptied) +
+                               " password-protected director" + (emptied == 1 ? "y" : "ies") +
+                               " holding entries; a listing cannot hold those, so " +
+                               (emptied == 1 ? "it is" : "they are") + " now empty");
+  }
+  return outcome;
 }
 
 constexpr Direction kDecompiling = {"Decompiling", kDefaultListing, DecompileInto};
@@ -138,41 +291,75 @@ constexpr Direction kDecompiling = {"Decompiling", kDefaultListing, DecompileInt
 // live phone book, which a typo in the listing must not destroy.
 constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto};
 
+void PrintWarnings(const Outcome& outcome, Console& console) {
+  (void)console.Flush();
+  for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
+}
+
 // Both directions: announce, open, convert, commit, close.
-int Convert(const Direction& direction, const Options& options, Console& console) {
+int Convert(const Direction& direction, const Options& options, Console& console,
+            const NameDisplay& names) {
   DosTextWriter text(console);
   const std::string output_name = options.output.value_or(std::string(direction.default_output));
   text.Line(std::string(direction.verb) + " " + DisplayName(options.input) + " to " +
             DisplayName(output_name) + " ");
 
   ConversionFiles files;
-  if (int status = files.Open(options.input, output_name, text)) return status;
-  ByteReader reader(files.input);
-  Outcome outcome = direction.convert(reader, files.output, console);
+  if (int status = files.Open(options.input, output_name, console)) return status;
+  Outcome outcome = direction.convert(files, {options, output_name, console, names});
   switch (outcome.kind) {
     case Outcome::Kind::kConverted:
       break;
     case Outcome::Kind::kBadInput:
       text.Line(outcome.message);
+      PrintWarnings(outcome, console);
       return kExitBadInput;
     case Outcome::Kind::kReadFailed:
       text.Line("Error reading " + DisplayName(options.input));
+      Reason(console, options.input, outcome.error);
+      PrintWarnings(outcome, console);
       return kExitCantOpen;
   }
   if (int status = files.Commit(output_name, console)) return status;
   text.Line(outcome.closing);
   if (console.Flush() != 0) return ConsoleFailed(console);
+  PrintWarnings(outcome, console);
   return kExitOk;
+}
+
+// Takes a long option; false when `argument` is none of them.
+bool TakeLongOption(std::string_view argument, Options& options, std::string& problem) {
+  if (argument.substr(0, kCharsetOption.size()) == kCharsetOption) {
+    options.charset.name = std::string(argument.substr(kCharsetOption.size()));
+    if (options.charset.name->empty()) problem = "the name of a character set is missing";
+    return true;
+  }
+  if (argument.substr(0, kCodePageOption.size()) == kCodePageOption) {
+    std::optional<int> code_page = ParseCodePage(argument.substr(kCodePageOption.size()));
+    if (code_page) {
+      options.charset.code_page = *code_page;
+    } else {
+      problem = "not a code page number (1 to 65535)";
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-std::optional<Options> ParseArguments(int argc, const char* const* argv) {
+std::optional<Options> ParseArguments(int argc, const char* const* argv, std::string* problem) {
   Options options;
   bool have_input = false;
+  std::string option_problem;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
-    if (!argument.empty() && argument[0] == '-') {
+    if (TakeLongOption(argument, options, option_problem)) {
+      if (!option_problem.empty()) {
+        if (problem) *problem = std::string(argument) + ": " + option_problem;
+        return std::nullopt;
+      }
+    } else if (!argument.empty() && argument[0] == '-') {
       // Only the second character counts: -R, -r and -Rx all set the key.
       if (argument.size() < 2 || (argument[1] != 'R' && argument[1] != 'r')) return std::nullopt;
       options.reverse = true;
@@ -190,11 +377,21 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv) {
 }
 
 int RunBookvert(int argc, const char* const* argv, Console& console) {
+  if (auto status = HandleInfoOption(argc, argv, kCommand, kHelp, console)) return *status;
   DosTextWriter text(console);
   PrintBanner(text);
-  std::optional<Options> options = ParseArguments(argc, argv);
-  if (!options) return Usage(text);
-  return Convert(options->reverse ? kCompiling : kDecompiling, *options, console);
+  std::string problem;
+  std::optional<Options> options = ParseArguments(argc, argv, &problem);
+  if (options) problem = CharsetCheck(options->charset);
+  if (!options || !problem.empty()) {
+    const int status = Usage(text);
+    (void)console.Flush();
+    if (!problem.empty()) PrintMessage(kCommand, problem);
+    return status;
+  }
+  std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);
+  return Convert(options->reverse ? kCompiling : kDecompiling, *options, console,
+                 terminal ? *terminal : NamesAsTheyAre());
 }
 
 }  // namespace kv::phonebook

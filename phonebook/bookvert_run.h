@@ -1,10 +1,14 @@
 // Bookvert's command line and the run of one conversion.
 //
-//   bookvert infile [outfile] [-R]
+//   bookvert [--charset=NAME] [--codepage=N] infile [outfile] [-R]
+//   bookvert --help | --version
 //
 // Without -R the phone book `infile` is decompiled into a listing (default
 // kvphn.lst); with -R (or -r, anywhere, any number of times) the listing
-// `infile` is compiled into a phone book (default kv.phn).
+// `infile` is compiled into a phone book (default kv.phn). With --charset
+// the listing is in character set NAME, converted from and to the phone
+// book's DOS code page (866, or N). Any other argument that begins with '-'
+// calls for the usage text.
 #ifndef KV_PHONEBOOK_BOOKVERT_RUN_H_
 #define KV_PHONEBOOK_BOOKVERT_RUN_H_
 
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "phonebook/listing_charset.h"
 
 namespace kv::phonebook {
 
@@ -26,11 +31,14 @@ struct Options {
   std::string input;
   std::optional<std::string> output;
   bool reverse = false;
+  ListingCharset charset;
 };
 
 // Reads the arguments (argv[1] to argv[argc - 1]); nullopt calls for the
-// usage text.
-std::optional<Options> ParseArguments(int argc, const char* const* argv);
+// usage text. When a long option is at fault, `problem` (if given) gets
+// "argument: what is wrong" for standard error.
+std::optional<Options> ParseArguments(int argc, const char* const* argv,
+                                      std::string* problem = nullptr);
 
 // The whole program: banner, arguments, conversion, closing message.
 // Returns the exit status.

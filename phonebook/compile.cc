@@ -38,8 +38,8 @@ class Field {
 // memory stays the same whatever the size of the listing.
 class Compiler {
  public:
-  Compiler(ByteReader& in, SeekableSink& out, ByteSink& console)
-      : lines_(in), out_(out), console_(console) {}
+  Compiler(ByteReader& in, SeekableSink& out, ByteSink& console, const NameDisplay& names)
+      : lines_(in), out_(out), console_(console), names_(names) {}
 
   CompileResult Run() {
     out_.Write(kPlaceholder, kHeaderSize);  // the file's header, filled in last
@@ -81,7 +81,7 @@ class Compiler {
     entries_header_ = out_.Position();
     out_.Write(kPlaceholder, kHeaderSize);
     console_.Write(">");
-    console_.Write(name_.view());
+    names_.Show(name_.view(), console_);
     console_.Write(" ");
     entries_ = 1;
     WriteSubDirEntry(out_);
@@ -124,6 +124,7 @@ class Compiler {
   ListingReader lines_;
   SeekableSink& out_;
   DosTextWriter console_;
+  const NameDisplay& names_;
   CompileResult result_;
   Field name_, field1_, field2_, t_field_;
   int directories_ = 0;
@@ -133,8 +134,9 @@ class Compiler {
 
 }  // namespace
 
-CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console) {
-  CompileResult result = Compiler(listing, phonebook, console).Run();
+CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
+                      const NameDisplay& names) {
+  CompileResult result = Compiler(listing, phonebook, console, names).Run();
   // A failed read ends the text early; whatever was made of it is not the
   // listing, whether it compiled or not.
   if (listing.error() != 0) {

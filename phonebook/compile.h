@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/name_display.h"
 
 namespace kv::phonebook {
 
@@ -58,9 +59,10 @@ struct CompileResult {
 // `phonebook`. On `console` it writes ">name " as each directory is written
 // and "[count]" with a line end once its entries are all there; the caller
 // prints the closing line, or the error (an error after ">name " belongs on
-// that same console line). On a failed result the phone book is incomplete
-// and must be thrown away.
-CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console);
+// that same console line). Names go to the console through `names`. On a
+// failed result the phone book is incomplete and must be thrown away.
+CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
+                      const NameDisplay& names = NamesAsTheyAre());
 
 // "Error in line N: problem" for a kBadListing result, without a line end.
 std::string CompileErrorText(const CompileResult& result);

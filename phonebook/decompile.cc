@@ -13,8 +13,10 @@ namespace {
 // record, so memory stays the same whatever the size of the book.
 class Decompiler {
  public:
-  Decompiler(ByteReader& in, ByteSink& listing, ByteSink& console)
-      : in_(in), listing_(listing), console_(console) {}
+  Decompiler(ByteReader& in, ByteSink& listing, ByteSink& console, const NameDisplay& names)
+      : in_(in), listing_(listing), console_(console), names_(names) {}
+
+  int protected_directories() const { return protected_directories_; }
 
   // False when the input ends (or fails) inside the structure.
   bool Run(const ProgramId& program) {
@@ -46,7 +48,10 @@ class Decompiler {
     if (!ReadEntryCollectionHeader(in_, entries, present)) return false;
     bool locked = directory_.IsProtected();
     ReportDirectory(entries.count, locked);
-    if (locked) listing_.Line("; [Password protected area - skipped]");
+    if (locked) {
+      listing_.Line("; [Password protected area - skipped]");
+      ++protected_directories_;
+    }
     if (!present) return true;
 
     for (std::int16_t index = 0; index < entries.count; ++index) {
@@ -61,7 +66,7 @@ class Decompiler {
 
   void ReportDirectory(std::int16_t count, bool locked) {
     console_.Write("*");
-    console_.Write(directory_.name.Value());
+    names_.Show(directory_.name.Value(), console_);
     console_.Write(" [" + std::to_string(count) + "]");
     if (locked) console_.Write(" Password protected area - skipped");
     console_.EndLine();
@@ -82,6 +87,8 @@ class Decompiler {
   ByteReader& in_;
   ListingWriter listing_;
   DosTextWriter console_;
+  const NameDisplay& names_;
+  int protected_directories_ = 0;
   DirectoryRecord directory_;
   EntryRecord entry_;
 };
@@ -89,9 +96,12 @@ class Decompiler {
 }  // namespace
 
 DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
-                          const ProgramId& program) {
+                          const ProgramId& program, const NameDisplay& names) {
   DecompileResult result;
-  if (Decompiler(in, listing, console).Run(program)) return result;
+  Decompiler decompiler(in, listing, console, names);
+  const bool complete = decompiler.Run(program);
+  result.protected_directories = decompiler.protected_directories();
+  if (complete) return result;
   result.bytes_read = in.position();
   if (in.error() != 0) {
     result.status = DecompileResult::Status::kReadFailed;

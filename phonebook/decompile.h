@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/name_display.h"
 
 namespace kv::phonebook {
 
@@ -16,8 +17,9 @@ struct DecompileResult {
     kReadFailed,  // reading failed (see error)
   };
   Status status = Status::kOk;
-  std::uint64_t bytes_read = 0;  // for kTruncated: the size of the input
-  int error = 0;                 // for kReadFailed: the errno
+  std::uint64_t bytes_read = 0;   // for kTruncated: the size of the input
+  int error = 0;                  // for kReadFailed: the errno
+  int protected_directories = 0;  // listed without their entries
 };
 
 struct ProgramId {
@@ -27,10 +29,11 @@ struct ProgramId {
 
 // Reads the whole phone book from `in`, writes its listing to `listing` and
 // the per-directory report lines to `console` ("Directories in phonebook: N",
-// "*name [count]"). The caller prints the lines around them. On a failed
-// result the listing is incomplete and must be thrown away.
+// "*name [count]"), each name through `names`. The caller prints the lines
+// around them. On a failed result the listing is incomplete and must be
+// thrown away.
 DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
-                          const ProgramId& program);
+                          const ProgramId& program, const NameDisplay& names = NamesAsTheyAre());
 
 }  // namespace kv::phonebook
 

@@ -211,8 +211,10 @@ TEST(TabflipCli, ScreenBytes) {
       {"same name, terminal", {"in.xlt", "in.xlt"}, true, std::nullopt,
        kBannerInColour + "\x1b[31mERROR: InFile=OutFile...\x1b[0m\r\n", "", 1},
       {"missing input, terminal", {"none.xlt", "out.xlt"}, true, std::nullopt,
-       kBannerInColour, RuntimeError("002 at 0001:00D6"), 2},
-      {"missing input, pipe", {"none.xlt", "out.xlt"}, false, std::nullopt, kBanner,
+       kBannerInColour + "tabflip: none.xlt: No such file or directory\n",
+       RuntimeError("002 at 0001:00D6"), 2},
+      {"missing input, pipe", {"none.xlt", "out.xlt"}, false, std::nullopt,
+       kBanner + "tabflip: none.xlt: No such file or directory\n",
        RuntimeError("002 at 0001:00D6"), 2},
   };
   // clang-format on
@@ -238,7 +240,8 @@ TEST(TabflipCli, ScreenBytes) {
 }
 
 // A failed file operation: the message on standard output, its DOS error
-// number as the status, the target as it was and no temporary file left.
+// number as the status, the file and the reason on standard error after the
+// screen's text, the target as it was and no temporary file left.
 TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
   struct Case {
     const char* name;
@@ -246,13 +249,50 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
     const char* message;
     int status;
     bool as_nobody;
+    const char* reason;
   } cases[] = {
-      {"missing input", {"none.xlt", "new.xlt"}, "002 at 0001:00D6", 2, false},
-      {"missing input, existing output", {"none.xlt", "out.xlt"}, "002 at 0001:00D6", 2, false},
-      {"input is a directory", {"subdir", "out.xlt"}, "005 at 0001:00D6", 5, false},
-      {"read-only output", {"in.xlt", "readonly.xlt"}, "005 at 0001:0121", 5, false},
-      {"output is a directory", {"in.xlt", "subdir"}, "005 at 0001:0121", 5, false},
-      {"read-only directory", {"in.xlt", "locked/new.xlt"}, "005 at 0001:0121", 5, true},
+      {"missing input",
+       {"none.xlt", "new.xlt"},
+       "002 at 0001:00D6",
+       2,
+       false,
+       "none.xlt: No such file or directory"},
+      {"missing input, existing output",
+       {"none.xlt", "out.xlt"},
+       "002 at 0001:00D6",
+       2,
+       false,
+       "none.xlt: No such file or directory"},
+      {"input is a directory",
+       {"subdir", "out.xlt"},
+       "005 at 0001:00D6",
+       5,
+       false,
+       "subdir: Is a directory"},
+      {"unreadable input",
+       {"secret.xlt", "out.xlt"},
+       "005 at 0001:00D6",
+       5,
+       true,
+       "secret.xlt: Permission denied"},
+      {"read-only output",
+       {"in.xlt", "readonly.xlt"},
+       "005 at 0001:0121",
+       5,
+       false,
+       "readonly.xlt: Permission denied"},
+      {"output is a directory",
+       {"in.xlt", "subdir"},
+       "005 at 0001:0121",
+       5,
+       false,
+       "subdir: Is a directory"},
+      {"read-only directory",
+       {"in.xlt", "locked/new.xlt"},
+       "005 at 0001:0121",
+       5,
+       true,
+       "locked/new.xlt: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -261,13 +301,14 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
     WriteFile(dir / "in.xlt", Hex("80 41"));
     WriteFile(dir / "out.xlt", "old table");
     WriteFile(dir / "readonly.xlt", "read-only table", 0444);
+    WriteFile(dir / "secret.xlt", Hex("80 41"), 0);
     ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
     const std::vector<std::string> before = dir.List();
     RunOptions options;
     options.as_nobody = c.as_nobody;
     RunResult run = Tabflip(dir, c.args, options);
-    EXPECT_EQ(run.err, kBanner);
+    EXPECT_EQ(run.err, kBanner + "tabflip: " + c.reason + "\n");
     EXPECT_EQ(run.out, RuntimeError(c.message));
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(dir.List(), before);
@@ -299,7 +340,7 @@ TEST(TabflipCli, FullDiskIsRuntimeError101) {
     options.file_size_limit = 64 * 1024;
     options.ignore_sigxfsz = true;
     RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
-    EXPECT_EQ(run.err, kBanner);
+    EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
     EXPECT_EQ(run.out, RuntimeError(c.message));
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");

@@ -7,6 +7,7 @@
 
 #include "common/dos_text.h"
 #include "common/input_file.h"
+#include "common/program_info.h"
 #include "common/runtime_error.h"
 #include "common/safe_output.h"
 #include "xlt/mapforge.h"
@@ -16,6 +17,29 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitNotConverted = 1;
+
+constexpr std::string_view kProgram = "mapforge";
+constexpr std::string_view kStandardOutput = "standard output";
+
+constexpr std::string_view kHelp =
+    "Usage: mapforge XLATFILE\n"
+    "       mapforge --help | --version\n"
+    "\n"
+    "Turns a Windows XLAT code-page file (xlat###.bin) into a Korvane XLT table,\n"
+    "win###.xlt in the current directory, named after the table number inside\n"
+    "the file. The table holds one pair (code, replacement) for each of the codes\n"
+    "0-31 and 128-255 that the XLAT file changes. The table is replaced only once\n"
+    "it is complete.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and stop\n"
+    "  --version  show the version and stop\n"
+    "\n"
+    "Exit status: 0 table written (or usage shown), 1 the XLAT file cannot be\n"
+    "converted, 2 and up the DOS number of a failed file operation (\"Runtime error\",\n"
+    "with the reason on standard error).\n"
+    "\n"
+    "See the manual page mapforge(1).\n";
 
 // The places a runtime error names, one per call that can fail. Segment
 // 0001 is the console, 0002 the XLAT file, 0003 the XLT table.
@@ -41,7 +65,9 @@ void PrintLines(Console& console, std::initializer_list<std::string_view> lines,
                 CodeLocation where) {
   DosTextWriter text(console);
   for (std::string_view line : lines) text.Line(line);
-  if (int error = console.Flush()) StopOnFileError(console, error, FileOperation::kWrite, where);
+  if (int error = console.Flush()) {
+    StopOnFileError(console, error, FileOperation::kWrite, where, {kProgram, kStandardOutput});
+  }
 }
 
 // The read that a short-read result code stopped at.
@@ -68,14 +94,14 @@ bool WriteTable(const std::string& input_name, const XlatFile& xlat, Console& co
   PrintLines(console, {"Creating " + name + " file."}, kPrintCreatingAt);
   SafeOutputFile output;
   if (int error = output.Open(name)) {
-    StopOnFileError(console, error, FileOperation::kWrite, kCreateOutputAt);
+    StopOnFileError(console, error, FileOperation::kWrite, kCreateOutputAt, {kProgram, name});
   }
   WriteXltTable(xlat, output);
   if (int error = output.error()) {
-    StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt);
+    StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt, {kProgram, name});
   }
   if (int error = output.Commit()) {
-    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt);
+    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt, {kProgram, name});
   }
   return true;
 }
@@ -86,13 +112,14 @@ bool WriteTable(const std::string& input_name, const XlatFile& xlat, Console& co
 std::optional<ResultCode> Convert(const std::string& input_name, Console& console) {
   InputFile input;
   if (int error = input.Open(input_name)) {
-    StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt);
+    StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt, {kProgram, input_name});
   }
   ByteReader reader(input, kReadBufferSize);
   XlatFile xlat;
   ResultCode result = ReadXlatFile(reader, input.size(), xlat);
   if (int error = reader.error()) {
-    StopOnFileError(console, error, FileOperation::kRead, ReadLocation(result));
+    StopOnFileError(console, error, FileOperation::kRead, ReadLocation(result),
+                    {kProgram, input_name});
   }
   if (result == ResultCode::kSuccessful && !WriteTable(input_name, xlat, console)) {
     return std::nullopt;
@@ -116,6 +143,7 @@ int ConvertAndReport(const std::string& input_name, Console& console) {
 }  // namespace
 
 int RunMapforge(int argc, const char* const* argv, Console& console) {
+  if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, console)) return *status;
   PrintLines(console, {"", "Windows XLAT file to Korvane XLT file Converter", "Version 1.0", ""},
              kPrintBannerAt);
   int status = argc == 2 ? ConvertAndReport(argv[1], console) : Usage(console);

@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/charset.h"
 #include "common/input_file.h"
+#include "common/program_info.h"
 #include "common/runtime_error.h"
 #include "common/safe_output.h"
 #include "xlt/tabflip.h"
@@ -11,6 +13,30 @@
 
 namespace kv::xlt {
 namespace {
+
+constexpr std::string_view kProgram = "tabflip";
+
+constexpr std::string_view kHelp =
+    "Usage: tabflip INXLT OUTXLT\n"
+    "       tabflip --help | --version\n"
+    "\n"
+    "Writes the reverse of the Korvane XLT table INXLT to OUTXLT: every pair\n"
+    "(code, replacement) becomes (replacement, code), in the same order. A CR LF\n"
+    "pair is dropped and a 1A byte that begins a pair ends the table. A table\n"
+    "that maps several codes to one replacement cannot be reversed exactly: its\n"
+    "reverse holds several pairs for that one code, and only one can be right.\n"
+    "OUTXLT is replaced only once it is complete; it may not be INXLT.\n"
+    "Messages go to the screen (standard error).\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and stop\n"
+    "  --version  show the version and stop\n"
+    "\n"
+    "Exit status: 0 reversed (or usage shown), 1 INXLT and OUTXLT are one file,\n"
+    "2 and up the DOS number of a failed file operation (\"Runtime error\" on\n"
+    "standard output, the reason on standard error).\n"
+    "\n"
+    "See the manual page tabflip(1).\n";
 
 // Where each file operation sits, for the runtime-error message.
 constexpr CodeLocation kOpenInput = {0x0001, 0x00D6};
@@ -66,13 +92,16 @@ class Stop {
   // The screen's text so far goes out; a screen that cannot be written stops
   // the run as any failed write does.
   void FlushScreen() const {
-    if (int error = setting_.screen.Flush()) Failed(error, FileOperation::kWrite, kWriteScreen);
+    if (int error = setting_.screen.Flush()) {
+      Failed(error, FileOperation::kWrite, kWriteScreen, "standard error");
+    }
   }
 
-  [[noreturn]] void Failed(int error, FileOperation operation, CodeLocation where) const {
+  [[noreturn]] void Failed(int error, FileOperation operation, CodeLocation where,
+                           std::string_view name) const {
     screen_.Restore();
     (void)setting_.screen.Flush();
-    StopOnFileError(setting_.stdout_console, error, operation, where);
+    StopOnFileError(setting_.stdout_console, error, operation, where, {kProgram, name});
   }
 
  private:
@@ -85,38 +114,51 @@ class Stop {
 class CheckedOutput : public ByteSink {
  public:
   using ByteSink::Write;
-  CheckedOutput(SafeOutputFile& file, const Stop& stop) : file_(file), stop_(stop) {}
+  CheckedOutput(SafeOutputFile& file, const std::string& name, const Stop& stop)
+      : file_(file), name_(name), stop_(stop) {}
 
   void Write(const void* data, std::size_t count) override {
     file_.Write(data, count);
-    if (file_.error() != 0) stop_.Failed(file_.error(), FileOperation::kWrite, kWriteOutput);
+    if (file_.error() != 0) {
+      stop_.Failed(file_.error(), FileOperation::kWrite, kWriteOutput, name_);
+    }
   }
 
  private:
   SafeOutputFile& file_;
+  const std::string& name_;
   const Stop& stop_;
 };
 
 void Reverse(const std::string& input_name, const std::string& output_name, const Stop& stop) {
   InputFile input;
-  if (int error = input.Open(input_name)) stop.Failed(error, FileOperation::kRead, kOpenInput);
+  if (int error = input.Open(input_name)) {
+    stop.Failed(error, FileOperation::kRead, kOpenInput, input_name);
+  }
   SafeOutputFile output;
   if (int error = output.Open(output_name)) {
-    stop.Failed(error, FileOperation::kWrite, kCreateOutput);
+    stop.Failed(error, FileOperation::kWrite, kCreateOutput, output_name);
   }
   ByteReader reader(input);
-  CheckedOutput checked(output, stop);
+  CheckedOutput checked(output, output_name, stop);
   ReverseTable(reader, checked);
-  if (reader.error() != 0) stop.Failed(reader.error(), FileOperation::kRead, kReadInput);
+  if (reader.error() != 0) {
+    stop.Failed(reader.error(), FileOperation::kRead, kReadInput, input_name);
+  }
   // Before the commit: a failed screen leaves the output as it was, and a
   // table sent to /dev/stderr comes after the banner.
   stop.FlushScreen();
-  if (int error = output.Commit()) stop.Failed(error, FileOperation::kWrite, kCloseOutput);
+  if (int error = output.Commit()) {
+    stop.Failed(error, FileOperation::kWrite, kCloseOutput, output_name);
+  }
 }
 
 }  // namespace
 
 int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting) {
+  if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, setting.stdout_console)) {
+    return *status;
+  }
   Screen screen(setting.screen, setting.colour);
   const Stop stop(screen, setting);
   PrintBanner(screen);

@@ -259,7 +259,12 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   int out_pipe[2];
   int err_pipe[2];
   int pty_slave = -1;
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.stdout_to_pty) {
+    out_pipe[0] = OpenPty(pty_slave);
+    out_pipe[1] = pty_slave;
+  } else if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
   if (options.stderr_to_pty) {
     err_pipe[0] = OpenPty(pty_slave);
     err_pipe[1] = pty_slave;
@@ -282,7 +287,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
-    if (options.stderr_to_pty) ::setsid();
+    if (options.stderr_to_pty || options.stdout_to_pty) ::setsid();
     SetUpChild(options, out_pipe[1], err_pipe[1]);
     ::execvp(executable.c_str(), argv.data());
     ChildFail("exec");

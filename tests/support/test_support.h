@@ -88,10 +88,11 @@ struct RunOptions {
   std::optional<std::string> stdin_path;   // default: /dev/null
   std::optional<mode_t> umask_value;       // default: inherited
   bool stderr_to_pty = false;              // standard error is a pseudo-terminal
+  bool stdout_to_pty = false;              // standard output is one (not both)
 };
 
 struct RunResult {
-  std::string out;  // standard output
+  std::string out;  // standard output (or what the pseudo-terminal showed)
   std::string err;  // standard error (or what the pseudo-terminal showed)
   int status = -1;  // exit status, or -1 when a signal ended the process
   int signal = 0;   // the signal that ended the process, or 0

@@ -1,0 +1,63 @@
+#include "phonebook/listing_charset.h"
+
+namespace kv::phonebook {
+namespace {
+
+std::string CodePageText(int code_page) { return "code page " + std::to_string(code_page); }
+
+// "bytes E2 80" or "byte FF".
+std::string BytesText(const std::string& bytes) {
+  return (bytes.size() == 1 ? "byte " : "bytes ") + HexBytesText(bytes);
+}
+
+}  // namespace
+
+std::optional<int> ParseCodePage(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int number = 0;
+  for (char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    number = number * 10 + (digit - '0');
+  }
+  if (number < 1 || number > 65535) return std::nullopt;
+  return number;
+}
+
+std::string CharsetCheck(const ListingCharset& charset) {
+  // Without the options nothing is converted but names on a terminal:
+  // no check, so that a system without conversions runs as it always did.
+  if (!charset.name && charset.code_page == kDefaultCodePage) return "";
+  const std::string number = std::to_string(charset.code_page);
+  if (!OpenFromCodePage(charset.code_page, "UTF-8")) {
+    return "--codepage=" + number + ": unknown code page (iconv -l lists those known, as CP" +
+           number + " or IBM" + number + ")";
+  }
+  if (!charset.name) return "";
+  if (!OpenToCodePage(*charset.name, charset.code_page) ||
+      !OpenFromCodePage(charset.code_page, *charset.name)) {
+    return "--charset=" + *charset.name + ": unknown character set, or none that code page " +
+           number + " converts to (iconv -l lists those known)";
+  }
+  return "";
+}
+
+std::string CompileProblemText(const CharsetProblem& problem, const ListingCharset& charset) {
+  if (problem.kind == CharsetProblem::Kind::kUnmappable) {
+    return "character " + CodePointText(problem.code_point) + " (" + BytesText(problem.bytes) +
+           ") is not in " + CodePageText(charset.code_page);
+  }
+  return BytesText(problem.bytes) + (problem.bytes.size() == 1 ? " is" : " are") + " not valid " +
+         charset.name.value_or("");
+}
+
+std::string DecompileProblemText(const CharsetProblem& problem, std::uint64_t line,
+                                 const ListingCharset& charset) {
+  std::string text = "Error in listing line " + std::to_string(line) + ": " +
+                     BytesText(problem.bytes) + " of " + CodePageText(charset.code_page);
+  if (problem.kind == CharsetProblem::Kind::kUnmappable) {
+    text += " (" + CodePointText(problem.code_point) + ")";
+  }
+  return text + " cannot be written in " + charset.name.value_or("");
+}
+
+}  // namespace kv::phonebook

@@ -1,0 +1,442 @@
+// Black-box tests of Bookvert's listings in other character sets
+// (--charset, --codepage), its names on a terminal, and its warnings on
+// standard error: exact bytes on both streams, statuses and files.
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include "common/charset.h"
+#include "phonebook/bookvert_run.h"
+#include "phonebook/phonebook_format.h"
+#include "tests/phonebook_fixtures.h"
+
+namespace kv::test {
+namespace {
+
+const std::string kBookvert = KV_BOOKVERT;
+const std::string kBanner = "\r\n*** Bookvert v1.1 ***\r\n";
+const std::string kUsage = DosLines({
+    "Usage:",
+    "  Bookvert infile [outfile] [-R]",
+    "  infile  - KV phonebook",
+    "  outfile - output plain text file",
+    "  -R  - reverse key:",
+    "    infile  - text file, produced by Bookvert",
+    "    outfile - KV phonebook",
+});
+
+// Code page 866 and UTF-8 spellings of the same names.
+const std::string kFamily866 = Hex("91 A5 AC EC EF");                  // Семья
+const std::string kFamilyUtf8 = Hex("D0 A1 D0 B5 D0 BC D1 8C D1 8F");  // Семья
+const std::string kIvan866 = Hex("88 A2 A0 AD");                       // Иван
+const std::string kIvanUtf8 = Hex("D0 98 D0 B2 D0 B0 D0 BD");          // Иван
+const std::string kCafe437 = Hex("'Caf' 82");                          // Café
+const std::string kCafeUtf8 = Hex("'Caf' C3 A9");                      // Café
+const std::string kEmDash = Hex("E2 80 94");                           // —
+
+RunResult Bookvert(const TempDir& dir, const std::vector<std::string>& args,
+                   RunOptions options = {}) {
+  options.cwd = dir.path();
+  return RunProgram(kBookvert, args, options);
+}
+
+struct Entry {
+  std::string name;
+  std::string t_field;
+};
+
+struct Directory {
+  std::string name;
+  std::string password;
+  std::vector<Entry> entries;
+};
+
+// A phone book as Bookvert writes it, but with passwords where asked.
+std::string Phonebook(const std::vector<Directory>& directories) {
+  MemorySink out;
+  phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(directories.size()));
+  for (const Directory& directory : directories) {
+    out.WriteWord(phonebook::kDirectoryType);
+    for (const std::string& text : {directory.name, std::string(), std::string()}) {
+      phonebook::WriteShortString(out, text);
+    }
+    phonebook::WriteShortString(out, directory.password);
+    phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(directory.entries.size() + 1));
+    phonebook::WriteSubDirEntry(out);
+    for (const Entry& entry : directory.entries) {
+      phonebook::WriteEntryRecord(out, entry.t_field, entry.name, "", "");
+    }
+    phonebook::WriteFlagByte(out);
+  }
+  phonebook::WriteFlagByte(out);
+  return out.bytes();
+}
+
+std::string ToUtf8(int code_page, const std::string& text) {
+  std::string utf8;
+  CharsetProblem problem;
+  OpenFromCodePage(code_page, "UTF-8")->Convert(text, true, utf8, problem);
+  return utf8;
+}
+
+TEST(BookvertArguments, LongOptionsAnywhere) {
+  struct Case {
+    std::vector<const char*> args;
+    bool usage;
+    std::optional<std::string> charset;
+    int code_page;
+    std::string problem;
+  } cases[] = {
+      {{"--charset=UTF-8", "a", "-R"}, false, "UTF-8", 866, ""},
+      {{"a", "b", "--codepage=437", "--charset=KOI8-R"}, false, "KOI8-R", 437, ""},
+      {{"a", "--charset=A", "--charset=B"}, false, "B", 866, ""},  // the last one counts
+      {{"a", "--codepage=65536"},
+       true,
+       std::nullopt,
+       866,
+       "--codepage=65536: not a code page number (1 to 65535)"},
+      {{"--charset=", "a"},
+       true,
+       std::nullopt,
+       866,
+       "--charset=: the name of a character set is missing"},
+      {{"a", "--charset"}, true, std::nullopt, 866, ""},
+      {{"a", "--CHARSET=UTF-8"}, true, std::nullopt, 866, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"bookvert"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::string problem;
+    auto options = phonebook::ParseArguments(static_cast<int>(argv.size()), argv.data(), &problem);
+    EXPECT_EQ(problem, c.problem);
+    ASSERT_EQ(!options, c.usage);
+    if (!options) continue;
+    EXPECT_EQ(options->charset.name, c.charset);
+    EXPECT_EQ(options->charset.code_page, c.code_page);
+  }
+}
+
+// Decompiling with --charset writes the plain listing converted, and
+// compiling that back gives the phone book the plain round trip gives.
+TEST(BookvertCharset, RoundTripsLikeThePlainListing) {
+  struct Case {
+    const char* name;
+    std::string phonebook;
+    std::vector<std::string> options;
+    int code_page;
+    std::string err = "";  // of decompiling
+  } cases[] = {
+      {"code page 866, UTF-8",
+       Phonebook({{kFamily866,
+                   "",
+                   {{kIvan866, "+7 495"},
+                    {"Bob\x0A"
+                     "2",
+                     "1"}}},
+                  {"\xC9\xCD\xBB box \xFF", "", {}}}),
+       {"--charset=UTF-8"},
+       866},
+      {"code page 866, KOI8-R",
+       Phonebook({{kFamily866, "", {{kIvan866, "1"}}}}),
+       {"--charset=KOI8-R"},
+       866},
+      {"code page 437, UTF-8",
+       Phonebook({{kCafe437,
+                   "",
+                   {{"Gr\x81\xE1"
+                     "e",
+                     "2"}}}}),
+       {"--codepage=437", "--charset=utf8"},
+       437},
+      {"the bundled example",
+       ReadFile(std::string(KV_SOURCE_DIR) + "/examples/kv.phn"),
+       {"--charset=UTF-8"},
+       866,
+       "bookvert: warning: 1 password-protected directory is listed without entries; a phone "
+       "book compiled from this listing has it empty, so keep kv.phn\n"},
+      {"a large phone book", LargePhonebook(3, 2000), {"--charset=UTF-8"}, 866},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "kv.phn", c.phonebook);
+    ASSERT_EQ(Bookvert(dir, {"kv.phn", "plain.lst"}).status, 0);
+    ASSERT_EQ(Bookvert(dir, {"-R", "plain.lst", "plain.phn"}).status, 0);
+
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"kv.phn", "converted.lst"});
+    RunResult decompiled = Bookvert(dir, args);
+    EXPECT_EQ(decompiled.status, 0);
+    EXPECT_EQ(decompiled.err, c.err);
+    if (c.options.back() != "--charset=KOI8-R") {
+      EXPECT_EQ(ReadFile(dir / "converted.lst"), ToUtf8(c.code_page, ReadFile(dir / "plain.lst")));
+    }
+    args = c.options;
+    args.insert(args.end(), {"converted.lst", "converted.phn", "-R"});
+    RunResult compiled = Bookvert(dir, args);
+    EXPECT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.err, "");
+    EXPECT_EQ(ToHex(ReadFile(dir / "converted.phn")), ToHex(ReadFile(dir / "plain.phn")));
+  }
+}
+
+// The listing's rules apply to the converted bytes: a value of 251 Cyrillic
+// letters is 502 bytes of UTF-8 and still one value; a byte-order mark
+// before the first line is no part of it.
+TEST(BookvertCharset, ListingRulesApplyToTheCodePageBytes) {
+  std::string long_name866, long_name_utf8;
+  for (int i = 0; i < 251; ++i) {
+    long_name866 += kIvan866.substr(0, 1);
+    long_name_utf8 += kIvanUtf8.substr(0, 2);
+  }
+  TempDir dir;
+  WriteFile(dir / "in.lst",
+            "\xEF\xBB\xBF" + DosLines({"D: " + kFamilyUtf8, "N: " + long_name_utf8, "T: 1"}));
+  RunResult run = Bookvert(dir, {"-R", "--charset=UTF-8", "in.lst", "out.phn"});
+  EXPECT_EQ(run.out, kBanner + "Compiling in.lst to out.phn \r\n>" + kFamily866 + " [2]\r\n" +
+                         "End of compilation. Directories [1]\r\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / "out.phn")),
+            ToHex(Phonebook({{kFamily866, "", {{long_name866, "1"}}}})));
+}
+
+// Text that cannot be converted stops compiling at its line, with what it
+// is; the old phone book stays and nothing else is written.
+TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::string console;  // after the "Compiling" line
+  } cases[] = {
+      {"a character code page 866 lacks",
+       DosLines({"; comment", "D: Work", "", "N: Bob", "T: 1 " + kEmDash + " 2"}),
+       ">Work [2]\r\nError in line 5: character U+2014 (bytes E2 80 94) is not in code page "
+       "866\r\n"},
+      {"after a line of 300 bytes, counted once",
+       DosLines({"; " + std::string(298, ' '), "D: Work"}) + "N: " + kEmDash,
+       ">Work [2]\r\nError in line 3: character U+2014 (bytes E2 80 94) is not in code page "
+       "866\r\n"},
+      {"not UTF-8", DosLines({"D: Work", "N: B\xC3(b"}),
+       ">Work [2]\r\nError in line 2: byte C3 is not valid UTF-8\r\n"},
+      {"not UTF-8 at the start",
+       "\xFF\xFE"
+       "D: Work\r\n",
+       "Error in line 1: bytes FF FE are not valid UTF-8\r\n"},
+      {"cut short at the end", DosLines({"D: Work"}) + "N: " + kEmDash.substr(0, 2),
+       ">Work [2]\r\nError in line 2: bytes E2 80 are not valid UTF-8\r\n"},
+      {"a listing error comes first", DosLines({"X: Work", "D: " + kEmDash}),
+       "Error in line 1: First characters must be 'D:'\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.lst", c.listing);
+    WriteFile(dir / "kv.phn", "old phone book");
+    RunResult run = Bookvert(dir, {"-R", "--charset=UTF-8", "in.lst"});
+    EXPECT_EQ(run.out, kBanner + "Compiling in.lst to kv.phn \r\n" + c.console);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(ReadFile(dir / "kv.phn"), "old phone book");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.lst", "kv.phn"}));
+  }
+}
+
+TEST(BookvertCharset, TextAfterTheEndMarkIsNotConverted) {
+  TempDir dir;
+  WriteFile(dir / "in.lst", DosLines({"D: Work"}) + "\x1A\xFF\xFE");
+  RunResult run = Bookvert(dir, {"-R", "--charset=UTF-8", "in.lst"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(BookvertCharset, PhoneBookTextTheListingsCharsetLacksStopsDecompiling) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", Phonebook({{"Work", "", {{"Bob", "1"}}}, {kFamily866, "", {}}}));
+  WriteFile(dir / "out.lst", "old listing");
+  RunResult run = Bookvert(dir, {"kv.phn", "out.lst", "--charset=ASCII"});
+  const std::string error =
+      "Error in listing line 15: byte 91 of code page 866 (U+0421) cannot be written in ASCII";
+  EXPECT_EQ(run.out,
+            kBanner + DosLines({"Decompiling kv.phn to out.lst ", "Directories in phonebook: 2",
+                                "*Work [2]", "*" + kFamily866 + " [1]", error}));
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(ReadFile(dir / "out.lst"), "old listing");
+}
+
+// Names and numbers the conversion cannot use are usage errors: the usage
+// text as for any bad option, what is wrong on standard error, no file.
+TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"--charset=NO-SUCH-SET", "kv.phn"},
+       "bookvert: --charset=NO-SUCH-SET: unknown character set, or none that code page 866 "
+       "converts to (iconv -l lists those known)\n"},
+      {{"-R", "in.lst", "--codepage=9999"},
+       "bookvert: --codepage=9999: unknown code page (iconv -l lists those known, as CP9999 or "
+       "IBM9999)\n"},
+      {{"kv.phn", "--codepage=8x6"},
+       "bookvert: --codepage=8x6: not a code page number (1 to 65535)\n"},
+      {{"kv.phn", "--codepage=0"}, "bookvert: --codepage=0: not a code page number (1 to 65535)\n"},
+      {{"kv.phn", "--charset="}, "bookvert: --charset=: the name of a character set is missing\n"},
+      {{"kv.phn", "--charset"}, ""},  // no long option: the usage text as ever
+      {{"kv.phn", "--codepages=866"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    TempDir dir;
+    WriteFile(dir / "kv.phn", WorkBobPhonebook());
+    WriteFile(dir / "in.lst", "D: Work\r\n");
+    RunResult run = Bookvert(dir, c.args);
+    EXPECT_EQ(run.out, kBanner + kUsage);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.lst", "kv.phn"}));
+  }
+}
+
+// A listing that looks like UTF-8 compiles as ever, with a hint.
+TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
+  const std::string hint =
+      "bookvert: warning: in.lst looks like UTF-8 and was read as code page 866 bytes; if it is "
+      "UTF-8, compile it with --charset=UTF-8\n";
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::vector<std::string> options;
+    std::string err;
+  } cases[] = {
+      {"UTF-8", DosLines({"D: " + kFamilyUtf8}), {}, hint},
+      {"a byte-order mark", "\xEF\xBB\xBF" + DosLines({"D: Work"}), {}, hint},
+      {"code page 866", DosLines({"D: " + kFamily866}), {}, ""},
+      {"ASCII", DosLines({"D: Work", "N: Bob"}), {}, ""},
+      {"UTF-8, named", DosLines({"D: " + kFamilyUtf8}), {"--charset=UTF-8"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.lst", c.listing);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-R", "in.lst", "out.phn"});
+    RunResult run = Bookvert(dir, args);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.listing[0] == '\xEF' ? 3 : 0);  // "\xEF\xBB\xBFD:" is no 'D:' line
+  }
+}
+
+// On a terminal the names are readable and harmless; redirected, the
+// console has the phone book's bytes as ever.
+TEST(BookvertConsole, NamesOnATerminalAndRedirected) {
+  locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (utf8 == static_cast<locale_t>(0)) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+  ::freelocale(utf8);
+  const std::string book = Phonebook({{kFamily866, "", {{kIvan866, "1"}}},
+                                      {"A\x07"
+                                       "B\x0C"
+                                       "C\x1B[2J",
+                                       "",
+                                       {}},
+                                      {kCafe437, "", {}}});
+  struct Case {
+    const char* name;
+    bool terminal;
+    std::string locale;
+    std::vector<std::string> options;
+    std::vector<std::string> names;  // as the console shows them
+  } cases[] = {
+      {"redirected",
+       false,
+       "C.UTF-8",
+       {},
+       {kFamily866,
+        "A\x07"
+        "B\x0C"
+        "C\x1B[2J",
+        kCafe437}},
+      {"UTF-8 terminal", true, "C.UTF-8", {}, {kFamilyUtf8, "A?B?C?[2J", ToUtf8(866, kCafe437)}},
+      {"UTF-8 terminal, code page 437",
+       true,
+       "C.UTF-8",
+       {"--codepage=437"},
+       {ToUtf8(437, kFamily866), "A?B?C?[2J", kCafeUtf8}},
+      {"ASCII terminal", true, "C", {}, {"?????", "A?B?C?[2J", "Caf?"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "kv.phn", book);
+    RunOptions options;
+    options.stdout_to_pty = c.terminal;
+    options.env["LC_ALL"] = c.locale;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"kv.phn", "out.lst"});
+    RunResult decompiled = Bookvert(dir, args, options);
+    EXPECT_EQ(decompiled.out,
+              kBanner + DosLines({"Decompiling kv.phn to out.lst ", "Directories in phonebook: 3",
+                                  "*" + c.names[0] + " [2]", "*" + c.names[1] + " [1]",
+                                  "*" + c.names[2] + " [1]", "End of decompilation"}));
+    EXPECT_EQ(decompiled.status, 0);
+
+    args = c.options;
+    args.insert(args.end(), {"-R", "out.lst", "out.phn"});
+    RunResult compiled = Bookvert(dir, args, options);
+    EXPECT_EQ(compiled.out,
+              kBanner + DosLines({"Compiling out.lst to out.phn ", ">" + c.names[0] + " [2]",
+                                  ">" + c.names[1] + " [1]", ">" + c.names[2] + " [1]",
+                                  "End of compilation. Directories [3]"}));
+    EXPECT_EQ(compiled.status, 0);
+  }
+}
+
+TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
+  const std::string locked = Phonebook({{"Work", "", {{"Bob", "1"}}},
+                                        {"Bank", "pw", {{"Card", "1"}}},
+                                        {"Doctor", "x", {{"Dr", "2"}}}});
+  const std::string locked_but_empty = Phonebook({{"Bank", "pw", {}}});
+  TempDir dir;
+  WriteFile(dir / "locked.phn", locked);
+  WriteFile(dir / "empty.phn", locked_but_empty);
+
+  RunResult decompiled = Bookvert(dir, {"locked.phn", "locked.lst"});
+  EXPECT_EQ(decompiled.status, 0);
+  EXPECT_EQ(decompiled.err,
+            "bookvert: warning: 2 password-protected directories are listed without entries; a "
+            "phone book compiled from this listing has them empty, so keep locked.phn\n");
+  EXPECT_EQ(Bookvert(dir, {"empty.phn", "empty.lst"}).err,
+            "bookvert: warning: 1 password-protected directory is listed without entries; a "
+            "phone book compiled from this listing has it empty, so keep empty.phn\n");
+
+  const std::string emptied =
+      "bookvert: warning: kv.phn had 2 password-protected directories holding entries; a "
+      "listing cannot hold those, so they are now empty\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> existing;  // kv.phn before; nullopt: none
+    std::string listing;
+    std::string err;
+    int status;
+  } cases[] = {
+      {"over the phone book it came from", locked, "locked.lst", emptied, 0},
+      {"over a new file", std::nullopt, "locked.lst", "", 0},
+      {"over one whose protected directories are empty", locked_but_empty, "locked.lst", "", 0},
+      {"over a file that is no phone book", "not a phone book", "locked.lst", "", 0},
+      {"a listing error keeps the phone book", locked, "bad.lst", "", 3},
+  };
+  WriteFile(dir / "bad.lst", "X: bad\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.existing) {
+      WriteFile(dir / "kv.phn", *c.existing);
+    } else {
+      ::unlink((dir / "kv.phn").c_str());
+    }
+    RunResult run = Bookvert(dir, {"-R", c.listing});
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -340,7 +340,11 @@ TEST(TabflipCli, FullDiskIsRuntimeError101) {
     options.file_size_limit = 64 * 1024;
     options.ignore_sigxfsz = true;
     RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
-    EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
+    // The limit is POSIX's: Wine reports it to a Windows program as a
+    // device failure, with another reason.
+    if (!TargetIsWindows()) {
+      EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
+    }
     EXPECT_EQ(run.out, RuntimeError(c.message));
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");

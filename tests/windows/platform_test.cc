@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/input_file.h"
 #include "common/runtime_error.h"
 #include "common/safe_output.h"
@@ -200,10 +201,58 @@ void MissingDirectoryIsPathNotFound() {
   CHECK(DosErrorNumber(input.Open("no-such-file.xlt"), FileOperation::kRead) == 2);
 }
 
+// The character-set conversion behind --charset and --codepage.
+void CharacterSets() {
+  CHECK(OpenToCodePage("NO-SUCH-SET", 866) == nullptr);
+  CHECK(OpenToCodePage("UTF-8", 99999) == nullptr);
+  for (const char* name : {"KOI8-R", "cp1251", "1251", "IBM437", "windows-1251", "ISO-8859-5"}) {
+    if (OpenToCodePage(name, 866) == nullptr) std::printf("no converter for %s\n", name);
+    CHECK(OpenToCodePage(name, 866) != nullptr);
+  }
+  auto to866 = OpenToCodePage("UTF-8", 866);
+  auto from866 = OpenFromCodePage(866, "utf8");
+  CHECK(to866 != nullptr && from866 != nullptr);
+  if (to866 == nullptr || from866 == nullptr) return;
+  struct Case {
+    std::string in;
+    bool at_end;
+    std::size_t used;
+    std::string out;
+    CharsetProblem::Kind problem;
+    std::string problem_bytes;
+    char32_t code_point;
+  } cases[] = {
+      {"\xd0\x9f\xd1\x80\xd0\xb8", true, 6, "\x8f\xe0\xa8", CharsetProblem::Kind::kNone, "", 0},
+      {"a\xe2\x82\xac"
+       "b",
+       true, 1, "a", CharsetProblem::Kind::kUnmappable, "\xe2\x82\xac", 0x20AC},
+      {"ab\xff"
+       "c",
+       true, 2, "ab", CharsetProblem::Kind::kInvalid, "\xff", 0},
+      {"a\xd0", false, 1, "a", CharsetProblem::Kind::kNone, "", 0},
+      {"a\xd0", true, 1, "a", CharsetProblem::Kind::kInvalid, "\xd0", 0},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    CharsetProblem problem;
+    const std::size_t used = to866->Convert(c.in, c.at_end, out, problem);
+    CHECK(used == c.used);
+    CHECK(out == c.out);
+    CHECK(problem.kind == c.problem);
+    CHECK(problem.bytes == c.problem_bytes);
+    CHECK(problem.code_point == c.code_point);
+  }
+  std::string back;
+  CharsetProblem problem;
+  CHECK(from866->Convert("\x8f\xe0\xa8", true, back, problem) == 3);
+  CHECK(back == "\xd0\x9f\xd1\x80\xd0\xb8");
+}
+
 }  // namespace
 }  // namespace kv
 
 int main() {
+  kv::CharacterSets();
   kv::DosNumbersOfWindowsErrors();
   kv::OneFileUnderOtherNames();
   kv::ReadOnlyAttributeRefused();

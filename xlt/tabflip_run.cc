@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/charset.h"
 #include "common/input_file.h"
 #include "common/program_info.h"
 #include "common/runtime_error.h"

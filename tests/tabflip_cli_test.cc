@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <optional>
 
 #include "tests/support/test_support.h"
@@ -236,6 +237,48 @@ TEST(TabflipCli, ScreenBytes) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.status, c.status);
+  }
+}
+
+// Colour on a console, loosely: Wine draws its console on a terminal with
+// sequences of its own, so that only the colours of the texts and their end
+// can be looked for, not the exact bytes (ScreenBytes has those on POSIX).
+TEST(TabflipCli, ColourOnlyOnAConsoleWithoutNoColor) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    std::optional<std::string> no_color;
+    bool coloured;
+  } cases[] = {
+      {"terminal", true, std::nullopt, true},
+      {"terminal, NO_COLOR=1", true, "1", false},
+      {"pipe", false, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.xlt", Hex("80 41"));
+    RunOptions options;
+    options.stderr_to_pty = c.terminal;
+    if (c.no_color) {
+      options.env["NO_COLOR"] = *c.no_color;
+    } else {
+      options.unset_env.push_back("NO_COLOR");
+    }
+    RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
+    EXPECT_EQ(run.status, 0);
+    const bool banner_coloured = run.err.find("\x1b[93mTabflip 1.0\x1b[0m") != std::string::npos;
+    const bool ok_coloured = run.err.find("\x1b[32mOk...\x1b[0m") != std::string::npos;
+    EXPECT_EQ(banner_coloured, c.coloured) << ToHex(run.err);
+    EXPECT_EQ(ok_coloured, c.coloured) << ToHex(run.err);
+    // No colour at all where there is none to show: ESC [ and a digit.
+    bool any_colour = false;
+    for (std::size_t at = run.err.find("\x1b["); at != std::string::npos;
+         at = run.err.find("\x1b[", at + 1)) {
+      any_colour = any_colour || (at + 2 < run.err.size() &&
+                                  std::isdigit(static_cast<unsigned char>(run.err[at + 2])) != 0);
+    }
+    EXPECT_EQ(any_colour, c.coloured) << ToHex(run.err);
   }
 }
 

@@ -131,12 +131,14 @@ demo:
 	@echo "--- $(DEMO)/866win.xlt: the reversed table, in hex ---"
 	@od -An -tx1 -v -w16 $(DEMO)/866win.xlt
 
-# Times each conversion against cp on large inputs it makes itself (well
-# under a minute, some hundreds of MB in $(BUILD)/bench-work); not part of
-# test or ci.
+# Times each conversion against cp+sync, cat and dd on inputs it makes itself
+# (a few minutes; up to twice the largest size in $(BUILD)/bench-work and in
+# /dev/shm); not part of test or ci. BENCH_SIZES=5,50,500 adds the 500 MB run.
+BENCH_SIZES ?= 5,50
+BENCH_RUNS ?= 9
 bench:
 	@$(PREREQS) build
-	@$(call cmake_build,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	@$(call cmake_build,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DKV_BENCH_SIZES=$(BENCH_SIZES) -DKV_BENCH_RUNS=$(BENCH_RUNS))
 	cmake --build $(BUILD) --target bench
 
 # Into $(DESTDIR)$(PREFIX). The files it wrote, DESTDIR included, are

@@ -1,12 +1,15 @@
-// The benchmark: times each conversion against copying its input, on inputs
-// it makes itself, and prints the ratios, the peak memory and how both grow
-// with the size of the input.
+// The benchmark: times each conversion against commands that move the same
+// bytes, on inputs it makes itself, and prints the ratios with their spread
+// and the peak memory.
 //
-//   kv_bench --work DIR [--bookvert PATH] [--mapforge PATH] [--tabflip PATH]
-//            [--runs N] [--megabytes N] [--keep]
+//   kv_bench --work DIR [--tmpfs DIR] [--bookvert PATH] [--mapforge PATH]
+//            [--tabflip PATH] [--runs N] [--sizes MB,MB,...] [--keep]
 //
-// --megabytes sets the size of the large phone book (default 50); the XLT
-// table is twice that, and the small inputs are a tenth of the large ones.
+// For each size in --sizes (default 5,50) it makes a phone book and an XLT
+// table of about that many megabytes, and the listing decompiled from the
+// phone book; it times each conversion on the disk against cp+sync and on
+// tmpfs against cat (tabflip also against dd conv=swab). A 1 KB phone book
+// and table are timed too: the whole run against cp+sync of the same file.
 // A program whose path is not given is left out.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,34 +32,54 @@ namespace {
 
 struct Settings {
   std::string work;
+  std::string tmpfs = "/dev/shm";
   std::string bookvert, mapforge, tabflip;
   int runs = 9;
-  double megabytes = 50;
+  std::vector<double> sizes = {5, 50};
   bool keep = false;
 };
+
+// The rounds for the 1 KB inputs: each takes a millisecond or two, and
+// start-up times scatter more than long runs.
+constexpr int kTinyRounds = 41;
+constexpr double kTinyMegabytes = 0.001;
+
+bool ParseSizes(const std::string& text, std::vector<double>& sizes) {
+  sizes.clear();
+  std::stringstream list(text);
+  for (std::string item; std::getline(list, item, ',');) {
+    const double megabytes = std::atof(item.c_str());
+    if (megabytes <= 0) return false;
+    sizes.push_back(megabytes);
+  }
+  return !sizes.empty();
+}
 
 bool ParseSettings(int argc, char** argv, Settings& settings) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (arg == "--work")
+    if (arg == "--work") {
       settings.work = value();
-    else if (arg == "--bookvert")
+    } else if (arg == "--tmpfs") {
+      settings.tmpfs = value();
+    } else if (arg == "--bookvert") {
       settings.bookvert = value();
-    else if (arg == "--mapforge")
+    } else if (arg == "--mapforge") {
       settings.mapforge = value();
-    else if (arg == "--tabflip")
+    } else if (arg == "--tabflip") {
       settings.tabflip = value();
-    else if (arg == "--runs")
+    } else if (arg == "--runs") {
       settings.runs = std::atoi(value().c_str());
-    else if (arg == "--megabytes")
-      settings.megabytes = std::atof(value().c_str());
-    else if (arg == "--keep")
+    } else if (arg == "--sizes") {
+      if (!ParseSizes(value(), settings.sizes)) return false;
+    } else if (arg == "--keep") {
       settings.keep = true;
-    else
+    } else {
       return false;
+    }
   }
-  if (settings.work.empty() || settings.runs <= 0 || settings.megabytes <= 0) return false;
+  if (settings.work.empty() || settings.runs <= 0) return false;
   // The programs run in the work directory: their paths must not be relative.
   for (std::string* path : {&settings.bookvert, &settings.mapforge, &settings.tabflip}) {
     if (path->empty()) continue;
@@ -88,24 +112,29 @@ struct Inputs {
   PhoneBookStats book;
 };
 
-bool MakeInputs(const Settings& settings, const std::string& dir, double megabytes,
-                Inputs& inputs) {
+Inputs InputsIn(const std::string& dir) {
+  Inputs inputs;
   inputs.dir = dir;
   inputs.phone_book = dir + "/book.phn";
   inputs.listing = dir + "/book.lst";
   inputs.xlt = dir + "/table.xlt";
   inputs.xlat = dir + "/xlat1251.bin";
-  ::mkdir(dir.c_str(), 0777);
+  return inputs;
+}
+
+bool MakeInputs(const Settings& settings, double megabytes, Inputs& inputs) {
+  ::mkdir(inputs.dir.c_str(), 0777);
   auto bytes = static_cast<std::uint64_t>(megabytes * 1e6);
-  if (!MakePhoneBook(inputs.phone_book, bytes, inputs.book) ||
-      !MakeXltTable(inputs.xlt, 2 * bytes) || !MakeXlatFile(inputs.xlat)) {
-    std::fprintf(stderr, "kv_bench: cannot write the inputs in %s: %s\n", dir.c_str(),
+  if (!MakePhoneBook(inputs.phone_book, bytes, inputs.book) || !MakeXltTable(inputs.xlt, bytes) ||
+      !MakeXlatFile(inputs.xlat)) {
+    std::fprintf(stderr, "kv_bench: cannot write the inputs in %s: %s\n", inputs.dir.c_str(),
                  std::strerror(errno));
     return false;
   }
   if (settings.bookvert.empty()) return true;
   // The listing is the one decompiling writes.
-  Measurement made = RunMeasured({settings.bookvert, inputs.phone_book, inputs.listing}, dir);
+  Measurement made =
+      RunMeasured({settings.bookvert, inputs.phone_book, inputs.listing}, inputs.dir);
   if (made.status != 0) {
     std::fprintf(stderr, "kv_bench: decompiling %s failed (status %d)\n", inputs.phone_book.c_str(),
                  made.status);
@@ -114,107 +143,170 @@ bool MakeInputs(const Settings& settings, const std::string& dir, double megabyt
   return true;
 }
 
-struct Conversion {
-  std::string name;
-  std::vector<std::string> command;
-  std::string input;
+// The same inputs copied to another directory (tmpfs).
+bool CopyInputs(const Inputs& from, Inputs& to) {
+  ::mkdir(to.dir.c_str(), 0777);
+  to.book = from.book;
+  for (auto [source, target] : {std::pair{&from.phone_book, &to.phone_book},
+                                {&from.listing, &to.listing},
+                                {&from.xlt, &to.xlt},
+                                {&from.xlat, &to.xlat}}) {
+    if (FileSize(*source) == 0) continue;
+    if (RunMeasured({"cp", *source, *target}, to.dir).status != 0) return false;
+  }
+  return true;
+}
+
+void RemoveInputs(const Inputs& inputs) {
+  for (const std::string& path : {inputs.phone_book, inputs.listing, inputs.xlt, inputs.xlat}) {
+    Remove(path);
+  }
+  ::rmdir(inputs.dir.c_str());
+}
+
+// A command and the file it writes.
+struct Command {
+  std::vector<std::string> argv;
   std::string output;
-  double time_target;  // the largest ratio to cp+sync allowed; 0 for none
+  std::string stdout_file;        // where standard output goes; empty for /dev/null
+  std::vector<std::string> then;  // a second command run after the first (sync)
 };
 
-std::vector<Conversion> Conversions(const Settings& settings, const Inputs& in) {
+Measurement Run(const Command& command, const std::string& dir) {
+  if (command.then.empty()) return RunMeasured(command.argv, dir, command.stdout_file);
+  return RunBoth(command.argv, command.then, dir);
+}
+
+struct Conversion {
+  std::string name;
+  std::string input;
+  Command command;
+};
+
+std::vector<Conversion> Conversions(const Settings& settings, const Inputs& in, bool tiny) {
   std::vector<Conversion> list;
   const std::string& dir = in.dir;
   if (!settings.bookvert.empty()) {
-    list.push_back({"decompile",
-                    {settings.bookvert, in.phone_book, dir + "/out.lst"},
-                    in.phone_book,
-                    dir + "/out.lst",
-                    2.0});
-    list.push_back({"compile",
-                    {settings.bookvert, in.listing, dir + "/out.phn", "-R"},
-                    in.listing,
-                    dir + "/out.phn",
-                    2.0});
-  }
-  if (!settings.mapforge.empty()) {
     list.push_back(
-        {"mapforge", {settings.mapforge, "xlat1251.bin"}, in.xlat, dir + "/win1251.xlt", 0});
+        {"decompile",
+         in.phone_book,
+         {{settings.bookvert, in.phone_book, dir + "/out.lst"}, dir + "/out.lst", {}, {}}});
+    list.push_back(
+        {"compile",
+         in.listing,
+         {{settings.bookvert, in.listing, dir + "/out.phn", "-R"}, dir + "/out.phn", {}, {}}});
+  }
+  if (!settings.mapforge.empty() && tiny) {
+    list.push_back(
+        {"mapforge", in.xlat, {{settings.mapforge, "xlat1251.bin"}, dir + "/win1251.xlt", {}, {}}});
   }
   if (!settings.tabflip.empty()) {
-    list.push_back(
-        {"tabflip", {settings.tabflip, in.xlt, dir + "/out.xlt"}, in.xlt, dir + "/out.xlt", 1.5});
+    list.push_back({"tabflip",
+                    in.xlt,
+                    {{settings.tabflip, in.xlt, dir + "/out.xlt"}, dir + "/out.xlt", {}, {}}});
   }
   return list;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+Command CpSync(const std::string& input, const std::string& dir) {
+  const std::string copy = dir + "/copy.bin";
+  return {{"cp", input, copy}, copy, {}, {"sync", copy}};
 }
 
-// Times the conversion, cp+sync and plain cp in turn, `runs` times each
-// after one untimed round.
-bool Measure(const Conversion& conversion, const std::string& dir, int runs, Figures& figures) {
+Command Cat(const std::string& input, const std::string& dir) {
   const std::string copy = dir + "/copy.bin";
-  const std::vector<std::string> cp = {"cp", conversion.input, copy};
-  std::vector<double> program_times, cp_sync_times, cp_times;
-  figures = {};
-  figures.name = conversion.name;
-  figures.input_bytes = FileSize(conversion.input);
-  figures.time_target = conversion.time_target;
-  for (int run = -1; run < runs; ++run) {
-    // Each command starts alike: neither file there, nothing left to write.
-    Settle({conversion.output, copy});
-    Measurement program = RunMeasured(conversion.command, dir);
-    figures.output_bytes = FileSize(conversion.output);
-    Settle({conversion.output, copy});
-    Measurement cp_sync = RunBoth(cp, {"sync", copy}, dir);
-    Settle({conversion.output, copy});
-    Measurement plain = RunMeasured(cp, dir);
-    if (program.status != 0 || cp_sync.status != 0 || plain.status != 0) {
+  return {{"cat", input}, copy, copy, {}};
+}
+
+Command DdSwab(const std::string& input, const std::string& dir) {
+  const std::string copy = dir + "/copy.bin";
+  return {{"dd", "if=" + input, "of=" + copy, "bs=256K", "conv=swab"}, copy, {}, {}};
+}
+
+// Times the program and the baseline in turn, `rounds` times after one
+// untimed round, and returns their ratios round by round.
+bool Compare(const Command& program, const Command& baseline, const std::string& dir, int rounds,
+             Row& row) {
+  std::vector<double> ratios, program_times;
+  for (int round = -1; round < rounds; ++round) {
+    Settle({program.output, baseline.output});
+    const Measurement a = Run(program, dir);
+    Settle({program.output, baseline.output});
+    const Measurement b = Run(baseline, dir);
+    if (a.status != 0 || b.status != 0) {
       std::fflush(stdout);
-      std::fprintf(stderr, "kv_bench: %s failed (status %d; cp+sync %d, cp %d); left out\n",
-                   conversion.name.c_str(), program.status, cp_sync.status, plain.status);
-      Settle({conversion.output, copy});
+      std::fprintf(stderr, "kv_bench: %s failed (status %d; %s %d); left out\n",
+                   row.conversion.c_str(), a.status, row.baseline.c_str(), b.status);
+      Settle({program.output, baseline.output});
       return false;
     }
-    if (run < 0) continue;  // the untimed round
-    program_times.push_back(program.seconds);
-    cp_sync_times.push_back(cp_sync.seconds);
-    cp_times.push_back(plain.seconds);
-    figures.peak_kib = std::max(figures.peak_kib, program.peak_kib);
-    figures.cp_peak_kib = std::max(figures.cp_peak_kib, plain.peak_kib);
+    if (round < 0) continue;  // the untimed round
+    ratios.push_back(a.seconds / b.seconds);
+    program_times.push_back(a.seconds);
+    row.peak_kib = std::max(row.peak_kib, a.peak_kib);
   }
-  Settle({conversion.output, copy});
-  figures.program_seconds = Median(program_times);
-  figures.cp_sync_seconds = Median(cp_sync_times);
-  figures.cp_seconds = Median(cp_times);
+  Settle({program.output, baseline.output});
+  row.ratio = RatioOf(ratios);
+  row.program_seconds = RatioOf(program_times).median;
   return true;
 }
 
-bool RunSize(const Settings& settings, const char* label, double megabytes,
-             std::vector<Figures>& all) {
-  Inputs inputs;
-  std::string dir = settings.work + "/" + label;
-  std::printf("Making the %s inputs in %s ...\n", label, dir.c_str());
+// The targets: on the disk, at most this much slower than cp+sync at 500 MB
+// and up, and at 50 MB and up; on tmpfs, than cat; tabflip no slower than
+// dd conv=swab; a tiny input's whole run no slower than cp+sync.
+constexpr double kDiskTargetLarge = 1.0;
+constexpr double kDiskTargetMedium = 1.3;
+constexpr double kTmpfsTarget = 2.5;
+constexpr double kSwabTarget = 1.0;
+constexpr double kTinyTarget = 1.0;
+
+double DiskTarget(double megabytes) {
+  if (megabytes < 1) return kTinyTarget;
+  if (megabytes >= 500) return kDiskTargetLarge;
+  return megabytes >= 50 ? kDiskTargetMedium : 0;
+}
+
+void CompareAll(const Conversion& conversion, const std::string& dir, int rounds,
+                const Command& baseline, const std::string& baseline_name, double target,
+                std::vector<Row>& rows) {
+  Row row;
+  row.conversion = conversion.name;
+  row.baseline = baseline_name;
+  row.input_bytes = FileSize(conversion.input);
+  row.target = target;
+  if (Compare(conversion.command, baseline, dir, rounds, row)) rows.push_back(row);
+}
+
+bool RunSize(const Settings& settings, double megabytes, std::vector<Row>& all) {
+  const bool tiny = megabytes < 1;
+  char label[32];
+  std::snprintf(label, sizeof label, tiny ? "%.0fkb" : "%.0fmb",
+                tiny ? megabytes * 1e3 : megabytes);
+  Inputs disk = InputsIn(settings.work + "/" + label);
+  std::printf("Making the %s inputs in %s ...\n", label, disk.dir.c_str());
   std::fflush(stdout);
-  if (!MakeInputs(settings, dir, megabytes, inputs)) return false;
-  PrintInputs(label, inputs.book, FileSize(inputs.listing), FileSize(inputs.xlt),
-              FileSize(inputs.xlat));
-  for (const Conversion& conversion : Conversions(settings, inputs)) {
-    // A conversion that fails is reported and left out of the figures.
-    Figures figures;
-    if (Measure(conversion, dir, settings.runs, figures)) all.push_back(figures);
+  if (!MakeInputs(settings, megabytes, disk)) return false;
+  PrintInputs(label, disk.book, FileSize(disk.listing), FileSize(disk.xlt));
+  const int rounds = tiny ? std::max(settings.runs, kTinyRounds) : settings.runs;
+  std::vector<Row> rows;
+  for (const Conversion& conversion : Conversions(settings, disk, tiny)) {
+    CompareAll(conversion, disk.dir, rounds, CpSync(conversion.input, disk.dir), "cp+sync, disk",
+               DiskTarget(megabytes), rows);
   }
-  PrintFigures(all);
-  if (!settings.keep) {
-    for (const std::string& path : {inputs.phone_book, inputs.listing, inputs.xlt, inputs.xlat}) {
-      Remove(path);
+  Inputs memory = InputsIn(settings.tmpfs + "/kv-bench-" + label);
+  if (!tiny && !settings.tmpfs.empty() && CopyInputs(disk, memory)) {
+    for (const Conversion& conversion : Conversions(settings, memory, tiny)) {
+      CompareAll(conversion, memory.dir, rounds, Cat(conversion.input, memory.dir), "cat, tmpfs",
+                 megabytes >= 50 ? kTmpfsTarget : 0, rows);
+      if (conversion.name != "tabflip") continue;
+      CompareAll(conversion, memory.dir, rounds, DdSwab(conversion.input, memory.dir),
+                 "dd conv=swab, tmpfs", megabytes >= 50 ? kSwabTarget : 0, rows);
     }
-    ::rmdir(dir.c_str());
   }
+  RemoveInputs(memory);  // tmpfs is memory: never kept
+  PrintRows(rows);
+  all.insert(all.end(), rows.begin(), rows.end());
+  if (!settings.keep) RemoveInputs(disk);
   return true;
 }
 
@@ -226,16 +318,18 @@ int main(int argc, char** argv) {
   Settings settings;
   if (!ParseSettings(argc, argv, settings)) {
     std::fprintf(stderr,
-                 "usage: kv_bench --work DIR [--bookvert PATH] [--mapforge PATH] "
-                 "[--tabflip PATH] [--runs N] [--megabytes N] [--keep]\n");
+                 "usage: kv_bench --work DIR [--tmpfs DIR] [--bookvert PATH] [--mapforge PATH] "
+                 "[--tabflip PATH] [--runs N] [--sizes MB,MB,...] [--keep]\n");
     return 2;
   }
   ::mkdir(settings.work.c_str(), 0777);
-  PrintPreamble(settings.work, settings.runs);
-  std::vector<Figures> large, small;
-  if (!RunSize(settings, "large", settings.megabytes, large)) return 1;
-  if (!RunSize(settings, "small", settings.megabytes / 10, small)) return 1;
-  PrintGrowth(small, large);
-  PrintTargets(small, large);
+  if (!settings.tmpfs.empty()) ::mkdir(settings.tmpfs.c_str(), 0777);
+  PrintPreamble(settings.work, settings.tmpfs, settings.runs);
+  std::vector<Row> rows;
+  if (!RunSize(settings, kTinyMegabytes, rows)) return 1;
+  for (double megabytes : settings.sizes) {
+    if (!RunSize(settings, megabytes, rows)) return 1;
+  }
+  PrintTargets(rows);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/byte_io.h"
+#include "examples/cp1251.h"
 #include "examples/cp866.h"
 #include "phonebook/phonebook_format.h"
 
@@ -172,24 +173,22 @@ std::string Field2(const Words& words, Random& random) {
   return random.Pick(words.note);
 }
 
-void WriteDirectory(FileSink& out, const Words& words, Random& random, int index,
+void WriteDirectory(FileSink& out, const Words& words, Random& random, int index, bool tiny,
                     PhoneBookStats& stats) {
   std::string name = random.Pick(words.directory) + " " + std::to_string(index + 1);
   std::string field1 = random.Percent(50) ? random.Pick(words.directory_note) : std::string();
   bool locked = index % 9 == 4;
-  out.WriteWord(phonebook::kDirectoryType);
-  phonebook::WriteShortString(out, name);
-  phonebook::WriteShortString(out, field1);
-  phonebook::WriteShortString(out, {});
-  phonebook::WriteShortString(out, locked ? "parol" + std::to_string(index) : std::string());
+  phonebook::WriteDirectoryRecord(out, name, field1, {},
+                                  locked ? "parol" + std::to_string(index) : std::string());
   ++stats.directories;
   if (locked) ++stats.protected_directories;
   if (index == 2) {  // an entry collection that is absent
     out.WriteWord(0);
     return;
   }
-  // 20 to 2000 entries, the Sub-Dir entry first.
-  int count = 20 + static_cast<int>(random.Below(1981));
+  // 20 to 2000 entries, the Sub-Dir entry first; 3 to 10 in a tiny book.
+  int count =
+      tiny ? 3 + static_cast<int>(random.Below(8)) : 20 + static_cast<int>(random.Below(1981));
   phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(count));
   phonebook::WriteSubDirEntry(out);
   for (int i = 1; i < count; ++i) {
@@ -199,6 +198,9 @@ void WriteDirectory(FileSink& out, const Words& words, Random& random, int index
   phonebook::WriteFlagByte(out);
   stats.entries += static_cast<std::uint64_t>(count);
 }
+
+// Books smaller than this have small directories, as real ones do.
+constexpr std::uint64_t kTinyBook = 64 * 1024;
 
 bool Finish(std::FILE* file, bool ok) {
   bool closed = std::fclose(file) == 0;
@@ -216,11 +218,11 @@ bool MakePhoneBook(const std::string& path, std::uint64_t target_bytes, PhoneBoo
   FileSink out(file);
   phonebook::WriteCollectionHeader(out, 0);  // filled in below
   while (static_cast<std::uint64_t>(std::ftell(file)) < target_bytes && stats.directories < 32767) {
-    WriteDirectory(out, words, random, stats.directories, stats);
+    WriteDirectory(out, words, random, stats.directories, target_bytes < kTinyBook, stats);
   }
   phonebook::WriteFlagByte(out);
   stats.bytes = static_cast<std::uint64_t>(std::ftell(file));
-  std::uint8_t header[8];
+  std::uint8_t header[phonebook::kCollectionHeaderSize];
   phonebook::EncodeCollectionHeader(static_cast<std::int16_t>(stats.directories), header);
   bool ok = !out.failed() && std::fseek(file, 0, SEEK_SET) == 0 &&
             std::fwrite(header, 1, sizeof header, file) == sizeof header;
@@ -254,18 +256,13 @@ bool MakeXltTable(const std::string& path, std::uint64_t bytes) {
 
 bool MakeXlatFile(const std::string& path) {
   constexpr unsigned kTableLength = 320;
-  std::vector<unsigned char> bytes = {(kTableLength + 2) & 0xFF, (kTableLength + 2) >> 8,
-                                      1251 & 0xFF, 1251 >> 8};
+  std::vector<std::uint8_t> bytes(4);
+  StoreLittle16(bytes.data(), kTableLength + 2);  // the bytes after the length word
+  StoreLittle16(bytes.data() + 2, 1251);          // the table number
   for (unsigned i = 0; i < kTableLength; ++i) {
-    unsigned code = i < 32 ? i : i < 160 ? i + 96 : 0;
-    // Windows-1251 letters to code page 866: А..п from 0xC0, р..я from 0xF0,
-    // Ё and ё; the rest unchanged.
-    unsigned replacement = code >= 0xC0 && code < 0xF0 ? code - 0x40
-                           : code >= 0xF0              ? code - 0x10
-                           : code == 0xA8              ? 0xF0
-                           : code == 0xB8              ? 0xF1
-                                                       : code;
-    bytes.push_back(static_cast<unsigned char>(replacement));
+    // The codes 0 to 31 and 128 to 255, then room not used.
+    const unsigned code = i < 32 ? i : i + 96;
+    bytes.push_back(i < 160 ? examples::Cp1251ToCp866(static_cast<std::uint8_t>(code)) : 0);
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;

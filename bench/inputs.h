@@ -21,6 +21,8 @@ struct PhoneBookStats {
 // Returns false (errno set) when the file cannot be written.
 bool MakePhoneBook(const std::string& path, std::uint64_t target_bytes, PhoneBookStats& stats);
 
+// Small books (below 64 KB) have directories of 3 to 10 entries.
+//
 // An XLT table of `bytes` bytes (rounded down to whole pairs): pairs of
 // any bytes, none beginning with 0x1A (that would end the table), about one
 // in a thousand a CR LF pair.

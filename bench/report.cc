@@ -2,102 +2,115 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <map>
 
 namespace kv::bench {
 namespace {
 
 double Megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1e6; }
 double Mebibytes(long kib) { return static_cast<double>(kib) / 1024; }
+// Memory must be flat from inputs of this size on; a tiny input may need
+// less than the buffers a large one fills.
+constexpr std::uint64_t kFlatFromBytes = 1000000;
+
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
-const Figures* Find(const std::vector<Figures>& figures, const std::string& name) {
-  for (const Figures& f : figures) {
-    if (f.name == name) return &f;
+// The value a fraction `at` of the way through the sorted `values`,
+// between neighbours where it falls between them.
+double Quantile(const std::vector<double>& values, double at) {
+  const double place = at * static_cast<double>(values.size() - 1);
+  const auto below = static_cast<std::size_t>(place);
+  const std::size_t above = std::min(below + 1, values.size() - 1);
+  const double part = place - static_cast<double>(below);
+  return values[below] * (1 - part) + values[above] * part;
+}
+
+std::string SizeLabel(std::uint64_t bytes) {
+  char text[32];
+  if (bytes < 100000) {
+    std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.0f MB", Megabytes(bytes));
   }
-  return nullptr;
+  return text;
 }
 
 }  // namespace
 
-void PrintPreamble(const std::string& work, int runs) {
+Ratio RatioOf(std::vector<double> ratios) {
+  if (ratios.empty()) return {};
+  std::sort(ratios.begin(), ratios.end());
+  return {Quantile(ratios, 0.5), Quantile(ratios, 0.25), Quantile(ratios, 0.75)};
+}
+
+void PrintPreamble(const std::string& work, const std::string& tmpfs, int runs) {
   std::printf(
       "Korvane tools benchmark\n"
-      "Work directory: %s (inputs, outputs and copies all on this disk)\n"
-      "Each time is the median of %d runs, after one untimed round.\n"
-      "The programs fsync their output before renaming it over the target, so each\n"
-      "is compared with \"cp+sync\": cp of the same input followed by `sync COPY`\n"
-      "(coreutils sync of that one file, an fsync). Plain cp, which leaves the copy\n"
-      "in the page cache, is shown too. Every run starts after a sync, with its\n"
-      "output removed; the input is in the page cache for program and cp alike.\n\n",
-      work.c_str(), runs);
+      "Disk work directory: %s; tmpfs work directory: %s\n"
+      "Every figure is a ratio of times, program / baseline, over %d interleaved\n"
+      "rounds after one untimed round: the median, and in brackets the first and\n"
+      "third quartiles of the rounds' ratios (the spread; the machine may be busy).\n"
+      "On disk the baseline is cp of the same input followed by `sync COPY` (an\n"
+      "fsync), since the programs fsync their output; on tmpfs it is `cat IN > OUT`\n"
+      "and, for tabflip, `dd bs=256K conv=swab`, which swaps the bytes of pairs too.\n"
+      "Every run starts after a sync with its output removed; inputs are cached.\n\n",
+      work.c_str(), tmpfs.c_str(), runs);
 }
 
-void PrintInputs(const char* label, const PhoneBookStats& book, std::uint64_t listing_bytes,
-                 std::uint64_t xlt_bytes, std::uint64_t xlat_bytes) {
-  std::printf("%s inputs:\n", label);
-  std::printf("  phone book  %8.1f MB  %d directories (%d protected), %llu entries\n",
-              Megabytes(book.bytes), book.directories, book.protected_directories,
-              static_cast<unsigned long long>(book.entries));
-  std::printf("  listing     %8.1f MB  decompiled from the phone book\n", Megabytes(listing_bytes));
-  std::printf("  XLT table   %8.1f MB\n", Megabytes(xlt_bytes));
-  std::printf("  XLAT file   %8llu bytes\n\n", static_cast<unsigned long long>(xlat_bytes));
-}
-
-void PrintFigures(const std::vector<Figures>& figures) {
-  std::printf("  %-10s %9s %10s %10s %9s %9s %9s %10s %10s\n", "conversion", "input MB",
-              "program s", "cp+sync s", "cp s", "/cp+sync", "/cp", "peak RSS", "cp RSS");
-  for (const Figures& f : figures) {
-    std::printf("  %-10s %9.1f %10.3f %10.3f %9.3f %8.2fx %8.2fx %6.1f MiB %6.1f MiB\n",
-                f.name.c_str(), Megabytes(f.input_bytes), f.program_seconds, f.cp_sync_seconds,
-                f.cp_seconds, f.RatioToCpSync(), f.RatioToCp(), Mebibytes(f.peak_kib),
-                Mebibytes(f.cp_peak_kib));
-  }
-  std::printf("\n");
-}
-
-void PrintGrowth(const std::vector<Figures>& small, const std::vector<Figures>& large) {
-  std::printf("Growth from the small to the large inputs:\n");
-  std::printf("  %-10s %9s %9s %9s %9s %10s %12s %12s\n", "conversion", "input x", "small s",
-              "large s", "time x", "cp+sync x", "RSS small", "RSS large");
-  for (const Figures& l : large) {
-    const Figures* s = Find(small, l.name);
-    if (s == nullptr) continue;
-    std::printf("  %-10s %8.1fx %9.3f %9.3f %8.1fx %9.1fx %8.1f MiB %8.1f MiB\n", l.name.c_str(),
-                static_cast<double>(l.input_bytes) / static_cast<double>(s->input_bytes),
-                s->program_seconds, l.program_seconds, l.program_seconds / s->program_seconds,
-                l.cp_sync_seconds / s->cp_sync_seconds, Mebibytes(s->peak_kib),
-                Mebibytes(l.peak_kib));
-  }
-  std::printf("\n");
-}
-
-void PrintTargets(const std::vector<Figures>& small, const std::vector<Figures>& large) {
+void PrintInputs(const std::string& label, const PhoneBookStats& book, std::uint64_t listing_bytes,
+                 std::uint64_t xlt_bytes) {
   std::printf(
-      "Targets (time: program / cp+sync, large and small inputs; peak RSS <= %.0f MiB,\n"
-      "the same within %ld KiB for small and large inputs):\n",
-      Mebibytes(kMemoryTargetKib), kSameMemoryKib);
+      "%s inputs: phone book %s (%d directories, %d protected, %llu entries), "
+      "listing %s, XLT table %s\n",
+      label.c_str(), SizeLabel(book.bytes).c_str(), book.directories, book.protected_directories,
+      static_cast<unsigned long long>(book.entries), SizeLabel(listing_bytes).c_str(),
+      SizeLabel(xlt_bytes).c_str());
+}
+
+void PrintRows(const std::vector<Row>& rows) {
+  std::printf("  %-10s %9s  %-22s %8s  %-15s %8s %9s\n", "conversion", "input", "against", "ratio",
+              "(quartiles)", "target", "peak RSS");
+  for (const Row& row : rows) {
+    char target[16] = "-";
+    if (row.target > 0) std::snprintf(target, sizeof target, "<= %.1f", row.target);
+    std::printf("  %-10s %9s  %-22s %7.2fx  (%.2f - %.2f)    %8s %5.1f MiB\n",
+                row.conversion.c_str(), SizeLabel(row.input_bytes).c_str(), row.baseline.c_str(),
+                row.ratio.median, row.ratio.low, row.ratio.high, target, Mebibytes(row.peak_kib));
+  }
+  std::printf("\n");
+}
+
+bool PrintTargets(const std::vector<Row>& rows) {
+  std::printf("Targets (median ratio; peak RSS <= %.0f MiB, within %ld KiB from 1 MB up):\n",
+              Mebibytes(kMemoryTargetKib), kSameMemoryKib);
   bool all_met = true;
-  for (const Figures& l : large) {
-    const Figures* s = Find(small, l.name);
-    if (s == nullptr) continue;
-    std::printf("  %-10s", l.name.c_str());
-    if (l.time_target > 0) {
-      bool met = l.RatioToCpSync() <= l.time_target && s->RatioToCpSync() <= l.time_target;
-      all_met = all_met && met;
-      std::printf(" time <= %.1fx: %.2fx / %.2fx %-6s", l.time_target, l.RatioToCpSync(),
-                  s->RatioToCpSync(), Verdict(met));
-    } else {
-      std::printf(" %-33s", "time: no target");
-    }
-    long peak = std::max(l.peak_kib, s->peak_kib);
-    bool small_enough = peak <= kMemoryTargetKib;
-    bool same = std::labs(l.peak_kib - s->peak_kib) <= kSameMemoryKib;
-    all_met = all_met && small_enough && same;
-    std::printf("  RSS %.1f MiB %-6s  same: %+ld KiB %s\n", Mebibytes(peak), Verdict(small_enough),
-                l.peak_kib - s->peak_kib, Verdict(same));
+  for (const Row& row : rows) {
+    if (row.target <= 0) continue;
+    const bool met = row.ratio.median <= row.target;
+    all_met = all_met && met;
+    std::printf("  %-10s %9s  against %-22s %.2fx <= %.1fx  %s\n", row.conversion.c_str(),
+                SizeLabel(row.input_bytes).c_str(), row.baseline.c_str(), row.ratio.median,
+                row.target, Verdict(met));
+  }
+  // Memory: each conversion's peaks over the sizes it ran at.
+  std::map<std::string, std::pair<long, long>> peaks;  // smallest and largest
+  for (const Row& row : rows) {
+    if (row.peak_kib == 0 || row.input_bytes < kFlatFromBytes) continue;
+    auto [it, fresh] = peaks.try_emplace(row.conversion, row.peak_kib, row.peak_kib);
+    if (fresh) continue;
+    it->second.first = std::min(it->second.first, row.peak_kib);
+    it->second.second = std::max(it->second.second, row.peak_kib);
+  }
+  for (const auto& [name, range] : peaks) {
+    const bool small_enough = range.second <= kMemoryTargetKib;
+    const bool flat = range.second - range.first <= kSameMemoryKib;
+    all_met = all_met && small_enough && flat;
+    std::printf("  %-10s peak RSS %.1f to %.1f MiB: small %s, flat %s\n", name.c_str(),
+                Mebibytes(range.first), Mebibytes(range.second), Verdict(small_enough),
+                Verdict(flat));
   }
   std::printf("\n%s\n", all_met ? "All targets met." : "Some targets were MISSED.");
+  return all_met;
 }
 
 }  // namespace kv::bench

@@ -11,7 +11,8 @@
 
 namespace kv::bench {
 
-Measurement RunMeasured(const std::vector<std::string>& argv, const std::string& cwd) {
+Measurement RunMeasured(const std::vector<std::string>& argv, const std::string& cwd,
+                        const std::string& output) {
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -25,6 +26,10 @@ Measurement RunMeasured(const std::vector<std::string>& argv, const std::string&
     int null_fd = ::open("/dev/null", O_RDWR);
     if (null_fd < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null_fd, fd);
+    if (!output.empty()) {
+      int out_fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (out_fd < 0 || ::dup2(out_fd, 1) < 0) ::_exit(126);
+    }
     ::execvp(args[0], args.data());
     ::_exit(127);
   }

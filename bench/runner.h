@@ -15,8 +15,10 @@ struct Measurement {
 };
 
 // Runs `argv` (argv[0] searched in PATH) in `cwd` with its standard input,
-// output and error on /dev/null, and waits for it.
-Measurement RunMeasured(const std::vector<std::string>& argv, const std::string& cwd);
+// output and error on /dev/null, and waits for it. With `output` given,
+// standard output goes to that file instead (created or truncated).
+Measurement RunMeasured(const std::vector<std::string>& argv, const std::string& cwd,
+                        const std::string& output = {});
 
 // Two commands one after the other, as `a && b`: the times add up, the peak
 // memory is the larger one; the second runs only when the first succeeded.

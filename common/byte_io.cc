@@ -1,6 +1,7 @@
 #include "common/byte_io.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace kv {
@@ -44,8 +45,8 @@ bool ByteReader::ReadAcross(void* out, std::size_t count) {
 }
 
 void ByteSink::WriteWord(std::uint16_t word) {
-  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(word & 0xFF),
-                                 static_cast<std::uint8_t>(word >> 8)};
+  std::uint8_t bytes[2];
+  StoreLittle16(bytes, word);
   Write(bytes, 2);
 }
 
@@ -55,6 +56,7 @@ void MemorySink::Write(const void* data, std::size_t count) {
 }
 
 void MemorySink::PatchAt(std::uint64_t offset, const void* data, std::size_t count) {
+  assert(offset <= bytes_.size() && count <= bytes_.size() - offset);
   bytes_.replace(static_cast<std::size_t>(offset), count, static_cast<const char*>(data), count);
 }
 

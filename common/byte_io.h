@@ -12,6 +12,7 @@
 #ifndef KV_COMMON_BYTE_IO_H_
 #define KV_COMMON_BYTE_IO_H_
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,16 @@
 
 namespace kv {
 
+// The file formats store 16-bit words little-endian, byte by byte, whatever
+// the host's own order.
+inline void StoreLittle16(std::uint8_t* bytes, std::uint16_t word) {
+  bytes[0] = static_cast<std::uint8_t>(word & 0xFF);
+  bytes[1] = static_cast<std::uint8_t>(word >> 8);
+}
+inline std::uint16_t LoadLittle16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
 // Something bytes can be pulled from: a file, or a string in a test.
 class ByteSource {
  public:
@@ -29,7 +40,7 @@ class ByteSource {
   // end of the input, or -1 on a failed read (see error()).
   virtual std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) = 0;
   // The errno of the last failed read, or 0.
-  virtual int error() const { return 0; }
+  [[nodiscard]] virtual int error() const { return 0; }
 };
 
 // A ByteSource over bytes held in memory; the bytes must outlive it.
@@ -48,8 +59,10 @@ class MemorySource : public ByteSource {
 class ByteReader {
  public:
   static constexpr int kEnd = -1;
+  // Large enough that a read costs little next to the work on its bytes.
+  static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
 
-  explicit ByteReader(ByteSource& source, std::size_t buffer_size = 64 * 1024);
+  explicit ByteReader(ByteSource& source, std::size_t buffer_size = kDefaultBufferSize);
 
   // The next byte, or kEnd when the input has ended or failed.
   int Get() {
@@ -78,6 +91,7 @@ class ByteReader {
   // which costs less than a copy of variable length; the bytes of `out` after
   // the first `count` are then unspecified.
   static constexpr std::size_t kBlock = 64;
+  static_assert(kBlock <= 256, "a short string's text must fit a padded read's out buffer");
   bool ReadPadded(void* out, std::size_t count) {
     if (count > kBlock || limit_ - next_ < kBlock) return Read(out, count);
     std::memcpy(out, buffer_.get() + next_, kBlock);
@@ -89,20 +103,28 @@ class ByteReader {
   bool ReadWord(std::uint16_t& word) {
     std::uint8_t bytes[2];
     if (!Read(bytes, 2)) return false;
-    word = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    word = LoadLittle16(bytes);
     return true;
   }
 
   // Bulk access for loops that scan the input: points `bytes` at the bytes
   // buffered and not yet consumed, refilling the buffer first when it is
   // empty, and returns their count (0 only when the input has ended or
-  // failed). Skip() then consumes as many of them as were used.
-  std::size_t Buffered(const std::uint8_t*& bytes) {
+  // failed). Skip() then consumes as many of them as were used. The bytes may
+  // be changed in place (the table reversal swaps them where they lie).
+  std::size_t Buffered(std::uint8_t*& bytes) {
     if (next_ == limit_ && !Refill()) return 0;
     bytes = buffer_.get() + next_;
     return limit_ - next_;
   }
+  std::size_t Buffered(const std::uint8_t*& bytes) {
+    std::uint8_t* changeable = nullptr;
+    const std::size_t count = Buffered(changeable);
+    bytes = changeable;
+    return count;
+  }
   void Skip(std::size_t count) {
+    assert(count <= limit_ - next_);
     next_ += count;
     consumed_ += count;
   }
@@ -110,7 +132,7 @@ class ByteReader {
   // Bytes consumed so far.
   std::uint64_t position() const { return consumed_; }
   // The errno of a failed read, or 0 when the input simply ended.
-  int error() const { return error_; }
+  [[nodiscard]] int error() const { return error_; }
 
  private:
   bool Refill();
@@ -134,6 +156,10 @@ class ByteSink {
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   void WriteByte(std::uint8_t byte) { Write(&byte, 1); }
   void WriteWord(std::uint16_t word);  // little-endian
+  // The errno of the first failed write, or 0. A sink that fails keeps the
+  // error and drops every later write, so that a loop may check it when it
+  // likes and stop at the first failure.
+  [[nodiscard]] virtual int error() const { return 0; }
 };
 
 // A sink whose earlier bytes can be overwritten: the phone book writer leaves
@@ -143,7 +169,8 @@ class SeekableSink : public ByteSink {
   using ByteSink::Write;
   // Bytes written so far.
   virtual std::uint64_t Position() const = 0;
-  // Overwrites `count` bytes at `offset`; offset + count <= Position().
+  // Overwrites `count` bytes at `offset`; offset + count <= Position() (a
+  // contract the sinks assert).
   virtual void PatchAt(std::uint64_t offset, const void* data, std::size_t count) = 0;
 };
 

@@ -1,53 +1,129 @@
-// Finding the first of a few special bytes in text, eight bytes at a time:
-// the listing reader and writer look for line ends, CR, 0x1A and zero bytes
-// in millions of short lines, where a call of memchr() for each costs more
-// than the scan itself.
+// Scanning bytes 64 at a time: the converters look for a few special bytes
+// (line ends, CR, 0x1A, zero) in millions of short lines and values, where a
+// call of memchr() for each costs more than the scan itself.
+//
+// A ByteBlock holds 64 bytes and answers which of them equal a value, as a
+// mask with bit i for byte i; masks of several values are or-ed together and
+// the first special byte is the lowest bit set. On x86 the block is four SSE2
+// registers (SSE2 is the x86-64 baseline: no check at run time is needed);
+// elsewhere, in the Windows build, and with KV_PLAIN_SCAN defined, it is a
+// plain loop the compiler may vectorise itself. Both are always compiled
+// where they can be, so that the tests hold each to the same oracle.
 #ifndef KV_COMMON_BYTE_SCAN_H_
 #define KV_COMMON_BYTE_SCAN_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kv {
 
-// Of the eight bytes at `bytes`, the index of the first one below `limit`
-// (1 to 128), or 8 when there is none. (x - limit in every byte) & ~x has
-// the top bit set in the first byte below the limit; later bytes may be
-// flagged wrongly by the borrow, earlier ones never.
-inline std::size_t FirstByteBelow(const std::uint8_t* bytes, std::uint8_t limit) {
-  // Little-endian whatever the host: byte 0 is the lowest.
-  const std::uint64_t word = std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8 |
-                             std::uint64_t{bytes[2]} << 16 | std::uint64_t{bytes[3]} << 24 |
-                             std::uint64_t{bytes[4]} << 32 | std::uint64_t{bytes[5]} << 40 |
-                             std::uint64_t{bytes[6]} << 48 | std::uint64_t{bytes[7]} << 56;
-  const std::uint64_t low = (word - 0x0101010101010101ull * limit) & ~word & 0x8080808080808080ull;
-  return low == 0 ? 8 : static_cast<std::size_t>(__builtin_ctzll(low)) / 8;
+inline constexpr std::size_t kScanBlock = 64;
+
+// The masks of the first and the second byte of each pair in a block.
+inline constexpr std::uint64_t kFirstOfPair = 0x5555555555555555ull;
+
+namespace plain {
+
+class ByteBlock {
+ public:
+  explicit ByteBlock(const std::uint8_t* bytes) { std::memcpy(bytes_, bytes, kScanBlock); }
+  std::uint64_t Equal(std::uint8_t value) const {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kScanBlock; ++i) {
+      mask |= std::uint64_t{bytes_[i] == value} << i;
+    }
+    return mask;
+  }
+  // Stores the block with the two bytes of each pair exchanged.
+  void StoreSwapped(std::uint8_t* out) const {
+    std::uint8_t swapped[kScanBlock];
+    for (std::size_t i = 0; i < kScanBlock; i += 2) {
+      swapped[i] = bytes_[i + 1];
+      swapped[i + 1] = bytes_[i];
+    }
+    std::memcpy(out, swapped, kScanBlock);
+  }
+
+ private:
+  std::uint8_t bytes_[kScanBlock];
+};
+
+}  // namespace plain
+
+#if defined(__SSE2__)
+namespace sse2 {
+
+class ByteBlock {
+ public:
+  explicit ByteBlock(const std::uint8_t* bytes) {
+    for (int i = 0; i < 4; ++i) {
+      lanes_[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+    }
+  }
+  std::uint64_t Equal(std::uint8_t value) const {
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto bits =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lanes_[i], wanted)));
+      mask |= std::uint64_t{bits} << (16 * i);
+    }
+    return mask;
+  }
+  void StoreSwapped(std::uint8_t* out) const {
+    for (int i = 0; i < 4; ++i) {
+      const __m128i swapped =
+          _mm_or_si128(_mm_slli_epi16(lanes_[i], 8), _mm_srli_epi16(lanes_[i], 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), swapped);
+    }
+  }
+
+ private:
+  __m128i lanes_[4];
+};
+
+}  // namespace sse2
+#endif
+
+#if defined(__SSE2__) && !defined(_WIN32) && !defined(KV_PLAIN_SCAN)
+using sse2::ByteBlock;
+#else
+using plain::ByteBlock;
+#endif
+
+// The index of the lowest bit set in a mask that is not 0.
+inline std::size_t LowestBit(std::uint64_t mask) {
+  return static_cast<std::size_t>(__builtin_ctzll(mask));
 }
 
-// How many of the `size` bytes at `bytes` come before the first one for
-// which `is_stop` holds. Every stop byte must lie below `limit`: eight bytes
-// at a time that are all at or above it are skipped unseen.
-template <typename IsStop>
-std::size_t RunBeforeStop(const std::uint8_t* bytes, std::size_t size, std::uint8_t limit,
-                          IsStop is_stop) {
-  std::size_t run = 0;
-  while (run + 8 <= size) {
-    const std::size_t low = FirstByteBelow(bytes + run, limit);
-    run += low;
-    if (low == 8) continue;
-    if (is_stop(bytes[run])) return run;
-    ++run;  // a low byte that is no stop
+// The index of the first of the `size` bytes at `bytes` that `stops` marks,
+// or `size` when there is none. `stops` maps a Block to the mask of its stop
+// bytes. `readable` (at least `size`) says how many bytes from `bytes` on may
+// be read: blocks that reach past `size` but not past `readable` are loaded
+// in place, their bits past `size` ignored; the last few bytes are copied
+// into a block of their own otherwise.
+template <typename Block = ByteBlock, typename Stops>
+std::size_t FindFirst(const std::uint8_t* bytes, std::size_t size, std::size_t readable,
+                      Stops stops) {
+  std::size_t at = 0;
+  for (; at < size; at += kScanBlock) {
+    std::uint64_t mask;
+    if (readable - at >= kScanBlock) {
+      mask = stops(Block(bytes + at));
+    } else {
+      std::uint8_t tail[kScanBlock] = {};
+      std::memcpy(tail, bytes + at, readable - at);
+      mask = stops(Block(tail));
+    }
+    if (size - at < kScanBlock) mask &= (std::uint64_t{1} << (size - at)) - 1;
+    if (mask != 0) return at + LowestBit(mask);
   }
-  // The last few bytes: the eight that end the text are looked at together
-  // when there are eight, and were not all passed already.
-  if (run < size && size >= 8) {
-    const std::size_t start = size - 8;
-    const std::size_t low = start + FirstByteBelow(bytes + start, limit);
-    if (low == size) return size;
-    if (low >= run) run = low;  // else a low byte already passed: go byte by byte
-  }
-  while (run < size && !is_stop(bytes[run])) ++run;
-  return run;
+  return size;
 }
 
 }  // namespace kv

@@ -25,7 +25,7 @@ class Console : public ByteSink {
   void Write(const void* data, std::size_t count) override;
   // Sends the buffered text. Returns 0, or the errno of the first failure.
   [[nodiscard]] int Flush();
-  int error() const { return error_; }
+  int error() const override { return error_; }
   int fd() const { return fd_; }
   // How messages name it: "standard output", "standard error", or
   // "descriptor N".

@@ -10,6 +10,8 @@
 #ifndef KV_COMMON_DOS_TEXT_H_
 #define KV_COMMON_DOS_TEXT_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/byte_io.h"
@@ -20,6 +22,11 @@ inline constexpr char kCr = '\x0D';
 inline constexpr char kLf = '\x0A';
 inline constexpr char kEndOfText = '\x1A';
 inline constexpr std::string_view kLineEnd = "\r\n";
+
+// Copies `text` to `out`, each LF as CR LF, and returns the end of what it
+// wrote; `out` needs room for twice the text. Every writer of DOS text goes
+// through here.
+char* CopyAsDosText(std::string_view text, char* out);
 
 class DosTextWriter {
  public:
@@ -57,16 +64,28 @@ class DosTextReader {
   // text (its LF counted), and holds no other CR, no 0x1A and no zero byte,
   // consumes it and points `line` at its text, line end left out, in the
   // reader's buffer: valid until the next read. Otherwise consumes nothing
-  // and returns false (GetLine() then reads the line).
-  bool TakePlainLine(std::string_view& line, std::size_t capacity);
+  // and returns false (GetLine() then reads the line). `readable` is set to
+  // how many bytes from line.data() on lie in the buffer.
+  bool TakePlainLine(std::string_view& line, std::size_t capacity, std::size_t& readable);
   // Whether the text has ended (true once Get() has returned kEnd).
   bool ended() const { return ended_; }
 
  private:
   static constexpr std::size_t kNoZero = static_cast<std::size_t>(-1);
 
+  // The index of the first stop byte among the `window` bytes at `bytes`
+  // (the next bytes of the input, `available` of them buffered), or window.
+  std::size_t FirstStop(const std::uint8_t* bytes, std::size_t window, std::size_t available);
+
   ByteReader& reader_;
   bool ended_ = false;
+  // The stop bytes of one block of the input, found once for all the short
+  // lines in it: bit i for the byte at input position mask_from_ + i, for
+  // mask_length_ bytes. Positions in the input name the same bytes whatever
+  // the buffer holds, so the mask outlives refills.
+  std::uint64_t mask_ = 0;
+  std::uint64_t mask_from_ = 0;
+  std::size_t mask_length_ = 0;
 };
 
 }  // namespace kv

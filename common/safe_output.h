@@ -63,7 +63,7 @@ class SafeOutputFile : public SeekableSink {
   void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override;
 
   // The errno of the first failed write, or 0. Writes after it are dropped.
-  int error() const { return error_; }
+  int error() const override { return error_; }
 
   // Puts the output in place. Returns 0, or the errno of the first failure
   // (of a write, flush, sync, close or the rename); the target is then

@@ -24,11 +24,7 @@ struct Entry {
 
 void Directory(kv::ByteSink& out, const char* name, const char* field1, const char* password,
                std::initializer_list<Entry> entries) {
-  out.WriteWord(kv::phonebook::kDirectoryType);
-  kv::phonebook::WriteShortString(out, Cp866(name));
-  kv::phonebook::WriteShortString(out, Cp866(field1));
-  kv::phonebook::WriteShortString(out, "");
-  kv::phonebook::WriteShortString(out, password);
+  kv::phonebook::WriteDirectoryRecord(out, Cp866(name), Cp866(field1), "", password);
   kv::phonebook::WriteCollectionHeader(out, static_cast<std::int16_t>(entries.size() + 1));
   kv::phonebook::WriteSubDirEntry(out);
   for (const Entry& e : entries) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "fuzz/fuzz_check.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 #include "phonebook/phonebook_format.h"
@@ -17,9 +18,9 @@ struct Decompiled {
   std::string listing;
 };
 
-inline Decompiled DecompileBytes(std::string_view phonebook) {
+inline Decompiled DecompileThrough(std::string_view phonebook, std::size_t buffer_size) {
   MemorySource source(phonebook);
-  ByteReader in(source, 64);
+  ByteReader in(source, buffer_size);
   MemorySink listing, console;
   Decompiled out;
   out.result = phonebook::Decompile(in, listing, console, {"Bookvert", "v1.1"});
@@ -27,19 +28,43 @@ inline Decompiled DecompileBytes(std::string_view phonebook) {
   return out;
 }
 
+// Decompiles through a buffer of one byte, where records are read field by
+// field, and through a buffer large enough for the fast roads; both must
+// give the same bytes.
+inline Decompiled DecompileBytes(std::string_view phonebook) {
+  Decompiled plain = DecompileThrough(phonebook, 1);
+  Decompiled fast = DecompileThrough(phonebook, 300);
+  FUZZ_CHECK(fast.result.status == plain.result.status);
+  FUZZ_CHECK(fast.result.bytes_read == plain.result.bytes_read);
+  FUZZ_CHECK(fast.listing == plain.listing);
+  return fast;
+}
+
 struct Compiled {
   phonebook::CompileResult result;
   std::string phonebook;
 };
 
-inline Compiled CompileBytes(std::string_view listing) {
+inline Compiled CompileThrough(std::string_view listing, std::size_t buffer_size) {
   MemorySource source(listing);
-  ByteReader in(source, 64);
+  ByteReader in(source, buffer_size);
   MemorySink phonebook, console;
   Compiled out;
   out.result = phonebook::Compile(in, phonebook, console);
   out.phonebook = phonebook.bytes();
   return out;
+}
+
+// Compiles through a buffer of one byte, where lines are read byte by byte,
+// and through one where most lines are taken in place; both must give the
+// same bytes.
+inline Compiled CompileBytes(std::string_view listing) {
+  Compiled plain = CompileThrough(listing, 1);
+  Compiled fast = CompileThrough(listing, 300);
+  FUZZ_CHECK(fast.result.status == plain.result.status);
+  FUZZ_CHECK(fast.result.line == plain.result.line);
+  FUZZ_CHECK(fast.phonebook == plain.phonebook);
+  return fast;
 }
 
 // What a phone book that decompiles holds, as far as the round trip cares.

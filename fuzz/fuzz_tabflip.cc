@@ -1,7 +1,8 @@
 // XLT -> reversed XLT. The reverse is pairs only, never longer than the input
 // plus the one byte an odd end is padded with, never holds the pair 0A 0D
 // (its source, CR LF, is dropped), and a table free of the special cases
-// comes back unchanged when reversed twice.
+// comes back unchanged when reversed twice. The block road and the pair road
+// agree.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,12 +13,21 @@
 
 namespace {
 
-std::string Reverse(std::string_view table) {
+std::string ReverseThrough(std::string_view table, std::size_t buffer_size) {
   kv::MemorySource source(table);
-  kv::ByteReader in(source, 5);
+  kv::ByteReader in(source, buffer_size);
   kv::MemorySink out;
-  kv::xlt::ReverseTable(in, out);
+  FUZZ_CHECK(kv::xlt::ReverseTable(in, out).status == kv::xlt::ReverseResult::Status::kOk);
   return out.bytes();
+}
+
+// Pair by pair through a buffer of one byte, and a block at a time through
+// larger ones: the same bytes.
+std::string Reverse(std::string_view table) {
+  const std::string plain = ReverseThrough(table, 1);
+  FUZZ_CHECK(ReverseThrough(table, 5) == plain);
+  FUZZ_CHECK(ReverseThrough(table, 300) == plain);
+  return plain;
 }
 
 // No end mark where a pair starts or ends, no CR LF or LF CR pair, even length.

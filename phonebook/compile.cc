@@ -1,7 +1,10 @@
 #include "phonebook/compile.h"
 
-#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <memory>
 
+#include "common/byte_scan.h"
 #include "common/dos_text.h"
 #include "phonebook/listing_reader.h"
 #include "phonebook/phonebook_format.h"
@@ -9,8 +12,11 @@
 namespace kv::phonebook {
 namespace {
 
-constexpr std::size_t kHeaderSize = 8;
-constexpr std::uint8_t kPlaceholder[kHeaderSize] = {};
+constexpr std::uint8_t kPlaceholder[kCollectionHeaderSize] = {};
+
+// The longest value a line holds fits a short string.
+constexpr std::size_t kMaxValueLength = ListingReader::kPieceLength - 3;
+static_assert(kMaxValueLength <= kMaxTextLength, "every value fits a record's length byte");
 
 // The value of a tagged line: everything from its fourth byte on.
 std::string_view ValueOf(std::string_view line) {
@@ -18,18 +24,96 @@ std::string_view ValueOf(std::string_view line) {
 }
 
 // A field copied out of the line buffer, which the next read overwrites.
+// Short values, most of them, are copied as a whole scan block, which costs
+// less than a copy of their own length; the room after the text takes the
+// rest, and lets the record copy them the same way.
 class Field {
  public:
-  void Set(std::string_view value) {
-    length_ = value.size();  // at most ListingReader::kPieceLength - 3
-    std::copy(value.begin(), value.end(), text_);
+  // `readable`: how many bytes from value.data() on may be read.
+  void Set(std::string_view value, std::size_t readable) {
+    length_ = value.size();
+    if (length_ <= kScanBlock && readable >= kScanBlock) {
+      std::memcpy(text_, value.data(), kScanBlock);
+    } else if (length_ != 0) {
+      std::memcpy(text_, value.data(), length_);
+    }
   }
   void Clear() { length_ = 0; }
   std::string_view view() const { return {text_, length_}; }
 
  private:
-  char text_[ListingReader::kPieceLength];
+  char text_[kMaxValueLength + kScanBlock] = {};
   std::size_t length_ = 0;
+};
+
+// The phone book on its way out, gathered in blocks of at least kFlushAt
+// bytes: a record per write call would cost more than the record, and a
+// block that large goes to the output file without another copy. Records
+// are put together in the block itself. A header patched while it is still
+// in the block is patched there, otherwise in the sink.
+class BlockSink : public SeekableSink {
+ public:
+  using ByteSink::Write;
+  static constexpr std::size_t kFlushAt = 256 * 1024;
+
+  explicit BlockSink(SeekableSink& sink) : sink_(sink), buffer_(new std::uint8_t[kCapacity]) {}
+  ~BlockSink() override { Flush(); }
+  BlockSink(const BlockSink&) = delete;
+  BlockSink& operator=(const BlockSink&) = delete;
+
+  void Write(const void* data, std::size_t count) override {
+    if (count > kCapacity - used_) Flush();
+    if (count > kCapacity) {
+      sink_.Write(data, count);
+      flushed_ += count;
+      return;
+    }
+    if (count != 0) std::memcpy(buffer_.get() + used_, data, count);
+    used_ += count;
+    FlushIfFull();
+  }
+  std::uint64_t Position() const override { return flushed_ + used_; }
+  void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override {
+    assert(offset <= Position() && count <= Position() - offset);
+    if (offset >= flushed_) {
+      std::memcpy(buffer_.get() + (offset - flushed_), data, count);
+      return;
+    }
+    Flush();  // rare: a collection of more than a block
+    sink_.PatchAt(offset, data, count);
+  }
+  int error() const override { return sink_.error(); }
+
+  // Room for an entry record and the padding of its copies, at the end of
+  // the block; Done() takes what was put there.
+  std::uint8_t* RecordRoom() {
+    if (kCapacity - used_ < kRecordRoom) Flush();
+    return buffer_.get() + used_;
+  }
+  void Done(const std::uint8_t* end) {
+    used_ = static_cast<std::size_t>(end - buffer_.get());
+    FlushIfFull();
+  }
+
+  void Flush() {
+    if (used_ == 0) return;
+    sink_.Write(buffer_.get(), used_);
+    flushed_ += used_;
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kRecordRoom = kMaxEntryRecordSize + kScanBlock;
+  static constexpr std::size_t kCapacity = kFlushAt + kRecordRoom;
+
+  void FlushIfFull() {
+    if (used_ >= kFlushAt) Flush();
+  }
+
+  SeekableSink& sink_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t flushed_ = 0;
 };
 
 // One pass over the listing. The states are: expecting a "D:" line,
@@ -42,21 +126,26 @@ class Compiler {
       : lines_(in), out_(out), console_(console), names_(names) {}
 
   CompileResult Run() {
-    out_.Write(kPlaceholder, kHeaderSize);  // the file's header, filled in last
+    out_.Write(kPlaceholder, kCollectionHeaderSize);  // the file's header, filled in last
     lines_.Next();
     while (true) {
-      if (!Directory()) return result_;
-      if (!Entries()) return result_;
+      if (!Directory()) return Finish();
+      if (!Entries()) return Finish();
       if (at_end()) break;
     }
     FinishCollection(0, directories_);
     result_.directories = directories_;
-    return result_;
+    return Finish();
   }
 
  private:
   bool at_end() const { return lines_.line().empty(); }
   char tag() const { return lines_.line()[0]; }
+
+  CompileResult Finish() {
+    out_.Flush();
+    return result_;
+  }
 
   bool Fail(std::string_view problem) {
     result_.status = CompileResult::Status::kBadListing;
@@ -65,21 +154,25 @@ class Compiler {
     return false;
   }
 
+  // The current line's value into `field`.
+  void Take(Field& field) {
+    const std::string_view line = lines_.line();
+    field.Set(ValueOf(line), line.size() > 3 ? lines_.readable() - 3 : 0);
+  }
+
   // The current line opens a directory: gathers its fields, writes it and
   // its Sub-Dir entry, and leaves the first line after its fields current.
   bool Directory() {
     std::string_view line = lines_.line();
     if (line.size() < 2 || line[0] != 'D' || line[1] != ':') return Fail(kNeedDirectory);
     if (++directories_ > kMaxCollectionCount) return Fail(kTooManyDirectories);
-    name_.Set(ValueOf(line));
+    Take(name_);
     field1_.Clear();
     field2_.Clear();
-    while (lines_.Next() && (tag() == '1' || tag() == '2')) {
-      (tag() == '1' ? field1_ : field2_).Set(ValueOf(lines_.line()));
-    }
+    while (lines_.Next() && (tag() == '1' || tag() == '2')) Take(tag() == '1' ? field1_ : field2_);
     WriteDirectoryRecord(out_, name_.view(), field1_.view(), field2_.view());
     entries_header_ = out_.Position();
-    out_.Write(kPlaceholder, kHeaderSize);
+    out_.Write(kPlaceholder, kCollectionHeaderSize);
     console_.Write(">");
     names_.Show(name_.view(), console_);
     console_.Write(" ");
@@ -103,26 +196,27 @@ class Compiler {
   }
 
   void Entry() {
-    name_.Set(ValueOf(lines_.line()));
+    Take(name_);
     t_field_.Clear();
     field1_.Clear();
     field2_.Clear();
     while (lines_.Next() && (tag() == '1' || tag() == '2' || tag() == 'T')) {
-      Field& field = tag() == '1' ? field1_ : tag() == '2' ? field2_ : t_field_;
-      field.Set(ValueOf(lines_.line()));
+      Take(tag() == '1' ? field1_ : tag() == '2' ? field2_ : t_field_);
     }
-    WriteEntryRecord(out_, t_field_.view(), name_.view(), field1_.view(), field2_.view());
+    // The fields' buffers have room for the padded copies.
+    const EntryView entry = {t_field_.view(), name_.view(), field1_.view(), field2_.view()};
+    out_.Done(EncodeEntryRecord(out_.RecordRoom(), entry, /*padded=*/true));
   }
 
   void FinishCollection(std::uint64_t header, int count) {
-    std::uint8_t bytes[kHeaderSize];
+    std::uint8_t bytes[kCollectionHeaderSize];
     EncodeCollectionHeader(static_cast<std::int16_t>(count), bytes);
-    out_.PatchAt(header, bytes, kHeaderSize);
+    out_.PatchAt(header, bytes, kCollectionHeaderSize);
     WriteFlagByte(out_);
   }
 
   ListingReader lines_;
-  SeekableSink& out_;
+  BlockSink out_;
   DosTextWriter console_;
   const NameDisplay& names_;
   CompileResult result_;

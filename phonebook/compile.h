@@ -61,8 +61,8 @@ struct CompileResult {
 // prints the closing line, or the error (an error after ">name " belongs on
 // that same console line). Names go to the console through `names`. On a
 // failed result the phone book is incomplete and must be thrown away.
-CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
-                      const NameDisplay& names = NamesAsTheyAre());
+[[nodiscard]] CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
+                                    const NameDisplay& names = NamesAsTheyAre());
 
 // "Error in line N: problem" for a kBadListing result, without a line end.
 std::string CompileErrorText(const CompileResult& result);

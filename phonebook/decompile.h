@@ -32,8 +32,9 @@ struct ProgramId {
 // "*name [count]"), each name through `names`. The caller prints the lines
 // around them. On a failed result the listing is incomplete and must be
 // thrown away.
-DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
-                          const ProgramId& program, const NameDisplay& names = NamesAsTheyAre());
+[[nodiscard]] DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
+                                        const ProgramId& program,
+                                        const NameDisplay& names = NamesAsTheyAre());
 
 }  // namespace kv::phonebook
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/byte_scan.h"
 #include "common/dos_text.h"
 
 namespace kv::phonebook {
@@ -40,6 +41,9 @@ class ListingReader {
   // empty while Next() returns true). It stays valid until the next call of
   // Next() only: it may lie in the input's buffer.
   std::string_view line() const { return line_; }
+  // How many bytes from line().data() on may be read (at least the line's
+  // size): the rest of the buffer the line lies in.
+  std::size_t readable() const { return readable_; }
   // The reads made so far, the one that found the end included.
   std::uint64_t line_number() const { return reads_; }
 
@@ -48,9 +52,14 @@ class ListingReader {
   // could be read.
   bool ReadPiece();
 
+  // Room after a piece for a whole scan block, so that copies of short
+  // values from it may be of a fixed size.
+  static constexpr std::size_t kPieceRoom = kPieceLength + kScanBlock;
+
   DosTextReader text_;
-  std::string_view line_;     // in the input's buffer, or in piece_
-  char piece_[kPieceLength];  // a line that needed more than a look
+  std::string_view line_;  // in the input's buffer, or in piece_
+  std::size_t readable_ = 0;
+  char piece_[kPieceRoom] = {};  // a line that needed more than a look
   std::uint64_t reads_ = 0;
 };
 

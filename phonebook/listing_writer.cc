@@ -1,5 +1,6 @@
 #include "phonebook/listing_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/byte_scan.h"
@@ -15,6 +16,8 @@ constexpr std::size_t kPieceLength = 256;
 
 }  // namespace
 
+ListingWriter::ListingWriter(ByteSink& sink) : sink_(sink), buffer_(new char[kCapacity]()) {}
+
 void ListingWriter::Header(std::string_view program, std::string_view version) {
   Line("; *** Korvane Phonebook ***");
   Append("; decompiled by ");
@@ -25,7 +28,8 @@ void ListingWriter::Header(std::string_view program, std::string_view version) {
   Line();
 }
 
-void ListingWriter::Tagged(char tag, std::string_view value) {
+void ListingWriter::Tagged(char tag, std::string_view value, std::size_t readable) {
+  static_assert(3 + 2 * kPieceLength + 2 + kScanBlock <= kSlack, "a tagged line fits the slack");
   if (value.size() > kPieceLength) {  // no short string: the slower road
     Room(3);
     buffer_[used_++] = tag;
@@ -34,64 +38,78 @@ void ListingWriter::Tagged(char tag, std::string_view value) {
     Line(value.substr(0, value.find('\0')));
     return;
   }
-  // Tag lines are most of a listing: each is put together here in one pass
-  // that stops only at a zero byte (the value's end) and at LF (written as
-  // CR LF).
-  Room(3 + 2 * value.size() + 2);
-  char* end = buffer_ + used_;
-  *end++ = tag;
-  *end++ = ':';
-  *end++ = ' ';
+  // Tag lines are most of a listing: the value is scanned for the zero byte
+  // that ends it and for LF (written as CR LF), and copied as it is up to
+  // the first of them; most values have neither.
+  readable = std::max(readable, value.size());
+  Room(3 + 2 * value.size() + 2 + kScanBlock);
+  char* start = buffer_.get() + used_;
+  start[0] = tag;
+  start[1] = ':';
+  start[2] = ' ';
+  char* text = start + 3;
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
-  for (std::size_t next = 0;;) {
-    const std::size_t run =
-        RunBeforeStop(bytes + next, value.size() - next, kLf + 1,
-                      [](std::uint8_t byte) { return byte == 0 || byte == kLf; });
-    if (run != 0) std::memcpy(end, bytes + next, run);
-    end += run;
-    next += run;
-    if (next == value.size() || bytes[next] == 0) break;
-    *end++ = kCr;
-    *end++ = kLf;
-    ++next;
+  const std::size_t special = FindFirst(bytes, value.size(), readable, ValueSpecials);
+  if (special <= kScanBlock && readable >= kScanBlock) {
+    std::memcpy(text, bytes, kScanBlock);  // a fixed size costs less; the slack takes it
+  } else if (special != 0) {
+    std::memcpy(text, bytes, special);
+  }
+  char* end = text + special;
+  if (special < value.size() && value[special] == kLf) {
+    const std::string_view rest = value.substr(special);
+    end = CopyAsDosText(rest.substr(0, rest.find('\0')), end);
   }
   *end++ = kCr;
   *end++ = kLf;
-  used_ = static_cast<std::size_t>(end - buffer_);
+  used_ = static_cast<std::size_t>(end - buffer_.get());
+  FlushIfFull();
 }
 
-void ListingWriter::OptionalField(char tag, std::uint8_t length, std::string_view value) {
+void ListingWriter::PlainTagged(char tag, std::string_view value, std::size_t readable) {
+  Room(3 + value.size() + 2 + kScanBlock);
+  char* text = buffer_.get() + used_ + 3;
+  text[-3] = tag;
+  text[-2] = ':';
+  text[-1] = ' ';
+  if (value.size() <= kScanBlock && readable >= kScanBlock) {
+    std::memcpy(text, value.data(), kScanBlock);  // the slack takes the rest
+  } else if (!value.empty()) {
+    std::memcpy(text, value.data(), value.size());
+  }
+  char* end = text + value.size();
+  *end++ = kCr;
+  *end++ = kLf;
+  used_ = static_cast<std::size_t>(end - buffer_.get());
+  FlushIfFull();
+}
+
+void ListingWriter::OptionalField(char tag, std::uint8_t length, std::string_view value,
+                                  std::size_t readable) {
   // The length byte decides, not the text: a field that starts with a zero
   // byte still gets its (empty) line.
-  if (length != 0) Tagged(tag, value);
+  if (length != 0) Tagged(tag, value, readable);
 }
 
 void ListingWriter::Line(std::string_view text) {
   Append(text);
   EndLine();
+  FlushIfFull();
 }
 
 void ListingWriter::Flush() {
   if (used_ == 0) return;
-  sink_.Write(buffer_, used_);
+  sink_.Write(buffer_.get(), used_);
   used_ = 0;
 }
 
 void ListingWriter::Append(std::string_view text) {
   while (!text.empty()) {
-    std::string_view piece = text.substr(0, kPieceLength);
+    const std::string_view piece = text.substr(0, kPieceLength);
     text.remove_prefix(piece.size());
     Room(2 * piece.size());
-    char* end = buffer_ + used_;
-    for (std::size_t lf = piece.find(kLf); lf != std::string_view::npos; lf = piece.find(kLf)) {
-      std::memcpy(end, piece.data(), lf);
-      end += lf;
-      *end++ = kCr;
-      *end++ = kLf;
-      piece.remove_prefix(lf + 1);
-    }
-    std::memcpy(end, piece.data(), piece.size());
-    used_ = static_cast<std::size_t>(end + piece.size() - buffer_);
+    const char* end = CopyAsDosText(piece, buffer_.get() + used_);
+    used_ = static_cast<std::size_t>(end - buffer_.get());
   }
 }
 

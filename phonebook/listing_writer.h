@@ -8,21 +8,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/byte_scan.h"
 
 namespace kv::phonebook {
+
+// The bytes of a block at which a listed value stops (zero) or changes (LF,
+// written as CR LF).
+inline std::uint64_t ValueSpecials(const ByteBlock& block) {
+  return block.Equal(0) | block.Equal('\n');
+}
 
 inline constexpr std::string_view kSeparatorLine = ";============================================";
 
 // Lines are put together in a buffer of the writer's own and handed to the
-// sink a block at a time: a listing is millions of short lines, and a sink
-// call for each would cost more than the line itself. Flush() sends what is
-// gathered; the destructor flushes too.
+// sink in blocks of at least kFlushAt bytes: a listing is millions of short
+// lines, and a sink call for each would cost more than the line itself; a
+// block that large goes to the output file without another copy. Flush()
+// sends what is gathered; the destructor flushes too.
 class ListingWriter {
  public:
-  explicit ListingWriter(ByteSink& sink) : sink_(sink) {}
+  static constexpr std::size_t kFlushAt = 256 * 1024;
+
+  explicit ListingWriter(ByteSink& sink);
   ~ListingWriter() { Flush(); }
   ListingWriter(const ListingWriter&) = delete;
   ListingWriter& operator=(const ListingWriter&) = delete;
@@ -30,20 +41,34 @@ class ListingWriter {
   // The two comment lines and the empty line that open a listing.
   void Header(std::string_view program, std::string_view version);
   void Separator() { Line(kSeparatorLine); }
-  // "X: value", the value up to its first zero byte.
-  void Tagged(char tag, std::string_view value);
+  // "X: value", the value up to its first zero byte. `readable` (at least
+  // the value's size) says how many bytes from value.data() on may be read:
+  // a value in the middle of a buffer is scanned a block at a time in place.
+  void Tagged(char tag, std::string_view value, std::size_t readable = 0);
+  // Tagged() for a value known to hold no zero byte and no LF (the caller
+  // scanned it), at most 255 bytes long, which may be read up to `readable`.
+  void PlainTagged(char tag, std::string_view value, std::size_t readable);
   // A tagged line for a field 1 or 2, left out when the field is empty.
-  void OptionalField(char tag, std::uint8_t length, std::string_view value);
+  void OptionalField(char tag, std::uint8_t length, std::string_view value,
+                     std::size_t readable = 0);
   // `text` and a line end, each LF of `text` as CR LF.
   void Line(std::string_view text = {});
   void Flush();
 
  private:
-  static constexpr std::size_t kBufferSize = 16 * 1024;
+  // Room after kFlushAt for the longest piece one call adds at once: a
+  // value of 256 bytes, all LF, with its tag and line end, and a block the
+  // scan may read past it.
+  static constexpr std::size_t kSlack = 1024;
+  static constexpr std::size_t kCapacity = kFlushAt + kSlack;
 
-  // Makes room for `count` more bytes.
+  // Makes room for `count` more bytes (at most kSlack).
   void Room(std::size_t count) {
-    if (kBufferSize - used_ < count) Flush();
+    if (kCapacity - used_ < count) Flush();
+  }
+  // Sends the buffer once it holds a whole block.
+  void FlushIfFull() {
+    if (used_ >= kFlushAt) Flush();
   }
   // Appends `text`, each LF as CR LF.
   void Append(std::string_view text);
@@ -54,7 +79,7 @@ class ListingWriter {
   }
 
   ByteSink& sink_;
-  char buffer_[kBufferSize];
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
 

@@ -35,10 +35,12 @@
 #ifndef KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
 #define KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "common/byte_io.h"
+#include "common/byte_scan.h"
 
 namespace kv::phonebook {
 
@@ -48,6 +50,10 @@ inline constexpr std::uint16_t kEntryType = 7330;
 inline constexpr std::uint16_t kCollectionDelta = 10;
 inline constexpr std::uint8_t kFlagByte = 1;
 inline constexpr std::size_t kMaxTextLength = 255;
+// The size of a collection header: four words.
+inline constexpr std::size_t kCollectionHeaderSize = 8;
+// The most bytes an entry record takes: its type word and four texts.
+inline constexpr std::size_t kMaxEntryRecordSize = 2 + 4 * (1 + kMaxTextLength);
 
 inline constexpr std::string_view kSubDirTField = " ";
 inline constexpr std::string_view kSubDirName = "..";
@@ -89,6 +95,17 @@ struct EntryRecord {
   bool IsSubDir() const { return name.Bytes() == kSubDirName; }
 };
 
+// An entry record's texts as views into the bytes they were read from.
+struct EntryView {
+  std::string_view t_field;
+  std::string_view name;
+  std::string_view field1;
+  std::string_view field2;
+};
+inline EntryView ViewOf(const EntryRecord& entry) {
+  return {entry.t_field.Bytes(), entry.name.Bytes(), entry.field1.Bytes(), entry.field2.Bytes()};
+}
+
 // The limit word for a collection of `count` records.
 std::uint16_t CollectionLimit(std::int16_t count);
 
@@ -101,19 +118,30 @@ bool ReadEntryCollectionHeader(ByteReader& in, CollectionHeader& out, bool& pres
 bool ReadDirectoryRecord(ByteReader& in, DirectoryRecord& out);
 bool ReadEntryRecord(ByteReader& in, EntryRecord& out);
 bool ReadFlagByte(ByteReader& in);
+// The entry record at the start of the `size` bytes at `bytes`, read where
+// it lies: points `entry` at its texts and returns the record's size, or
+// returns 0 when the record does not lie whole in those bytes.
+std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry);
 
-// `text` must be at most 255 bytes long.
+// Every text written must be at most 255 bytes long: its length is one byte
+// (asserted; a longer one would corrupt the file).
 void WriteShortString(ByteSink& out, std::string_view text);
 // A complete header: 5331, count, its limit, 10.
 void WriteCollectionHeader(ByteSink& out, std::int16_t count);
-// The four header words, little-endian, as eight bytes in `bytes`.
-void EncodeCollectionHeader(std::int16_t count, std::uint8_t bytes[8]);
-// The directory record up to, not including, its entry collection; the
-// password is written empty.
+// The four header words, little-endian, as the bytes of a header.
+void EncodeCollectionHeader(std::int16_t count, std::uint8_t (&bytes)[kCollectionHeaderSize]);
+// The directory record up to, not including, its entry collection. Bookvert
+// writes the password empty; sample and test books set one.
 void WriteDirectoryRecord(ByteSink& out, std::string_view name, std::string_view field1,
-                          std::string_view field2);
+                          std::string_view field2, std::string_view password = {});
 void WriteEntryRecord(ByteSink& out, std::string_view t_field, std::string_view name,
                       std::string_view field1, std::string_view field2);
+// Puts an entry record together at `out`, which has room for
+// kMaxEntryRecordSize bytes, and returns its end. With `padded`, each text of
+// at most kScanBlock bytes is copied as a whole block, which costs less than
+// a copy of its own length: its bytes must be readable that far, and `out`
+// needs room for kScanBlock more bytes.
+std::uint8_t* EncodeEntryRecord(std::uint8_t* out, const EntryView& entry, bool padded = false);
 void WriteSubDirEntry(ByteSink& out);
 void WriteFlagByte(ByteSink& out);
 

@@ -35,10 +35,7 @@ std::string Write(const Book& book) {
   MemorySink out;
   WriteCollectionHeader(out, static_cast<std::int16_t>(book.size()));
   for (const Directory& d : book) {
-    out.WriteWord(kDirectoryType);
-    for (const std::string* text : {&d.name, &d.field1, &d.field2, &d.password}) {
-      WriteShortString(out, *text);
-    }
+    WriteDirectoryRecord(out, d.name, d.field1, d.field2, d.password);
     if (!d.present) {
       out.WriteWord(0);
       continue;
@@ -91,16 +88,16 @@ std::string ConsoleOf(const Book& expected) {
   return console;
 }
 
-std::string DecompileToListing(const std::string& phonebook) {
-  test::Decompiled out = test::ReadThrough(phonebook, 64 * 1024, test::DecompileFrom);
+std::string DecompileToListing(const std::string& phonebook, std::size_t buffer_size = 64 * 1024) {
+  test::Decompiled out = test::ReadThrough(phonebook, buffer_size, test::DecompileFrom);
   EXPECT_EQ(out.result.status, DecompileResult::Status::kOk);
   return out.listing;
 }
 
 using test::Compiled;
 
-Compiled CompileListing(const std::string& listing) {
-  return test::ReadThrough(listing, 4096, test::CompileFrom);
+Compiled CompileListing(const std::string& listing, std::size_t buffer_size = 4096) {
+  return test::ReadThrough(listing, buffer_size, test::CompileFrom);
 }
 
 class BookGenerator {
@@ -227,6 +224,28 @@ TEST(CompileRoundTrip, GeneratedPhonebooksComeBackAsExpected) {
   }
   // Most unsettled books lose something on the way.
   EXPECT_LT(unchanged, 150);
+}
+
+// Through a buffer of one byte, both conversions go the plain way: records
+// field by field, lines byte by byte. Every buffer size around the scan
+// block and the records must give exactly the same bytes, on books whose
+// values are dense in zero, CR, LF and 0x1A bytes.
+TEST(CompileRoundTrip, FastRoadsGiveThePlainRoadsBytesAtEveryBufferSize) {
+  BookGenerator generator(20261217);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const std::string original = Write(generator.Next(round % 3 == 0));
+    const std::string listing = DecompileToListing(original, 1);
+    const Compiled compiled = CompileListing(listing, 1);
+    for (std::size_t buffer_size : {2u, 7u, 63u, 64u, 65u, 66u, 129u, 1000u, 4096u, 65536u}) {
+      SCOPED_TRACE(buffer_size);
+      ASSERT_EQ(DecompileToListing(original, buffer_size), listing);
+      const Compiled again = CompileListing(listing, buffer_size);
+      ASSERT_EQ(again.result.status, compiled.result.status);
+      ASSERT_EQ(again.phonebook, compiled.phonebook);
+      ASSERT_EQ(again.console, compiled.console);
+    }
+  }
 }
 
 // Headers are filled in at their own positions however far into the file

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/byte_io.h"
-#include "common/byte_scan.h"
 
 namespace kv {
 namespace {
@@ -57,9 +56,10 @@ std::string MixedText(bool end_mark) {
   unsigned state = 12345;
   for (int i = 0; i < 400; ++i) {
     state = state * 1103515245u + 12345u;
-    std::size_t run = (state >> 16) % 23;
+    // Short runs mostly, and now and then one longer than a scan block.
+    std::size_t run = (state >> 16) % 23 + ((state >> 12) % 8 == 0 ? 70 : 0);
     for (std::size_t j = 0; j < run; ++j)
-      text.push_back(static_cast<char>(j % 2 ? 'a' + j : 0xE0 + j));
+      text.push_back(static_cast<char>(j % 2 ? 'a' + j % 23 : 0xE0 + j % 23));
     text.push_back(specials[(state >> 8) % sizeof specials]);
   }
   text += "\r\n\r\n";
@@ -87,7 +87,9 @@ std::vector<Piece> PiecesByLineReads(std::string_view text, std::size_t buffer_s
   std::string out(capacity, '?');
   for (;;) {
     std::string_view line;
-    if (take_plain_lines && dos.TakePlainLine(line, capacity)) {
+    std::size_t readable = 0;
+    if (take_plain_lines && dos.TakePlainLine(line, capacity, readable)) {
+      EXPECT_GE(readable, line.size() + 1);
       pieces.push_back({std::string(line) + "\n", line.size() + 1});
       continue;
     }
@@ -126,32 +128,11 @@ TEST(DosTextReader, LineReadsGiveTheBytesOfGetWhateverTheBufferAndCapacity) {
     const std::string text = MixedText(end_mark);
     for (std::size_t capacity : {1u, 2u, 7u, 8u, 9u, 254u}) {
       const std::vector<Piece> expected = PiecesByGet(text, capacity);
-      for (std::size_t buffer_size : {1u, 3u, 8u, 9u, 4096u}) {
+      for (std::size_t buffer_size : {1u, 3u, 8u, 9u, 63u, 64u, 65u, 130u, 4096u}) {
         SCOPED_TRACE("capacity " + std::to_string(capacity) + ", buffer " +
                      std::to_string(buffer_size) + (end_mark ? ", 1A" : ""));
         EXPECT_TRUE(PiecesByLineReads(text, buffer_size, capacity, false) == expected);
         EXPECT_TRUE(PiecesByLineReads(text, buffer_size, capacity, true) == expected);
-      }
-    }
-  }
-}
-
-TEST(RunBeforeStop, FindsTheFirstStopByteAtEveryPlace) {
-  // Texts of 0 to 40 bytes, each with one stop byte (LF or zero) at every
-  // place, or none, and low bytes that are no stops (tab, 0x01) here and
-  // there; the answer of a plain loop is the one to give.
-  auto is_stop = [](std::uint8_t byte) { return byte == 0 || byte == '\n'; };
-  for (std::size_t size = 0; size <= 40; ++size) {
-    for (std::size_t stop = 0; stop <= size; ++stop) {
-      for (int decoy = 0; decoy < 3; ++decoy) {
-        std::vector<std::uint8_t> text(size, 0xAB);
-        for (std::size_t i = static_cast<std::size_t>(decoy); i < size && decoy > 0; i += 5)
-          text[i] = decoy == 1 ? '\t' : 1;
-        if (stop < size) text[stop] = stop % 2 ? '\n' : 0;
-        std::size_t expected = 0;
-        while (expected < size && !is_stop(text[expected])) ++expected;
-        EXPECT_EQ(RunBeforeStop(text.data(), size, '\n' + 1, is_stop), expected)
-            << "size " << size << ", stop " << stop << ", decoy " << decoy;
       }
     }
   }

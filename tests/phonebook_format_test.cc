@@ -98,5 +98,32 @@ TEST(EntryCollectionHeader, ACountWithTheTopBitSetIsNegative) {
   EXPECT_EQ(header.count, -32768);
 }
 
+// An entry record read where it lies: every cut short of its end gives 0,
+// the whole record its size and views of its texts.
+TEST(ParseEntryRecord, WholeRecordsOnly) {
+  MemorySink sink;
+  WriteEntryRecord(sink, "12", "Bob", std::string("a\0b", 3), "");
+  const std::string& record = sink.bytes();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.data());
+  EntryView entry;
+  for (std::size_t size = 0; size < record.size(); ++size) {
+    EXPECT_EQ(ParseEntryRecord(bytes, size, entry), 0u) << size;
+  }
+  ASSERT_EQ(ParseEntryRecord(bytes, record.size(), entry), record.size());
+  EXPECT_EQ(entry.t_field, "12");
+  EXPECT_EQ(entry.name, "Bob");
+  EXPECT_EQ(entry.field1, std::string_view("a\0b", 3));
+  EXPECT_EQ(entry.field2, "");
+}
+
+#ifndef NDEBUG
+// A text of more than 255 bytes has no length byte: a caller's mistake,
+// caught where contracts are checked.
+TEST(WriteEntryRecordDeathTest, TextLongerThanAShortStringIsRefused) {
+  MemorySink sink;
+  EXPECT_DEATH(WriteEntryRecord(sink, "", std::string(256, 'n'), "", ""), "");
+}
+#endif
+
 }  // namespace
 }  // namespace kv::phonebook

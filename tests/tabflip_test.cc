@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "tests/support/test_support.h"
 #include "xlt/tabflip_screen.h"
 
@@ -16,7 +19,8 @@ std::string Reverse(std::string_view table, std::size_t buffer_size) {
   MemorySource source(table);
   ByteReader in(source, buffer_size);
   MemorySink out;
-  ReverseTable(in, out);
+  const ReverseResult result = ReverseTable(in, out);
+  EXPECT_EQ(result.status, ReverseResult::Status::kOk);
   return out.bytes();
 }
 
@@ -93,7 +97,8 @@ TEST(ReverseTable, DenseSpecialBytesAtEveryPlaceOfAWord) {
   unsigned state = 7;
   for (int table_number = 0; table_number < 300; ++table_number) {
     std::string table;
-    const int length = table_number % 97;
+    // Up to a few blocks of 64, so that every pair of a block is checked.
+    const int length = table_number % 97 + (table_number % 3) * 97;
     for (int i = 0; i < length; ++i) {
       state = state * 1103515245u + 12345u;
       // 0x1A rarely first in a pair, or the tables would all be short.
@@ -102,11 +107,69 @@ TEST(ReverseTable, DenseSpecialBytesAtEveryPlaceOfAWord) {
       table.push_back(byte);
     }
     const std::string expected = ReverseByTheRules(table);
-    for (std::size_t buffer_size : {1u, 3u, 8u, 9u, 4096u}) {
+    for (std::size_t buffer_size : {1u, 3u, 8u, 9u, 63u, 64u, 65u, 66u, 130u, 4096u}) {
       ASSERT_EQ(ToHex(Reverse(table, buffer_size)), ToHex(expected))
           << "input " << ToHex(table) << ", buffer " << buffer_size;
     }
   }
+}
+
+// A sink that takes `room` bytes and then fails with ENOSPC, as a full disk.
+class FullSink : public ByteSink {
+ public:
+  using ByteSink::Write;
+  explicit FullSink(std::size_t room) : room_(room) {}
+  void Write(const void*, std::size_t count) override {
+    if (error_ != 0) return;
+    ++writes_;
+    if (count > room_) error_ = ENOSPC;
+    room_ -= count > room_ ? room_ : count;
+  }
+  int error() const override { return error_; }
+  int writes() const { return writes_; }
+
+ private:
+  std::size_t room_;
+  int error_ = 0;
+  int writes_ = 0;
+};
+
+// A failed write ends the reversal at once: it says why, and reads no
+// further than the block it could not write.
+TEST(ReverseTable, StopsAtTheFirstFailedWrite) {
+  const std::string table(1000000, 'A');
+  MemorySource source(table);
+  ByteReader in(source, 4096);
+  FullSink out(10000);
+  const ReverseResult result = ReverseTable(in, out);
+  EXPECT_EQ(result.status, ReverseResult::Status::kWriteFailed);
+  EXPECT_EQ(result.error, ENOSPC);
+  EXPECT_EQ(out.writes(), 3);
+  EXPECT_EQ(in.position(), 3u * 4096);
+}
+
+// A source whose reads fail after the first.
+class FailingSource : public ByteSource {
+ public:
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    if (reads_++ > 0) return -1;
+    std::memset(buffer, 'B', capacity);
+    return static_cast<std::ptrdiff_t>(capacity);
+  }
+  int error() const override { return EIO; }
+
+ private:
+  int reads_ = 0;
+};
+
+TEST(ReverseTable, ReportsAFailedRead) {
+  FailingSource source;
+  ByteReader in(source, 64);
+  MemorySink out;
+  const ReverseResult result = ReverseTable(in, out);
+  EXPECT_EQ(result.status, ReverseResult::Status::kReadFailed);
+  EXPECT_EQ(result.error, EIO);
+  EXPECT_EQ(out.bytes(), std::string(64, 'B'));
 }
 
 std::string Show(bool colour, void (*draw)(Screen&)) {

@@ -1,113 +1,103 @@
 #include "xlt/tabflip.h"
 
 #include <cstdint>
-#include <cstring>
 
+#include "common/byte_scan.h"
 #include "common/dos_text.h"
 
 namespace kv::xlt {
 namespace {
 
-// The reversed pairs are gathered into blocks so that a long table costs one
-// sink call per block, not per pair. The size is even: a block holds whole
-// pairs.
-constexpr std::size_t kBlockSize = 16 * 1024;
-
 // The byte that stands in for a read past the end, and that ends the table
 // where a pair would start.
-constexpr int kEndMark = static_cast<unsigned char>(kEndOfText);
+constexpr std::uint8_t kEndMark = static_cast<std::uint8_t>(kEndOfText);
+constexpr auto kCrByte = static_cast<std::uint8_t>(kCr);
+constexpr auto kLfByte = static_cast<std::uint8_t>(kLf);
 
-// Four pairs as one little-endian word: byte 0 is the first code.
-std::uint64_t LoadWord(const std::uint8_t* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
+// The pairs of a block that need more than a swap: those that begin with
+// the end mark, and CR LF pairs (bit of the pair's first byte).
+std::uint64_t PairsNeedingCare(const ByteBlock& block) {
+  const std::uint64_t end_marks = block.Equal(kEndMark);
+  const std::uint64_t cr_lf = block.Equal(kCrByte) & block.Equal(kLfByte) >> 1;
+  return (end_marks | cr_lf) & kFirstOfPair;
 }
 
-void StoreWord(std::uint8_t* bytes, std::uint64_t word) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  std::memcpy(bytes, &word, sizeof word);
-}
+// The pairs of one buffer, reversed where they lie: kept pairs are moved
+// down over dropped ones, so that bytes[0, kept) is the output.
+struct InPlace {
+  std::uint8_t* bytes;
+  std::size_t taken = 0;  // bytes read
+  std::size_t kept = 0;   // bytes of output, at the front
+  bool table_over = false;
 
-// Whether any of the four pairs in `word` may need more than a swap: one
-// that begins with 0x1A, or a CR LF pair. (x - 1) & ~x flags every lane of x
-// that is zero, and may flag some more: those go the slow way too.
-bool MayNeedCare(std::uint64_t word) {
-  constexpr std::uint64_t kLowBytes = 0x0001000100010001ull;
-  const std::uint64_t end_marks = word ^ (kLowBytes * kEndMark);
-  const std::uint64_t cr_lf = word ^ (kLowBytes * (kLf << 8 | kCr));
-  const std::uint64_t zero_first_bytes = (end_marks - kLowBytes) & ~end_marks & (kLowBytes * 0x80);
-  const std::uint64_t zero_pairs = (cr_lf - kLowBytes) & ~cr_lf & (kLowBytes * 0x8000);
-  return (zero_first_bytes | zero_pairs) != 0;
-}
+  // One pair by the rules; false when it ends the table.
+  bool Pair() {
+    const std::uint8_t first = bytes[taken];
+    const std::uint8_t second = bytes[taken + 1];
+    if (first == kEndMark) return false;
+    taken += 2;
+    if (first == kCrByte && second == kLfByte) return true;
+    bytes[kept++] = second;
+    bytes[kept++] = first;
+    return true;
+  }
 
-// The four pairs of `word`, each with its two bytes exchanged.
-std::uint64_t SwapPairs(std::uint64_t word) {
-  constexpr std::uint64_t kFirstBytes = 0x00FF00FF00FF00FFull;
-  return (word & kFirstBytes) << 8 | (word >> 8 & kFirstBytes);
-}
+  void Run(std::size_t available) {
+    // A block at a time while no pair in it needs care; the stores land at
+    // or before the bytes just loaded.
+    while (available - taken >= kScanBlock) {
+      const ByteBlock block(bytes + taken);
+      if (PairsNeedingCare(block) == 0) {
+        block.StoreSwapped(bytes + kept);
+        taken += kScanBlock;
+        kept += kScanBlock;
+        continue;
+      }
+      for (const std::size_t end = taken + kScanBlock; taken < end;) {
+        if (!Pair()) {
+          table_over = true;
+          return;
+        }
+      }
+    }
+    while (available - taken >= 2) {
+      if (!Pair()) {
+        table_over = true;
+        return;
+      }
+    }
+  }
+};
+
+ReverseResult Failed(ReverseResult::Status status, int error) { return {status, error}; }
 
 }  // namespace
 
-void ReverseTable(ByteReader& in, ByteSink& out) {
-  std::uint8_t block[kBlockSize];
-  std::size_t used = 0;
-  auto flush_if_full = [&] {
-    if (used == kBlockSize) {
-      out.Write(block, used);
-      used = 0;
-    }
-  };
-  auto put = [&](std::uint8_t first, std::uint8_t second) {
-    block[used++] = second;
-    block[used++] = first;
-    flush_if_full();
-  };
+ReverseResult ReverseTable(ByteReader& in, ByteSink& out) {
   for (;;) {
-    // Pairs that lie whole in the reader's buffer are reversed straight from
-    // it, a block at a time.
-    const std::uint8_t* bytes = nullptr;
+    std::uint8_t* bytes = nullptr;
     const std::size_t available = in.Buffered(bytes);
-    std::size_t taken = 0;
-    bool table_over = false;
-    for (; taken + 2 <= available; taken += 2) {
-      // Four plain pairs at a time while they last.
-      if (taken + 8 <= available && used + 8 <= kBlockSize) {
-        const std::uint64_t word = LoadWord(bytes + taken);
-        if (!MayNeedCare(word)) {
-          StoreWord(block + used, SwapPairs(word));
-          used += 8;
-          flush_if_full();
-          taken += 6;  // and 2 more by the loop
-          continue;
-        }
-      }
-      const std::uint8_t first = bytes[taken];
-      const std::uint8_t second = bytes[taken + 1];
-      if (first == kEndMark) {
-        table_over = true;
-        break;
-      }
-      if (first == kCr && second == kLf) continue;
-      put(first, second);
-    }
-    in.Skip(taken);
-    if (table_over) break;
-    // A pair split by a refill, or the last byte of the input.
-    const int next = in.Peek();
-    if (next == ByteReader::kEnd || next == kEndMark) break;
+    if (available == 0) break;  // the end of the input, or a failed read
+    InPlace pairs{bytes};
+    pairs.Run(available);
+    if (pairs.kept > 0) out.Write(bytes, pairs.kept);
+    in.Skip(pairs.taken);
+    if (out.error() != 0) return Failed(ReverseResult::Status::kWriteFailed, out.error());
+    if (pairs.table_over) break;
+    if (available - pairs.taken == 0) continue;
+    // One byte left: a pair split by a refill, or the last byte of the input.
     const int first = in.Get();
+    if (first == kEndMark) break;
     int second = in.Get();
     if (second == ByteReader::kEnd) second = kEndMark;
-    if (first == kCr && second == kLf) continue;
-    put(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
+    if (first == kCrByte && second == kLfByte) continue;
+    const std::uint8_t pair[2] = {static_cast<std::uint8_t>(second),
+                                  static_cast<std::uint8_t>(first)};
+    out.Write(pair, 2);
+    if (out.error() != 0) return Failed(ReverseResult::Status::kWriteFailed, out.error());
   }
-  if (used > 0) out.Write(block, used);
+  if (in.error() != 0) return Failed(ReverseResult::Status::kReadFailed, in.error());
+  return {};
 }
 
 }  // namespace kv::xlt

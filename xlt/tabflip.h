@@ -15,13 +15,33 @@
 #ifndef KV_XLT_TABFLIP_H_
 #define KV_XLT_TABFLIP_H_
 
+#include <cstddef>
+
 #include "common/byte_io.h"
 
 namespace kv::xlt {
 
-// Writes the reverse of the table read from `in` to `out`. A failed read
-// ends the table like the end of the input; the caller checks in.error().
-void ReverseTable(ByteReader& in, ByteSink& out);
+// The reader's buffer size the reversal works best with: the pairs are
+// swapped where they lie in it and written from there, and a block of at
+// least 256 KiB (what is left after dropped pairs) goes to the output file
+// without a copy.
+inline constexpr std::size_t kReverseBufferSize = 64 * 1024;
+
+struct ReverseResult {
+  enum class Status {
+    kOk,
+    kReadFailed,   // reading the table failed (see error)
+    kWriteFailed,  // the output refused a write (see error)
+  };
+  Status status = Status::kOk;
+  int error = 0;  // the errno, for a failure
+};
+
+// Writes the reverse of the table read from `in` to `out`, changing the
+// bytes of `in`'s buffer as it goes. It stops at the first failed write (the
+// sink's error()) without reading further; a failed read ends the table like
+// the end of the input, and is reported.
+[[nodiscard]] ReverseResult ReverseTable(ByteReader& in, ByteSink& out);
 
 }  // namespace kv::xlt
 

@@ -108,27 +108,6 @@ class Stop {
   const TabflipSetting& setting_;
 };
 
-// The output file as the reversal sees it: the first write that fails stops
-// the run there, instead of reading the rest of a large input for nothing.
-class CheckedOutput : public ByteSink {
- public:
-  using ByteSink::Write;
-  CheckedOutput(SafeOutputFile& file, const std::string& name, const Stop& stop)
-      : file_(file), name_(name), stop_(stop) {}
-
-  void Write(const void* data, std::size_t count) override {
-    file_.Write(data, count);
-    if (file_.error() != 0) {
-      stop_.Failed(file_.error(), FileOperation::kWrite, kWriteOutput, name_);
-    }
-  }
-
- private:
-  SafeOutputFile& file_;
-  const std::string& name_;
-  const Stop& stop_;
-};
-
 void Reverse(const std::string& input_name, const std::string& output_name, const Stop& stop) {
   InputFile input;
   if (int error = input.Open(input_name)) {
@@ -138,11 +117,15 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
   if (int error = output.Open(output_name)) {
     stop.Failed(error, FileOperation::kWrite, kCreateOutput, output_name);
   }
-  ByteReader reader(input);
-  CheckedOutput checked(output, output_name, stop);
-  ReverseTable(reader, checked);
-  if (reader.error() != 0) {
-    stop.Failed(reader.error(), FileOperation::kRead, kReadInput, input_name);
+  ByteReader reader(input, kReverseBufferSize);
+  // The reversal stops at the first failed write, without reading the rest
+  // of a large input for nothing.
+  const ReverseResult reversed = ReverseTable(reader, output);
+  if (reversed.status == ReverseResult::Status::kWriteFailed) {
+    stop.Failed(reversed.error, FileOperation::kWrite, kWriteOutput, output_name);
+  }
+  if (reversed.status == ReverseResult::Status::kReadFailed) {
+    stop.Failed(reversed.error, FileOperation::kRead, kReadInput, input_name);
   }
   // Before the commit: a failed screen leaves the output as it was, and a
   // table sent to /dev/stderr comes after the banner.

@@ -1,0 +1,81 @@
+// The scanning primitive: each implementation of the block (the vector one
+// where the machine has it, and the plain one) against plain loops, with
+// special bytes at every place of a block and around its edges.
+#include "common/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kv {
+namespace {
+
+std::uint64_t ZeroOrLf(std::uint64_t zero, std::uint64_t lf) { return zero | lf; }
+
+template <typename Block>
+std::uint64_t ZeroOrLfOf(const Block& block) {
+  return ZeroOrLf(block.Equal(0), block.Equal('\n'));
+}
+
+template <typename Block>
+void CheckBlocks() {
+  // Blocks of random bytes dense in the special ones, and 0xFF and 0x80
+  // (which a signed compare would mistake).
+  const std::uint8_t pool[] = {0, '\n', '\r', 0x1A, 0x80, 0xFF, 'A', 0x0B};
+  unsigned state = 11;
+  for (int round = 0; round < 2000; ++round) {
+    std::uint8_t bytes[kScanBlock];
+    for (std::uint8_t& byte : bytes) {
+      state = state * 1103515245u + 12345u;
+      byte = pool[(state >> 16) % sizeof pool];
+    }
+    const Block block(bytes);
+    for (std::uint8_t value : pool) {
+      std::uint64_t expected = 0;
+      for (std::size_t i = 0; i < kScanBlock; ++i) {
+        if (bytes[i] == value) expected |= std::uint64_t{1} << i;
+      }
+      ASSERT_EQ(block.Equal(value), expected) << "value " << int{value};
+    }
+    std::uint8_t swapped[kScanBlock];
+    block.StoreSwapped(swapped);
+    for (std::size_t i = 0; i < kScanBlock; ++i) ASSERT_EQ(swapped[i], bytes[i ^ 1]) << i;
+  }
+}
+
+template <typename Block>
+void CheckFindFirst() {
+  // Texts of 0 to 200 bytes in a larger buffer, with one stop (LF or zero)
+  // at every place or none, decoys (0x0B, 0x8A, 0xFF) here and there and
+  // stops after the end; found in place and from a copy of the tail alike.
+  for (std::size_t size = 0; size <= 200; ++size) {
+    for (std::size_t stop = 0; stop <= size; ++stop) {
+      std::vector<std::uint8_t> text(size + 80, 0xAB);
+      for (std::size_t i = stop % 7; i < size; i += 7) text[i] = i % 2 ? 0x0B : 0x8A;
+      text[size] = 0;  // a stop just past the end is not seen
+      if (stop < size) text[stop] = stop % 2 ? '\n' : 0;
+      std::size_t expected = 0;
+      while (expected < size && text[expected] != 0 && text[expected] != '\n') ++expected;
+      for (std::size_t readable : {size, size + 1, size + 63, size + 64, size + 80}) {
+        ASSERT_EQ(FindFirst<Block>(text.data(), size, readable, ZeroOrLfOf<Block>), expected)
+            << "size " << size << ", stop " << stop << ", readable " << readable;
+      }
+    }
+  }
+}
+
+TEST(ByteScan, PlainBlockMatchesAPlainLoop) {
+  CheckBlocks<plain::ByteBlock>();
+  CheckFindFirst<plain::ByteBlock>();
+}
+
+#if defined(__SSE2__)
+TEST(ByteScan, VectorBlockMatchesAPlainLoop) {
+  CheckBlocks<sse2::ByteBlock>();
+  CheckFindFirst<sse2::ByteBlock>();
+}
+#endif
+
+}  // namespace
+}  // namespace kv

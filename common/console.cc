@@ -1,6 +1,6 @@
+// What the console does alike on every system; the writes themselves are in
+// console_posix.cc and console_win.cc.
 #include "common/console.h"
-
-#include "common/write_all.h"
 
 namespace kv {
 
@@ -20,14 +20,5 @@ std::string Console::name() const {
       return "descriptor " + std::to_string(fd_);
   }
 }
-
-int Console::Flush() {
-  if (error_ == 0 && !buffer_.empty()) error_ = WriteAll(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
-  return error_;
-}
-
-// Only Windows has a wide console API.
-bool Console::UseWideConsole() { return false; }
 
 }  // namespace kv

@@ -117,23 +117,6 @@ int WriteWithAttributes(const ConsoleScreen& screen, std::string_view text, bool
 
 }  // namespace
 
-void Console::Write(const void* data, std::size_t count) {
-  if (error_ != 0 || count == 0) return;
-  buffer_.append(static_cast<const char*>(data), count);
-  if (buffer_.size() >= kBufferLimit) (void)Flush();  // a failure is kept in error_
-}
-
-std::string Console::name() const {
-  switch (fd_) {
-    case 1:
-      return "standard output";
-    case 2:
-      return "standard error";
-    default:
-      return "descriptor " + std::to_string(fd_);
-  }
-}
-
 int Console::Flush() {
   if (error_ == 0 && !buffer_.empty()) {
     const HANDLE handle = windows::HandleOf(fd_);

@@ -10,6 +10,9 @@ PREFIX ?= /usr/local
 DEMO := $(BUILD)/demo
 PREREQS := scripts/prereqs.sh
 MAKEFLAGS += --no-print-directory
+# STRICT=1: stricter warnings, each one an error (cmake -DKV_STRICT=ON).
+STRICT ?= 0
+STRICT_ARGS = -DKV_STRICT=$(if $(filter 1 ON on yes,$(STRICT)),ON,OFF)
 
 .PHONY: all build test test-strict sanitize fuzz fuzz-smoke man-lint package package-check \
         ci fresh-check demo install uninstall clean bench format format-check tidy \
@@ -29,16 +32,13 @@ build:
 
 test:
 	@$(PREREQS) test
-	@$(call cmake_build,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	@$(call cmake_build,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(STRICT_ARGS))
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300 --output-junit ctest.xml
 	@scripts/skipped-tests.sh $(BUILD)
 
 # The suite built as CI builds it: stricter warnings, each one an error.
 test-strict:
-	@$(PREREQS) test
-	@$(call cmake_build,$(BUILD)-strict,-DCMAKE_BUILD_TYPE=Release -DKV_STRICT=ON)
-	ctest --test-dir $(BUILD)-strict --output-on-failure -j $(JOBS) --timeout 300 --output-junit ctest.xml
-	@scripts/skipped-tests.sh $(BUILD)-strict
+	@$(MAKE) test BUILD=$(BUILD)-strict STRICT=1
 
 # The Windows programs, cross-compiled with MinGW-w64 in $(WINDOWS_BUILD):
 # bookvert.exe, mapforge.exe, tabflip.exe and a zip of them with the README

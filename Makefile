@@ -10,9 +10,13 @@ PREFIX ?= /usr/local
 DEMO := $(BUILD)/demo
 PREREQS := scripts/prereqs.sh
 MAKEFLAGS += --no-print-directory
+# STRICT=1: stricter warnings, each one an error (cmake -DKV_STRICT=ON).
+STRICT ?= 0
+STRICT_ARGS = -DKV_STRICT=$(if $(filter 1 ON on yes,$(STRICT)),ON,OFF)
 
 .PHONY: all build test test-strict sanitize fuzz fuzz-smoke man-lint package package-check \
-        ci fresh-check demo install uninstall clean bench format format-check tidy
+        ci fresh-check demo install uninstall clean bench format format-check tidy \
+        windows test-windows
 
 all: build
 
@@ -28,16 +32,29 @@ build:
 
 test:
 	@$(PREREQS) test
-	@$(call cmake_build,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
+	@$(call cmake_build,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(STRICT_ARGS))
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300 --output-junit ctest.xml
 	@scripts/skipped-tests.sh $(BUILD)
 
 # The suite built as CI builds it: stricter warnings, each one an error.
 test-strict:
+	@$(MAKE) test BUILD=$(BUILD)-strict STRICT=1
+
+# The Windows programs, cross-compiled with MinGW-w64 in $(WINDOWS_BUILD):
+# bookvert.exe, mapforge.exe, tabflip.exe and a zip of them with the README
+# and the manual pages as text.
+WINDOWS_BUILD ?= $(BUILD)-windows
+windows:
+	@$(PREREQS) windows docs
+	@$(call cmake_build,$(WINDOWS_BUILD),-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release -DKV_STRICT=ON)
+	@ls $(WINDOWS_BUILD)/*.zip
+
+# The black-box tests again, the same tables, against the Windows programs
+# under Wine; the native test programs are built in $(BUILD)-wine-tests.
+test-windows: windows
 	@$(PREREQS) test
-	@$(call cmake_build,$(BUILD)-strict,-DCMAKE_BUILD_TYPE=Release -DKV_STRICT=ON)
-	ctest --test-dir $(BUILD)-strict --output-on-failure -j $(JOBS) --timeout 300 --output-junit ctest.xml
-	@scripts/skipped-tests.sh $(BUILD)-strict
+	@$(call cmake_build,$(BUILD)-wine-tests,-DCMAKE_BUILD_TYPE=Release)
+	tests/windows/run_tests.sh $(BUILD)-wine-tests $(WINDOWS_BUILD) -j $(JOBS) --timeout 300
 
 # The whole suite again, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the first report fails the test that caused it.
@@ -81,10 +98,9 @@ package-check: package
 # Everything CI runs (.ci/run), stages side by side, each in its own build
 # directory; scripts/ci.sh prints each stage's time and the log of a failed
 # one. CI_PREREQS are the package lists it needs.
-CI_PREREQS = test sanitize fuzz docs package format tidy
-CI_STAGES = format-check test-strict sanitize fuzz-smoke man-lint package-check tidy
-# Stages still to come, added here with their package lists in CI_PREREQS:
-#   test-windows  the Windows build's tests under Wine
+CI_PREREQS = test sanitize fuzz docs package format tidy windows
+CI_STAGES = format-check test-strict sanitize fuzz-smoke man-lint package-check tidy test-windows
+# Stages still to come, added here with their package lists in CI_PREREQS.
 CI_EXTRA =
 ci:
 	@$(PREREQS) $(CI_PREREQS)
@@ -162,4 +178,5 @@ tidy:
 	run-clang-tidy -p $(BUILD)-tidy -quiet -j $(JOBS) '$(TIDY_FILES)'
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-strict $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-tidy build-ci
+	rm -rf $(BUILD) $(BUILD)-strict $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-tidy build-ci \
+	  $(BUILD)-windows $(BUILD)-wine-tests

@@ -1,6 +1,6 @@
+// What the console does alike on every system; the writes themselves are in
+// console_posix.cc and console_win.cc.
 #include "common/console.h"
-
-#include "common/write_all.h"
 
 namespace kv {
 
@@ -19,12 +19,6 @@ std::string Console::name() const {
     default:
       return "descriptor " + std::to_string(fd_);
   }
-}
-
-int Console::Flush() {
-  if (error_ == 0 && !buffer_.empty()) error_ = WriteAll(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
-  return error_;
 }
 
 }  // namespace kv

@@ -30,6 +30,9 @@ class Console : public ByteSink {
   // How messages name it: "standard output", "standard error", or
   // "descriptor N".
   std::string name() const;
+  // From now on the text, taken as UTF-8, goes through the wide console API
+  // when `fd` is a console window (Windows). Returns whether it does.
+  bool UseWideConsole();
 
  private:
   static constexpr std::size_t kBufferLimit = 16 * 1024;
@@ -37,6 +40,7 @@ class Console : public ByteSink {
   int fd_;
   std::string buffer_;
   int error_ = 0;
+  bool wide_ = false;
 };
 
 }  // namespace kv

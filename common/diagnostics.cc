@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/platform.h"
 #include "common/write_all.h"
 
 namespace kv {
@@ -23,12 +24,13 @@ void PrintLine(std::string_view program, std::string_view first, std::string_vie
 
 }  // namespace
 
+// A file name goes out as the console shows names (DisplayName()).
 void PrintReason(std::string_view program, std::string_view name, int error) {
-  PrintLine(program, name, std::strerror(error));
+  PrintLine(program, DisplayName(std::string(name)), std::strerror(error));
 }
 
 void PrintProblem(std::string_view program, std::string_view name, std::string_view reason) {
-  PrintLine(program, name, reason);
+  PrintLine(program, DisplayName(std::string(name)), reason);
 }
 
 void PrintMessage(std::string_view program, std::string_view text) {

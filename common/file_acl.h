@@ -16,11 +16,11 @@ namespace kv {
 // copy), left empty when the permission bits say all the ACL says or the file
 // system has no ACLs. Returns 0, or an errno when the ACL cannot be kept
 // (built without libacl, for a file that has an ACL: ENOTSUP).
-int ReadAccessAcl(const std::string& path, std::string& acl);
+[[nodiscard]] int ReadAccessAcl(const std::string& path, std::string& acl);
 
 // Gives the file open as `fd` the ACL read by ReadAccessAcl (nothing for an
 // empty one). Returns 0 or an errno.
-int ApplyAccessAcl(int fd, const std::string& acl);
+[[nodiscard]] int ApplyAccessAcl(int fd, const std::string& acl);
 
 }  // namespace kv
 

@@ -1,8 +1,8 @@
 #include "common/name_display.h"
 
-#include <unistd.h>
-
 #include <string>
+
+#include "common/platform.h"
 
 namespace kv {
 namespace {
@@ -45,7 +45,7 @@ void TerminalNames::Show(std::string_view name, DosTextWriter& console) const {
 }
 
 std::unique_ptr<NameDisplay> NameDisplayFor(int fd, int code_page) {
-  if (::isatty(fd) == 0) return nullptr;
+  if (!IsConsole(fd)) return nullptr;
   const std::string charset = LocaleCharset();
   if (charset.empty() || NamesCodePage(charset, code_page)) {
     return std::make_unique<TerminalNames>(nullptr);

@@ -29,7 +29,9 @@ int DosErrorNumber(int error, FileOperation operation) {
     case ENXIO:  // a socket, or a device with nothing behind it
       return kDosAccessDenied;
     case ENOSPC:
+#ifdef EDQUOT  // where the system has disk quotas
     case EDQUOT:
+#endif
     case EFBIG:
       return kDosDiskWriteError;
     default:

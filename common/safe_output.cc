@@ -234,74 +234,12 @@ int SafeOutputFile::Append(const std::uint8_t* data, std::size_t count) {
   return 0;
 }
 
-// The blocks break where a plain buffer's flushes would: a write that does
-// not fit hands over what is buffered, and one of a block or more goes out
-// whole, so that the bytes still buffered at the commit are the same.
-void SafeOutputFile::Write(const void* data, std::size_t count) {
-  if (count == 0) return;  // an empty text may come with no buffer at all
-  if (error_ != 0 || fd_ < 0) return Fail(EBADF);
-  if (buffered_ + count > kBlockSize && HandBlock() != 0) return;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  if (count < kBlockSize) {
-    std::memcpy(writer_.block() + buffered_, bytes, count);
-    buffered_ += count;
-    return;
-  }
-  while (count > 0) {
-    buffered_ = std::min(count, kBlockSize);
-    std::memcpy(writer_.block(), bytes, buffered_);
-    bytes += buffered_;
-    count -= buffered_;
-    if (HandBlock() != 0) return;
-  }
-}
-
-int SafeOutputFile::Settle() {
-  if (fd_ >= 0 && error_ == 0) {
-    if (int error = writer_.WaitWritten(writer_.handed())) Fail(error);
-  }
-  return error_;
-}
-
-int SafeOutputFile::HandBlock() {
-  // A temporary file is written on a thread of its own from its second block
-  // on; a spool (the device's own write comes at the commit) stays on this
-  // thread. The writing thread takes the caught signals only when its own
-  // write raises them (the file size limit); every other signal finds this
-  // thread, whose handler removes the temporary file.
-  if (!writer_.started() && !to_device_) {
-    ExitSignalsBlocked blocked;
-    writer_.Start(UnblockOwnFaultSignals);
-  }
-  writer_.Hand(buffered_);
-  buffered_ = 0;
-  if (int error = writer_.error()) Fail(error);
-  return error_;
-}
-
-void SafeOutputFile::PatchAt(std::uint64_t offset, const void* data, std::size_t count) {
-  if (error_ != 0 || fd_ < 0) return;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  const std::uint64_t handed = writer_.handed();
-  if (offset < handed) {
-    // Bytes handed over are patched in the file, once they are there.
-    std::size_t in_file = static_cast<std::size_t>(std::min<std::uint64_t>(count, handed - offset));
-    if (int error = writer_.WaitWritten(offset + in_file)) return Fail(error);
-    if (int error = WriteAllAt(fd_, bytes, in_file, offset)) return Fail(error);
-    bytes += in_file;
-    offset += in_file;
-    count -= in_file;
-  }
-  if (count > 0) std::memcpy(writer_.block() + (offset - handed), bytes, count);
-}
-
-int SafeOutputFile::FinishWriting() {
-  if (error_ == 0 && buffered_ > 0) {
-    writer_.Hand(buffered_);
-    buffered_ = 0;
-  }
-  if (int error = writer_.Finish()) Fail(error);
-  return error_;
+// The writing thread takes the caught signals only when its own write raises
+// them (the file size limit) or it faults; every other signal finds the main
+// thread, whose handler removes the temporary file.
+void SafeOutputFile::StartWritingThread() {
+  ExitSignalsBlocked blocked;
+  writer_.Start(UnblockOwnFaultSignals);
 }
 
 void SafeOutputFile::StartWriteback() {

@@ -93,6 +93,9 @@ class SafeOutputFile : public SeekableSink {
   int Append(const std::uint8_t* data, std::size_t count);
   // Hands the filled block to the writer; returns error_.
   int HandBlock();
+  // Lets the writer write on a thread of its own (where the system has one
+  // for it).
+  void StartWritingThread();
   // Hands over the rest and waits until all of it is written.
   int FinishWriting();
   // Asks the kernel to start writing what has been appended (Linux only).
@@ -114,9 +117,11 @@ class SafeOutputFile : public SeekableSink {
   int spool_place_ = 0;      // see OpenSpoolFile()
   std::string access_acl_;   // see ReadAccessAcl()
   bool existed_ = false;
-  mode_t mode_ = 0;
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
+  // What is kept of the replaced file: on POSIX its permission bits, owner
+  // and group; on Windows its file attributes (in mode_).
+  std::uint32_t mode_ = 0;
+  std::uint32_t owner_ = 0;
+  std::uint32_t group_ = 0;
   BlockWriter writer_;
   std::size_t buffered_ = 0;  // in writer_.block()
   // Owned by whichever thread writes (see Append()).

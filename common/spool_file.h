@@ -14,7 +14,7 @@ namespace kv {
 // Opens a scratch file for reading and writing in the first place from
 // `place` on (0 for the first) that takes one, and sets `place` to it.
 // Returns the descriptor, or -1 with errno set when no place is left.
-int OpenSpoolFile(int& place);
+[[nodiscard]] int OpenSpoolFile(int& place);
 
 }  // namespace kv
 

@@ -22,7 +22,7 @@ struct Target {
 
 // Resolves `name`. Returns 0, or an errno: EACCES for a link the rule above
 // refuses, ELOOP for a loop or a chain too long, ENOENT, ENOTDIR, ...
-int ResolveTarget(const std::string& name, Target& target);
+[[nodiscard]] int ResolveTarget(const std::string& name, Target& target);
 
 // The directory part of a path ("." when it has none) and its last part.
 std::string DirName(const std::string& path);

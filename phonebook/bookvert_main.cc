@@ -1,11 +1,13 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "common/platform.h"
 #include "common/standard_streams.h"
 #include "phonebook/bookvert_run.h"
 
 int main(int argc, char** argv) {
   kv::GuardStandardStreams();
+  const kv::Arguments arguments(argc, argv);
   kv::Console console(STDOUT_FILENO);
-  return kv::phonebook::RunBookvert(argc, argv, console);
+  return kv::phonebook::RunBookvert(arguments.count(), arguments.values(), console);
 }

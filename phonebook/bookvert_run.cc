@@ -13,6 +13,7 @@
 #include "common/dos_text.h"
 #include "common/input_file.h"
 #include "common/name_display.h"
+#include "common/platform.h"
 #include "common/program_info.h"
 #include "common/safe_output.h"
 #include "common/version.h"
@@ -92,7 +93,7 @@ int ConsoleFailed(Console& console) {
 }
 
 int CantOpen(Console& console, const std::string& name, int error) {
-  DosTextWriter(console).Write("Can't open " + name);
+  DosTextWriter(console).Write("Can't open " + DisplayName(name));
   Reason(console, name, error);
   return kExitCantOpen;
 }
@@ -109,7 +110,8 @@ struct ConversionFiles {
     // Converting a file onto itself would lose it (and a protected
     // directory's entries for good).
     if (NameSameFile(input_name, output_name)) {
-      DosTextWriter(console).Line("Input and output are the same file: " + output_name);
+      DosTextWriter(console).Line("Input and output are the same file: " +
+                                  DisplayName(output_name));
       (void)console.Flush();
       PrintProblem(kCommand, output_name, "input and output are the same file");
       return kExitCantOpen;
@@ -126,7 +128,7 @@ struct ConversionFiles {
     if (console.Flush() != 0) return ConsoleFailed(console);
     int error = output.Commit();
     if (error == 0) return 0;
-    DosTextWriter(console).Line("Error writing " + output_name);
+    DosTextWriter(console).Line("Error writing " + DisplayName(output_name));
     Reason(console, output_name, error);
     return kExitWriteFailed;
   }
@@ -299,7 +301,8 @@ int Convert(const Direction& direction, const Options& options, Console& console
             const NameDisplay& names) {
   DosTextWriter text(console);
   const std::string output_name = options.output.value_or(std::string(direction.default_output));
-  text.Line(std::string(direction.verb) + " " + options.input + " to " + output_name + " ");
+  text.Line(std::string(direction.verb) + " " + DisplayName(options.input) + " to " +
+            DisplayName(output_name) + " ");
 
   ConversionFiles files;
   if (int status = files.Open(options.input, output_name, console)) return status;
@@ -312,7 +315,7 @@ int Convert(const Direction& direction, const Options& options, Console& console
       PrintWarnings(outcome, console);
       return kExitBadInput;
     case Outcome::Kind::kReadFailed:
-      text.Line("Error reading " + options.input);
+      text.Line("Error reading " + DisplayName(options.input));
       Reason(console, options.input, outcome.error);
       PrintWarnings(outcome, console);
       return kExitCantOpen;

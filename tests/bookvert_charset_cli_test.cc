@@ -13,7 +13,7 @@
 namespace kv::test {
 namespace {
 
-const std::string kBookvert = KV_BOOKVERT;
+const std::string kBookvert = ProgramPath("KV_BOOKVERT", KV_BOOKVERT);
 const std::string kBanner = "\r\n*** Bookvert v1.1 ***\r\n";
 const std::string kUsage = DosLines({
     "Usage:",
@@ -365,6 +365,9 @@ TEST(BookvertConsole, NamesOnATerminalAndRedirected) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Under Wine a terminal becomes a console window that Wine draws with
+    // its own sequences: only the bytes through a pipe can be compared.
+    if (c.terminal && TargetIsWindows()) continue;
     TempDir dir;
     WriteFile(dir / "kv.phn", book);
     RunOptions options;

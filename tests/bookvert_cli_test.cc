@@ -17,7 +17,7 @@
 namespace kv::test {
 namespace {
 
-const std::string kBookvert = KV_BOOKVERT;
+const std::string kBookvert = ProgramPath("KV_BOOKVERT", KV_BOOKVERT);
 const std::string kBanner = "\r\n*** Bookvert v1.1 ***\r\n";
 const std::string kUsage = DosLines({
     "Usage:",
@@ -100,10 +100,13 @@ TEST(BookvertCli, ReplacesAnExistingListingKeepingItsMode) {
   RunResult run = Bookvert(dir, {"kv.phn", "out.lst"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "out.lst").substr(0, 5), "; ***");
-  EXPECT_EQ(ModeOf(dir / "out.lst"), 0600u);
+  if (!TargetIsWindows()) {  // POSIX modes only
+    EXPECT_EQ(ModeOf(dir / "out.lst"), 0600u);
+  }
 }
 
 TEST(BookvertCli, NewListingGetsTheUmaskedMode) {
+  KV_SKIP_ON_WINDOWS("umask and POSIX modes");
   TempDir dir;
   WriteFile(dir / "kv.phn", WorkBobPhonebook());
   RunOptions options;
@@ -115,13 +118,13 @@ TEST(BookvertCli, NewListingGetsTheUmaskedMode) {
 TEST(BookvertCli, WritesADeviceInOneGoAfterTheConsole) {
   TempDir dir;
   WriteFile(dir / "kv.phn", WorkBobPhonebook());
-  RunResult run = Bookvert(dir, {"kv.phn", "/dev/stdout"});
+  RunResult run = Bookvert(dir, {"kv.phn", StdoutDevice()});
   EXPECT_EQ(run.status, 0);
-  std::string console = kBanner + DosLines({"Decompiling kv.phn to /dev/stdout ",
+  std::string console = kBanner + DosLines({"Decompiling kv.phn to " + StdoutDevice() + " ",
                                             "Directories in phonebook: 1", "*Work [2]"});
   ASSERT_EQ(run.out.substr(0, console.size()), console);
   EXPECT_EQ(run.out.substr(run.out.size() - 22), DosLines({"End of decompilation"}));
-  EXPECT_EQ(Bookvert(dir, {"kv.phn", "/dev/null"}).status, 0);
+  EXPECT_EQ(Bookvert(dir, {"kv.phn", NullDevice()}).status, 0);
 }
 
 // Runs that fail must leave the target exactly as it was and no temporary
@@ -193,6 +196,7 @@ TEST(BookvertCli, ATruncatedBookGivesNoListingAtAll) {
 }
 
 TEST(BookvertCli, ReadOnlyDirectoryRefusedForAnUnprivilegedUser) {
+  KV_SKIP_ON_WINDOWS("POSIX users and directory modes");
   TempDir dir;
   WriteFile(dir / "kv.phn", WorkBobPhonebook());
   ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
@@ -224,6 +228,7 @@ TEST(BookvertCli, FullDiskReportsTheWriteAndKeepsTheOldListing) {
 }
 
 TEST(BookvertCli, FileSizeSignalStillRemovesTheTemporaryFile) {
+  KV_SKIP_ON_WINDOWS("POSIX signals");
   TempDir dir;
   WriteFile(dir / "kv.phn", LargePhonebook(20, 100));
   RunOptions options;
@@ -236,7 +241,7 @@ TEST(BookvertCli, FileSizeSignalStillRemovesTheTemporaryFile) {
 // The phone book comes through a FIFO that the test holds open, so the
 // program is caught mid-run, its temporary file already made.
 TEST(BookvertCli, InterruptedRunLeavesNoTemporaryFile) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : InterruptingSignals({SIGINT, SIGTERM, SIGHUP})) {
     SCOPED_TRACE(signal_number);
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "in.phn").c_str(), 0644), 0);
@@ -257,7 +262,7 @@ TEST(BookvertCli, InterruptedRunLeavesNoTemporaryFile) {
       bookvert.Signal(signal_number);
       RunResult run = bookvert.Wait();
       ::close(fifo);
-      EXPECT_EQ(run.signal, signal_number);
+      EXPECT_TRUE(EndedByInterrupt(run, signal_number)) << run.status << " " << run.signal;
     }
     EXPECT_EQ(ReadFile(dir / "kvphn.lst"), "old listing");
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.phn", "kvphn.lst"}));
@@ -287,7 +292,9 @@ TEST(BookvertCompileCli, ReplacesAnExistingPhonebookKeepingItsMode) {
                                          "End of compilation. Directories [2]"}));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "book.phn").substr(0, 8), Hex("D3 14 02 00 0A 00 0A 00"));
-  EXPECT_EQ(ModeOf(dir / "book.phn"), 0600u);
+  if (!TargetIsWindows()) {  // POSIX modes only
+    EXPECT_EQ(ModeOf(dir / "book.phn"), 0600u);
+  }
 }
 
 // The bundled sample comes back whole except for its protected directory,

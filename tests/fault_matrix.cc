@@ -42,20 +42,21 @@ std::string Xlat866() { return ReadFile(KV_SOURCE_DIR "/examples/xlat866.bin"); 
 
 std::vector<Tool> Tools() {
   return {
-      {"bookvert", KV_BOOKVERT, "in.phn", [] { return LargePhonebook(100, 100); },
+      {"bookvert", ProgramPath("KV_BOOKVERT", KV_BOOKVERT), "in.phn",
+       [] { return LargePhonebook(100, 100); },
        [](const std::string& in, const std::string& out) {
          return std::vector{in, out};
        },
        "out.lst", true, true, 2, 4, 1, ""},
-      {"bookvert_R", KV_BOOKVERT, "in.lst", LargeListing,
+      {"bookvert_R", ProgramPath("KV_BOOKVERT", KV_BOOKVERT), "in.lst", LargeListing,
        [](const std::string& in, const std::string& out) {
          return std::vector{"-R"s, in, out};
        },
        "out.phn", true, true, 2, 4, 1, ""},
-      {"mapforge", KV_MAPFORGE, "xlat866.bin", Xlat866,
+      {"mapforge", ProgramPath("KV_MAPFORGE", KV_MAPFORGE), "xlat866.bin", Xlat866,
        [](const std::string& in, const std::string&) { return std::vector{in}; }, "win866.xlt",
        false, false, 5, 101, 1, "0003:0010"},
-      {"tabflip", KV_TABFLIP, "in.xlt", LargeTable,
+      {"tabflip", ProgramPath("KV_TABFLIP", KV_TABFLIP), "in.xlt", LargeTable,
        [](const std::string& in, const std::string& out) {
          return std::vector{in, out};
        },
@@ -80,7 +81,8 @@ RunResult Scene::RunRedirected(const std::string& redirects, const std::string& 
                                const std::string& cwd) {
   options.cwd = cwd.empty() ? dir_.path() : cwd;
   before_ = dir_.List();
-  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" " + redirects, tool_.program};
+  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" " + redirects};
+  for (const std::string& word : ProgramCommand(tool_.program)) args.push_back(word);
   for (const std::string& arg : tool_.args(input, output)) args.push_back(arg);
   return RunProgram("/bin/sh", args, options);
 }

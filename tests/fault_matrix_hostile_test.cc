@@ -49,6 +49,9 @@ int RefusedStatus(const Tool& tool, int dos_error) { return tool.cannot_open == 
 // Closed at start, the console stream and standard input would be the first
 // numbers handed out, and the console text would land in the output file.
 TEST_P(FaultMatrix, ClosedStandardStreams) {
+  // Under Wine the descriptors closed at start are taken by Wine itself
+  // before the program runs.
+  KV_SKIP_ON_WINDOWS("closed POSIX descriptors");
   const Tool& tool = GetParam();
   const std::string console = std::to_string(tool.console_fd);
   for (const std::string& closed : {"<&- " + console + ">&-", "<&- >&- 2>&-"s}) {
@@ -69,6 +72,7 @@ TEST_P(FaultMatrix, ClosedStandardStreams) {
 // /dev/stdout and its other names are the program's own stream: the output
 // follows the console text on it, appended to a log that stdout goes to.
 TEST_P(FaultMatrix, OwnStreamAsOutput) {
+  KV_SKIP_ON_WINDOWS("POSIX names of the own streams (/dev/fd/N, /proc/self/fd/N)");
   const Tool& tool = GetParam();
   if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
   const Reference reference = ReferenceRun(tool);
@@ -107,6 +111,7 @@ TEST_P(FaultMatrix, ConsoleWriteFailure) {
 }
 
 TEST_P(FaultMatrix, EveryEndingSignalRemovesTheTemporaryFile) {
+  KV_SKIP_ON_WINDOWS("POSIX signals");
   const Tool& tool = GetParam();
   if (!tool.streams_input) GTEST_SKIP() << tool.name << " sizes its input before reading it";
   for (int signal_number : {SIGHUP, SIGQUIT, SIGABRT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
@@ -121,6 +126,7 @@ TEST_P(FaultMatrix, EveryEndingSignalRemovesTheTemporaryFile) {
 }
 
 TEST_P(FaultMatrix, SignalIgnoredAtStartStaysIgnored) {
+  KV_SKIP_ON_WINDOWS("POSIX signals");
   const Tool& tool = GetParam();
   if (!tool.streams_input) GTEST_SKIP() << tool.name << " sizes its input before reading it";
   TempDir dir;
@@ -147,6 +153,7 @@ std::string AclText(const std::string& path) {
 // A named user's entry, and a mask wider than the owning group's entry: lost,
 // the group would gain write access behind unchanged-looking mode bits.
 TEST_P(FaultMatrix, AclOfReplacedTargetKept) {
+  KV_SKIP_ON_WINDOWS("POSIX ACLs");
 #ifndef KV_TEST_HAVE_ACL
   GTEST_SKIP() << "built without libacl";
 #else
@@ -171,6 +178,7 @@ TEST_P(FaultMatrix, AclOfReplacedTargetKept) {
 // The named user replaces the file through its ACL entry: the new file is
 // that user's, in that user's group, which the old file gave nothing.
 TEST_P(FaultMatrix, AclUserReplacingTargetGivesItsGroupNothing) {
+  KV_SKIP_ON_WINDOWS("POSIX ACLs and users");
 #ifndef KV_TEST_HAVE_ACL
   GTEST_SKIP() << "built without libacl";
 #else
@@ -199,6 +207,7 @@ TEST_P(FaultMatrix, AclUserReplacingTargetGivesItsGroupNothing) {
 // Another user's link in a world-writable sticky directory is not followed,
 // at the last hop or at a directory on the way; the directory owner's is.
 TEST_P(FaultMatrix, PlantedSymbolicLinks) {
+  KV_SKIP_ON_WINDOWS("symbolic links and users");
   const Tool& tool = GetParam();
   if (!IsRoot()) GTEST_SKIP() << "needs root to plant another user's link";
   struct Case {
@@ -300,6 +309,8 @@ TEST_P(FaultMatrix, RefusedAtOpen) {
        FS_IMMUTABLE_FL},
 #endif
   };
+  // Links, sockets, other users and inode flags are POSIX's.
+  if (TargetIsWindows()) cases.clear();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.needs_root && !IsRoot()) continue;
@@ -333,13 +344,15 @@ TEST_P(FaultMatrix, RefusedAtOpen) {
   if (!tool.names_output) return;
   Scene scene(tool);
   RunResult run = scene.Run(tool.input_name, "");
-  EXPECT_EQ(run.status, RefusedStatus(tool, 2)) << run.out;
+  // An empty name: no such file on POSIX, no such path on Windows.
+  EXPECT_EQ(run.status, RefusedStatus(tool, MissingDirectoryError())) << run.out;
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
 // The longest absolute paths the system takes (4095 bytes) are outputs like
 // any other, although the temporary file's name is longer than the target's.
 TEST_P(FaultMatrix, LongestAbsolutePaths) {
+  KV_SKIP_ON_WINDOWS("the POSIX path limit (4095 bytes)");
   const Tool& tool = GetParam();
   if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
   const Reference reference = ReferenceRun(tool);
@@ -383,6 +396,7 @@ class TinyFileSystem {
 // A device or the program's own stream is spooled; the spool needs no
 // usable $TMPDIR.
 TEST_P(FaultMatrix, DeviceTargetWithoutUsableTmpdir) {
+  KV_SKIP_ON_WINDOWS("TMPDIR (Windows spools in the directory of TMP or TEMP)");
   const Tool& tool = GetParam();
   if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
   const Reference reference = ReferenceRun(tool);
@@ -447,7 +461,7 @@ TEST(FaultMatrixMapforge, OwnInputAsOutput) {
     const std::vector<std::string> before = dir.List();
     RunOptions options;
     options.cwd = dir.path();
-    RunResult run = RunProgram(KV_MAPFORGE, {c.input}, options);
+    RunResult run = RunProgram(ProgramPath("KV_MAPFORGE", KV_MAPFORGE), {c.input}, options);
     EXPECT_EQ(run.out, banner + "Input and output are the same file: win866.xlt\r\n\r\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(ReadFile(dir / "win866.xlt") == xlat);

@@ -30,6 +30,7 @@ TEST_P(FaultMatrix, ReadOnlyExistingTarget) {
 }
 
 TEST_P(FaultMatrix, ReadOnlyTargetDirectory) {
+  KV_SKIP_ON_WINDOWS("POSIX users and directory modes");
   const Tool& tool = GetParam();
   Scene scene(tool);
   const std::string locked = scene.dir() / "locked";
@@ -52,7 +53,10 @@ TEST_P(FaultMatrix, MissingDirectory) {
   if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
   Scene scene(tool);
   RunResult run = scene.Run(tool.input_name, "missing/" + tool.output_name);
-  EXPECT_EQ(run.status, 2) << run.out;
+  // Bookvert has one status for any file it cannot open; the others give
+  // the DOS error number.
+  const bool bookvert = std::string_view(tool.name).substr(0, 8) == "bookvert";
+  EXPECT_EQ(run.status, bookvert ? 2 : MissingDirectoryError()) << run.out;
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
@@ -77,6 +81,7 @@ TEST_P(FaultMatrix, InputIsADirectory) {
 }
 
 TEST_P(FaultMatrix, UnreadableInput) {
+  KV_SKIP_ON_WINDOWS("POSIX users and modes");
   const Tool& tool = GetParam();
   Scene scene(tool);
   ::chmod((scene.dir() / tool.input_name).c_str(), 0000);
@@ -93,11 +98,11 @@ TEST_P(FaultMatrix, UnreadableInput) {
 TEST_P(FaultMatrix, InterruptedMidway) {
   const Tool& tool = GetParam();
   if (!tool.streams_input) GTEST_SKIP() << tool.name << " sizes its input before reading it";
-  for (int signal_number : {SIGINT, SIGTERM}) {
+  for (int signal_number : InterruptingSignals({SIGINT, SIGTERM})) {
     SCOPED_TRACE(signal_number);
     TempDir dir;
     RunResult run = InterruptMidway(tool, dir, signal_number);
-    EXPECT_EQ(run.signal, signal_number);
+    EXPECT_TRUE(EndedByInterrupt(run, signal_number)) << run.status << " " << run.signal;
     EXPECT_EQ(ReadFile(dir / tool.output_name), kOldBytes);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{tool.input_name, tool.output_name}));
   }

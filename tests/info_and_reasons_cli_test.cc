@@ -11,9 +11,9 @@
 namespace kv::test {
 namespace {
 
-const std::string kBookvert = KV_BOOKVERT;
-const std::string kMapforge = KV_MAPFORGE;
-const std::string kTabflip = KV_TABFLIP;
+const std::string kBookvert = ProgramPath("KV_BOOKVERT", KV_BOOKVERT);
+const std::string kMapforge = ProgramPath("KV_MAPFORGE", KV_MAPFORGE);
+const std::string kTabflip = ProgramPath("KV_TABFLIP", KV_TABFLIP);
 const std::string kBookvertBanner = "\r\n*** Bookvert v1.1 ***\r\n";
 const std::string kMapforgeBanner =
     "\r\nWindows XLAT file to Korvane XLT file Converter\r\nVersion 1.0\r\n\r\n";
@@ -100,6 +100,7 @@ void CheckReasons(const std::string& program, const std::string& banner,
                   const std::vector<ReasonCase>& cases) {
   for (const ReasonCase& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.as_nobody && TargetIsWindows()) continue;  // no POSIX users to drop to
     TempDir dir;
     SetUpFiles(dir);
     const std::vector<std::string> before = dir.List();
@@ -205,6 +206,7 @@ TEST(FailureReasons, Mapforge) {
                     false},
                });
   // The table goes to the current directory: a read-only one refuses it.
+  if (TargetIsWindows()) return;  // POSIX users and directory modes
   TempDir dir;
   SetUpFiles(dir);
   RunOptions options;
@@ -229,7 +231,11 @@ TEST(FailureReasons, FullDisk) {
   const std::string tail = "Error writing out.lst\r\n";
   ASSERT_GE(run.out.size(), tail.size());
   EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
-  EXPECT_EQ(run.err, "bookvert: out.lst: File too large\n");
+  // The limit is POSIX's: Wine reports it to a Windows program as a device
+  // failure, with another reason.
+  if (!TargetIsWindows()) {
+    EXPECT_EQ(run.err, "bookvert: out.lst: File too large\n");
+  }
   EXPECT_EQ(run.status, 4);
   EXPECT_EQ(ReadFile(dir / "out.lst"), "old listing");
 }

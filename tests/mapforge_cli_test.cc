@@ -12,7 +12,7 @@
 namespace kv::test {
 namespace {
 
-const std::string kMapforge = KV_MAPFORGE;
+const std::string kMapforge = ProgramPath("KV_MAPFORGE", KV_MAPFORGE);
 const std::string kBanner =
     "\r\nWindows XLAT file to Korvane XLT file Converter\r\nVersion 1.0\r\n\r\n";
 const std::string kUsage = "Usage:\r\n  Mapforge <xlat###.bin>\r\n";
@@ -130,7 +130,7 @@ TEST(MapforgeCli, ReadOnlyInputConverts) {
   const std::string input = XlatFile(866, TableWith(10, '\x0D'));
   WriteFile(dir / "xlat.bin", input, 0444);
   RunOptions options;
-  options.as_nobody = true;
+  options.as_nobody = !TargetIsWindows();  // Windows has no POSIX users
   RunResult run = Mapforge(dir.path(), {"xlat.bin"}, options);
   EXPECT_EQ(run.out, kBanner + "Creating win866.xlt file.\r\nSuccessful.\r\n\r\n");
   EXPECT_EQ(run.status, 0);
@@ -152,7 +152,9 @@ TEST(MapforgeCli, RuntimeErrorsStopAtTheFailingOperation) {
     int status;
   } cases[] = {
       {"missing input", "missing.bin", false, "Runtime error 002 at 0002:0010.\r\n", 2},
-      {"missing directory", "nodir/xlat.bin", false, "Runtime error 002 at 0002:0010.\r\n", 2},
+      {"missing directory", "nodir/xlat.bin", false,
+       "Runtime error 00" + std::to_string(MissingDirectoryError()) + " at 0002:0010.\r\n",
+       MissingDirectoryError()},
       {"file as directory", "xlat.bin/x", false, "Runtime error 003 at 0002:0010.\r\n", 3},
       {"input is a directory", "subdir", false, "Runtime error 005 at 0002:0010.\r\n", 5},
       {"unreadable input", "secret.bin", true, "Runtime error 005 at 0002:0010.\r\n", 5},
@@ -163,6 +165,7 @@ TEST(MapforgeCli, RuntimeErrorsStopAtTheFailingOperation) {
   const std::string input = XlatFile(866, TableWith(10, '\x0D'));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.as_nobody && TargetIsWindows()) continue;  // no POSIX users to drop to
     TempDir dir;
     WriteFile(dir / "xlat.bin", input);
     WriteFile(dir / "secret.bin", input, 0);
@@ -191,6 +194,7 @@ TEST(MapforgeCli, TableNameTakenByADirectory) {
 
 // The table goes into the current directory, not beside the input.
 TEST(MapforgeCli, UnwritableCurrentDirectory) {
+  KV_SKIP_ON_WINDOWS("POSIX users and directory modes");
   TempDir dir;
   WriteFile(dir / "xlat.bin", XlatFile(866, IdentityTable()));
   ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
@@ -228,8 +232,10 @@ TEST(MapforgeCli, ConsoleThatCannotBeWritten) {
   WriteFile(dir / "xlat.bin", XlatFile(866, IdentityTable()));
   RunOptions options;
   options.cwd = dir.path();
-  RunResult run = RunProgram(
-      "/bin/sh", {"-c", "exec \"$0\" \"$@\" >/dev/full", kMapforge, "xlat.bin"}, options);
+  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
+  for (const std::string& word : ProgramCommand(kMapforge)) args.push_back(word);
+  args.push_back("xlat.bin");
+  RunResult run = RunProgram("/bin/sh", args, options);
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"xlat.bin"});
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <optional>
 
@@ -14,7 +15,7 @@
 namespace kv::test {
 namespace {
 
-const std::string kTabflip = KV_TABFLIP;
+const std::string kTabflip = ProgramPath("KV_TABFLIP", KV_TABFLIP);
 
 const std::string kBanner = "\n\rTabflip 1.0\n\r\r\n";
 const std::string kBannerInColour = "\n\r\x1b[93mTabflip 1.0\x1b[0m\n\r\r\n";
@@ -63,14 +64,16 @@ TEST(TabflipCli, ReplacesAnExistingTableKeepingItsMode) {
   WriteFile(dir / "out.xlt", "old table, longer than the new one", 0600);
   EXPECT_EQ(Tabflip(dir, {"in.xlt", "out.xlt"}).status, 0);
   EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80");
-  EXPECT_EQ(ModeOf(dir / "out.xlt"), 0600u);
+  if (!TargetIsWindows()) {  // POSIX modes only
+    EXPECT_EQ(ModeOf(dir / "out.xlt"), 0600u);
+  }
 }
 
 TEST(TabflipCli, AReadOnlyTableCanBeReversed) {
   TempDir dir;
   WriteFile(dir / "in.xlt", Hex("80 41"), 0444);
   RunOptions options;
-  options.as_nobody = true;
+  options.as_nobody = !TargetIsWindows();  // Windows has no POSIX users
   RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
   EXPECT_EQ(run.err, kBanner + kOk);
   EXPECT_EQ(run.status, 0);
@@ -88,6 +91,23 @@ TEST(TabflipCli, NamesAreUsedAsTyped) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ToHex(ReadFile(dir / "sub/reversed-table.xlt")), "41 80");
   EXPECT_EQ(ReadFile(dir / "sub/reversed.xlt"), "untouched");
+}
+
+// Names beyond ASCII and the DOS code pages: on Windows the programs take
+// them from the UTF-16 command line and open them with the wide API (Wine
+// needs a UTF-8 locale to pass them on).
+TEST(TabflipCli, NamesInFullUnicode) {
+  TempDir dir;
+  const std::string input = "таблица-表.xlt";
+  const std::string output = "обратная-ελ.xlt";
+  WriteFile(dir / input, Hex("80 41 81 42"));
+  RunOptions options;
+  options.env["LC_ALL"] = "C.UTF-8";
+  RunResult run = Tabflip(dir, {input, output}, options);
+  EXPECT_EQ(run.err, kBanner + kOk);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / output)), "41 80 42 81");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{output, input}));
 }
 
 TEST(TabflipCli, UsageForAnyOtherNumberOfArguments) {
@@ -127,7 +147,10 @@ TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
     options.env = c.env;
     options.unset_env = c.unset_env;
     RunResult run = RunProgram(kTabflip, {}, options);
-    EXPECT_EQ(ToHex(run.err), ToHex(kBanner + c.usage));
+    // On Windows the console's output code page decides, not the locale;
+    // with no console at all (Wine writing to pipes) it is code page 866.
+    const std::string& usage = TargetIsWindows() ? kUsageText : c.usage;
+    EXPECT_EQ(ToHex(run.err), ToHex(kBanner + usage));
     EXPECT_EQ(run.status, 0);
   }
 }
@@ -138,10 +161,15 @@ TEST(TabflipCli, RefusesOneFileAsInputAndOutput) {
   struct Case {
     const char* input;
     const char* output;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"t.xlt", "t.xlt"},    {"new.xlt", "new.xlt"}, {"t.xlt", "./t.xlt"},
       {"t.xlt", "link.xlt"}, {"sym.xlt", "t.xlt"},
   };
+  if (TargetIsWindows()) {
+    // Names that differ in case or in the separator name one file there.
+    cases.insert(cases.end(), {{"t.xlt", "T.XLT"}, {"t.xlt", ".\\t.xlt"}});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.input) + " " + c.output);
     TempDir dir;
@@ -194,6 +222,9 @@ TEST(TabflipCli, ScreenBytes) {
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Under Wine a terminal becomes a console window that Wine draws with
+    // its own sequences: only the bytes through a pipe can be compared.
+    if (c.terminal && TargetIsWindows()) continue;
     TempDir dir;
     WriteFile(dir / "in.xlt", Hex("80 41"));
     RunOptions options;
@@ -207,6 +238,48 @@ TEST(TabflipCli, ScreenBytes) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.status, c.status);
+  }
+}
+
+// Colour on a console, loosely: Wine draws its console on a terminal with
+// sequences of its own, so that only the colours of the texts and their end
+// can be looked for, not the exact bytes (ScreenBytes has those on POSIX).
+TEST(TabflipCli, ColourOnlyOnAConsoleWithoutNoColor) {
+  struct Case {
+    const char* name;
+    bool terminal;
+    std::optional<std::string> no_color;
+    bool coloured;
+  } cases[] = {
+      {"terminal", true, std::nullopt, true},
+      {"terminal, NO_COLOR=1", true, "1", false},
+      {"pipe", false, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.xlt", Hex("80 41"));
+    RunOptions options;
+    options.stderr_to_pty = c.terminal;
+    if (c.no_color) {
+      options.env["NO_COLOR"] = *c.no_color;
+    } else {
+      options.unset_env.push_back("NO_COLOR");
+    }
+    RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
+    EXPECT_EQ(run.status, 0);
+    const bool banner_coloured = run.err.find("\x1b[93mTabflip 1.0\x1b[0m") != std::string::npos;
+    const bool ok_coloured = run.err.find("\x1b[32mOk...\x1b[0m") != std::string::npos;
+    EXPECT_EQ(banner_coloured, c.coloured) << ToHex(run.err);
+    EXPECT_EQ(ok_coloured, c.coloured) << ToHex(run.err);
+    // No colour at all where there is none to show: ESC [ and a digit.
+    bool any_colour = false;
+    for (std::size_t at = run.err.find("\x1b["); at != std::string::npos;
+         at = run.err.find("\x1b[", at + 1)) {
+      any_colour = any_colour || (at + 2 < run.err.size() &&
+                                  std::isdigit(static_cast<unsigned char>(run.err[at + 2])) != 0);
+    }
+    EXPECT_EQ(any_colour, c.coloured) << ToHex(run.err);
   }
 }
 
@@ -267,6 +340,7 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.as_nobody && TargetIsWindows()) continue;  // no POSIX users to drop to
     TempDir dir;
     WriteFile(dir / "in.xlt", Hex("80 41"));
     WriteFile(dir / "out.xlt", "old table");
@@ -310,7 +384,11 @@ TEST(TabflipCli, FullDiskIsRuntimeError101) {
     options.file_size_limit = 64 * 1024;
     options.ignore_sigxfsz = true;
     RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
-    EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
+    // The limit is POSIX's: Wine reports it to a Windows program as a
+    // device failure, with another reason.
+    if (!TargetIsWindows()) {
+      EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
+    }
     EXPECT_EQ(run.out, RuntimeError(c.message));
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
@@ -424,7 +502,8 @@ TEST(TabflipCli, RealMapforgeTableReversedTwice) {
   WriteFile(dir / "xlat866.bin", ReadFile(KV_SOURCE_DIR "/examples/xlat866.bin"));
   RunOptions options;
   options.cwd = dir.path();
-  ASSERT_EQ(RunProgram(KV_MAPFORGE, {"xlat866.bin"}, options).status, 0);
+  ASSERT_EQ(RunProgram(ProgramPath("KV_MAPFORGE", KV_MAPFORGE), {"xlat866.bin"}, options).status,
+            0);
   const std::string table = ReadFile(dir / "win866.xlt");
   ASSERT_EQ(table.size(), 2u * 128);  // every code from 128 to 255 changes
   ASSERT_EQ(Tabflip(dir, {"win866.xlt", "866win.xlt"}).status, 0);

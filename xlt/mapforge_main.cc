@@ -1,11 +1,13 @@
 #include <unistd.h>
 
 #include "common/console.h"
+#include "common/platform.h"
 #include "common/standard_streams.h"
 #include "xlt/mapforge_run.h"
 
 int main(int argc, char** argv) {
   kv::GuardStandardStreams();
+  const kv::Arguments arguments(argc, argv);
   kv::Console console(STDOUT_FILENO);
-  return kv::xlt::RunMapforge(argc, argv, console);
+  return kv::xlt::RunMapforge(arguments.count(), arguments.values(), console);
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/charset.h"
 #include "common/input_file.h"
 #include "common/program_info.h"
 #include "common/runtime_error.h"
@@ -167,7 +166,5 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   stop.FlushScreen();
   return status;
 }
-
-bool LocaleUsesUtf8() { return NamesUtf8(LocaleCharset()); }
 
 }  // namespace kv::xlt

@@ -29,10 +29,6 @@ struct TabflipSetting {
 // Returns the exit status, or ends the process on a failed file operation.
 int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting);
 
-// Whether the user's locale (LC_ALL, LC_CTYPE, LANG) uses UTF-8. Leaves the
-// program in the C locale.
-bool LocaleUsesUtf8();
-
 }  // namespace kv::xlt
 
 #endif  // KV_XLT_TABFLIP_RUN_H_

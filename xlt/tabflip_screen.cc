@@ -1,11 +1,10 @@
 #include "xlt/tabflip_screen.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "common/dos_text.h"
+#include "common/platform.h"
 
 namespace kv::xlt {
 namespace {
@@ -60,7 +59,7 @@ void Screen::Restore() { Show(Attribute{}); }
 
 bool ScreenShowsColour(int fd) {
   const char* no_colour = std::getenv("NO_COLOR");
-  return ::isatty(fd) == 1 && (no_colour == nullptr || *no_colour == '\0');
+  return IsConsole(fd) && (no_colour == nullptr || *no_colour == '\0');
 }
 
 }  // namespace kv::xlt

@@ -109,6 +109,46 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+std::string ProgramPath(const char* variable, const std::string& built) {
+  const char* path = std::getenv(variable);
+  return path != nullptr && *path != '\0' ? path : built;
+}
+
+bool TargetIsWindows() {
+  const char* target = std::getenv("KV_TARGET");
+  return target != nullptr && std::string_view(target) == "windows";
+}
+
+std::string NullDevice() { return TargetIsWindows() ? "NUL" : "/dev/null"; }
+std::string StdoutDevice() { return TargetIsWindows() ? "CON" : "/dev/stdout"; }
+int MissingDirectoryError() { return TargetIsWindows() ? 3 : 2; }
+
+std::vector<int> InterruptingSignals(std::vector<int> posix) {
+  if (TargetIsWindows()) return {SIGINT};
+  return posix;
+}
+
+bool EndedByInterrupt(const RunResult& run, int signal_number) {
+  constexpr int kControlCExitLowByte = 0x3A;  // of STATUS_CONTROL_C_EXIT
+  if (TargetIsWindows()) return run.signal == 0 && run.status == kControlCExitLowByte;
+  return run.signal == signal_number;
+}
+
+std::vector<std::string> ProgramCommand(const std::string& program) {
+  std::vector<std::string> words;
+  // Only the programs under test need the runner; a shell or a sample
+  // generator runs as it is.
+  bool under_test = false;
+  for (const char* variable : {"KV_BOOKVERT", "KV_MAPFORGE", "KV_TABFLIP"}) {
+    under_test = under_test || ProgramPath(variable, "") == program;
+  }
+  const char* runner = under_test ? std::getenv("KV_RUNNER") : nullptr;
+  std::istringstream text(runner != nullptr ? runner : "");
+  for (std::string word; text >> word;) words.push_back(word);
+  words.push_back(program);
+  return words;
+}
+
 namespace {
 
 [[noreturn]] void ChildFail(const char* what) {
@@ -234,9 +274,14 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   static NobodyCopies nobody_copies;
   const std::string path =
       options.as_nobody && ::geteuid() == 0 ? nobody_copies.For(program) : program;
+  // A runner takes the program's place and gets it as its first argument.
+  std::vector<std::string> words = ProgramCommand(path);
+  const std::string executable = words.front();
+  if (words.size() == 1) words.front() = program;  // argv[0] as given
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.reserve(words.size() + 1);
+  for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
   pid_ = ::fork();
@@ -244,7 +289,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   if (pid_ == 0) {
     if (options.stderr_to_pty || options.stdout_to_pty) ::setsid();
     SetUpChild(options, out_pipe[1], err_pipe[1]);
-    ::execv(path.c_str(), argv.data());
+    ::execvp(executable.c_str(), argv.data());
     ChildFail("exec");
   }
   ::close(out_pipe[1]);

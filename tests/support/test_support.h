@@ -45,6 +45,35 @@ void WriteFile(const std::string& path, std::string_view bytes, mode_t mode = 06
 bool Exists(const std::string& path);
 mode_t ModeOf(const std::string& path);
 
+// The programs under test. The black-box tests run the programs built beside
+// them, or, when the environment names them, others: KV_BOOKVERT,
+// KV_MAPFORGE and KV_TABFLIP give their paths, KV_RUNNER a command that runs
+// them (words split at spaces, e.g. "wine"), and KV_TARGET=windows says they
+// are Windows programs. The same case tables then test the Windows builds
+// under Wine.
+std::string ProgramPath(const char* variable, const std::string& built);
+// Whether the programs under test are Windows programs.
+bool TargetIsWindows();
+// The names of the null device and of standard output as a file, as the
+// programs under test know them (/dev/null and /dev/stdout, or NUL and CON).
+std::string NullDevice();
+std::string StdoutDevice();
+// The DOS error number for a name whose path leads nowhere (a directory that
+// does not exist, an empty name): 2 (file not found, as POSIX says ENOENT)
+// on POSIX, 3 (path not found) on Windows.
+int MissingDirectoryError();
+// The command line that runs `program`: for a program under test the
+// runner's words, then `program`; for any other `program` alone.
+std::vector<std::string> ProgramCommand(const std::string& program);
+
+// Skips the rest of a test that has no meaning on Windows (POSIX permission
+// bits, users, signals, symbolic links, resource limits) when the programs
+// under test are Windows programs.
+#define KV_SKIP_ON_WINDOWS(what)                                                            \
+  do {                                                                                      \
+    if (::kv::test::TargetIsWindows()) GTEST_SKIP() << "no meaning on Windows: " << (what); \
+  } while (false)
+
 // The unprivileged user and group the tests drop to when run as root.
 inline constexpr uid_t kNobody = 65534;
 
@@ -68,6 +97,14 @@ struct RunResult {
   int status = -1;  // exit status, or -1 when a signal ended the process
   int signal = 0;   // the signal that ended the process, or 0
 };
+
+// The signals of `posix` that a test can interrupt a run with: on Windows
+// only SIGINT, which Wine hands to the program as Ctrl-C.
+std::vector<int> InterruptingSignals(std::vector<int> posix);
+// Whether `run` ended as a run interrupted by `signal_number` ends: killed
+// by it on POSIX; on Windows ended by Ctrl-C with STATUS_CONTROL_C_EXIT, of
+// which Wine passes on the low byte.
+bool EndedByInterrupt(const RunResult& run, int signal_number);
 
 // A program started in the background; Wait() collects what it printed.
 class Process {

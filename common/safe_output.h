@@ -29,6 +29,17 @@
 //    open for writing, and a device that cannot be opened for writing (a
 //    socket), are refused by Open();
 //  - a directory is refused by Open() with EISDIR, an empty name with ENOENT.
+//
+// Writing: the bytes are gathered in blocks (block_writer.h). The first block
+// of a temporary file is written when the next is begun or at the commit;
+// from the second on, a thread of its own writes them while the conversion
+// goes on, and starts them on their way to the disk. A failed write is kept
+// and reported by error() once the converting thread has seen it, by
+// Settle() at once, and by Commit() in any case; the target is then left
+// alone. The caught signals (exit_signals.h) find the main thread, except
+// those the writing thread's own write raises (SIGXFSZ past the file size
+// limit), whose handler removes the temporary file all the same. Commit()
+// and an abandoned output wait for that thread before they go on.
 #ifndef KV_COMMON_SAFE_OUTPUT_H_
 #define KV_COMMON_SAFE_OUTPUT_H_
 

@@ -1,14 +1,17 @@
 // Black-box tests of the tabflip executable: the exact screen (standard
 // error) and standard output bytes, exit status, output bytes, and files left
 // untouched when a run fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <optional>
+#include <thread>
 
 #include "tests/support/test_support.h"
 
@@ -429,7 +432,9 @@ TEST(TabflipCli, FullDiskInEveryBlockOfALargeTable) {
       EXPECT_EQ(run.status, 0) << run.out;
       continue;
     }
-    EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
+    if (!TargetIsWindows()) {  // see FullDiskIsRuntimeError101
+      EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
+    }
     EXPECT_EQ(run.out, RuntimeError(c.message));
     EXPECT_EQ(run.status, 101);
     EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
@@ -440,6 +445,7 @@ TEST(TabflipCli, FullDiskInEveryBlockOfALargeTable) {
 // The writing thread's write past the limit raises SIGXFSZ there: the
 // handler still removes the temporary file, and the signal ends the run.
 TEST(TabflipCli, FileSizeSignalInALaterBlockRemovesTheTemporaryFile) {
+  if (TargetIsWindows()) GTEST_SKIP() << "signals are POSIX's";
   TempDir dir;
   std::string table;
   while (table.size() < 1024 * 1024) table += Hex("80 41");
@@ -451,6 +457,52 @@ TEST(TabflipCli, FileSizeSignalInALaterBlockRemovesTheTemporaryFile) {
   EXPECT_EQ(run.signal, SIGXFSZ);
   EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+}
+
+// A signal to the process while the writing thread has blocks on their
+// way: the handler runs on the main thread, removes the temporary file and
+// the signal ends the run. The table comes through a FIFO the test holds
+// open, so the run waits half-way.
+TEST(TabflipCli, SignalWhileBlocksAreWrittenRemovesTheTemporaryFile) {
+  if (TargetIsWindows()) GTEST_SKIP() << "signals and FIFOs are POSIX's";
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "in.xlt").c_str(), 0644), 0);
+    WriteFile(dir / "out.xlt", "old table");
+    RunOptions options;
+    options.cwd = dir.path();
+    Process process(kTabflip, {"in.xlt", "out.xlt"}, options);
+    const int fifo = ::open((dir / "in.xlt").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    std::string part;
+    while (part.size() < 1024 * 1024) part += Hex("80 41");
+    for (std::size_t done = 0; done < part.size();) {
+      const ssize_t wrote = ::write(fifo, part.data() + done, part.size() - done);
+      ASSERT_GT(wrote, 0);
+      done += static_cast<std::size_t>(wrote);
+    }
+    // Wait until the temporary file holds more than the first block.
+    std::string temporary;
+    for (int tries = 0; tries < 500; ++tries) {
+      for (const std::string& name : dir.List()) {
+        if (name != "in.xlt" && name != "out.xlt") temporary = name;
+      }
+      struct stat info;
+      if (!temporary.empty() && ::stat((dir / temporary).c_str(), &info) == 0 &&
+          info.st_size > 256 * 1024) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(temporary.empty());
+    process.Signal(signal_number);
+    RunResult run = process.Wait();
+    ::close(fifo);
+    EXPECT_EQ(run.signal, signal_number);
+    EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+  }
 }
 
 // Tables of the shape Mapforge writes: the codes 0 to 31 that change, then

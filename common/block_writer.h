@@ -25,7 +25,7 @@ namespace kv {
 
 class BlockWriter {
  public:
-  static constexpr std::size_t kBlockSize = 256 * 1024;
+  static constexpr std::size_t kBlockSize = 512 * 1024;
   // One block being filled, the others on their way to the file.
   static constexpr int kBlocks = 3;
 

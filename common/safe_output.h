@@ -58,6 +58,9 @@ namespace kv {
 class SafeOutputFile : public SeekableSink {
  public:
   using ByteSink::Write;
+  // Bytes gathered before they are handed to the writer; larger writes go
+  // on at once.
+  static constexpr std::size_t kFlushAt = 256 * 1024;
 
   SafeOutputFile();
   // Removes the temporary file of an output that was not committed.

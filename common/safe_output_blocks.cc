@@ -11,18 +11,20 @@ namespace kv {
 namespace {
 
 constexpr std::size_t kBlockSize = BlockWriter::kBlockSize;
+static_assert(SafeOutputFile::kFlushAt <= kBlockSize, "a block holds what is buffered");
 
 }  // namespace
 
-// The blocks break where a plain buffer's flushes would: a write that does
-// not fit hands over what is buffered, and one of a block or more goes out
-// whole, so that the bytes still buffered at the commit are the same.
+// The blocks break where a plain buffer of kFlushAt bytes would flush: a
+// write that does not fit hands over what is buffered, and one of kFlushAt
+// bytes or more goes out whole (in one block, as the phone book compiler's
+// flushes do), so that the bytes still buffered at the commit are the same.
 void SafeOutputFile::Write(const void* data, std::size_t count) {
   if (count == 0) return;  // an empty text may come with no buffer at all
   if (error_ != 0 || fd_ < 0) return Fail(EBADF);
-  if (buffered_ + count > kBlockSize && HandBlock() != 0) return;
+  if (buffered_ + count > kFlushAt && HandBlock() != 0) return;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  if (count < kBlockSize) {
+  if (count < kFlushAt) {
     std::memcpy(writer_.block() + buffered_, bytes, count);
     buffered_ += count;
     return;

@@ -225,7 +225,7 @@ TEST(SafeOutputFile, PatchesBlocksOnTheirWayToTheFile) {
 // fails, the target keeps its bytes and no temporary file is left.
 // Settle() reports the failure exactly when it lies in a block handed over.
 TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
-  constexpr std::uint64_t kBlock = BlockWriter::kBlockSize;
+  constexpr std::uint64_t kBlock = SafeOutputFile::kFlushAt;
   const std::uint64_t limits[] = {0,          100,        kBlock - 1,     kBlock,
                                   kBlock + 1, 2 * kBlock, 3 * kBlock + 5, 6 * kBlock + 50};
   struct rlimit saved;
@@ -247,7 +247,9 @@ TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
     std::uint64_t written = 0;
     std::uint64_t handed = 0;  // what a plain buffer would have flushed by now
     for (int i = 0; written < 6 * kBlock + 100; ++i) {
-      const std::size_t size = i % 7 == 6 ? kBlock + 10 : 1000;
+      // Short writes, writes of a block and more, one of more than a
+      // writer's block.
+      const std::size_t size = i == 12 ? 3 * kBlock : i % 7 == 6 ? kBlock + 10 : 1000;
       if (written - handed + size > kBlock) handed = written;
       written += size;
       if (size >= kBlock) handed = written;

@@ -6,27 +6,23 @@
 #include <string>
 
 namespace kv {
-namespace {
 
-// Upper case, with '-' and '_' left out: "utf_8" and "UTF8" become "UTF8".
-std::string Folded(std::string_view name) {
+std::string FoldedCharsetName(std::string_view charset) {
   std::string folded;
-  for (char c : name) {
+  for (char c : charset) {
     if (c == '-' || c == '_') continue;
     folded += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return folded;
 }
 
-}  // namespace
-
 bool NamesCodePage(std::string_view charset, int code_page) {
   const std::string number = std::to_string(code_page);
-  const std::string folded = Folded(charset);
+  const std::string folded = FoldedCharsetName(charset);
   return folded == number || folded == "CP" + number || folded == "IBM" + number;
 }
 
-bool NamesUtf8(std::string_view charset) { return Folded(charset) == "UTF8"; }
+bool NamesUtf8(std::string_view charset) { return FoldedCharsetName(charset) == "UTF8"; }
 
 std::string CodePointText(char32_t code_point) {
   char text[16];

@@ -50,6 +50,10 @@ std::unique_ptr<CharsetConverter> OpenToCodePage(std::string_view charset, int c
 // A converter from DOS code page `code_page` to `charset`, or nullptr.
 std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_view charset);
 
+// A character set's name in upper case without '-' and '_', for comparing
+// names as people write them: "utf_8" and "UTF8" both become "UTF8".
+std::string FoldedCharsetName(std::string_view charset);
+
 // Whether `charset` names DOS code page `code_page` ("CP866", "IBM866",
 // "866"), letter case aside.
 bool NamesCodePage(std::string_view charset, int code_page);

@@ -13,15 +13,6 @@
 namespace kv {
 namespace {
 
-std::string Folded(std::string_view name) {
-  std::string folded;
-  for (char c : name) {
-    if (c == '-' || c == '_') continue;
-    folded += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return folded;
-}
-
 // The digits at the end of `text` after `prefix`, or 0.
 UINT NumberAfter(const std::string& text, const std::string& prefix) {
   if (text.compare(0, prefix.size(), prefix) != 0 || text.size() == prefix.size()) return 0;
@@ -34,7 +25,7 @@ UINT NumberAfter(const std::string& text, const std::string& prefix) {
 // The Windows code page of a character set's name, or 0 when Windows has
 // none for it.
 UINT CodePageOf(std::string_view charset) {
-  const std::string name = Folded(charset);
+  const std::string name = FoldedCharsetName(charset);
   UINT number = 0;
   if (name == "UTF8") {
     number = CP_UTF8;

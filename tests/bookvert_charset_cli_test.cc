@@ -8,22 +8,15 @@
 #include "common/charset.h"
 #include "phonebook/bookvert_run.h"
 #include "phonebook/phonebook_format.h"
+#include "tests/bookvert_cli.h"
 #include "tests/phonebook_fixtures.h"
 
 namespace kv::test {
 namespace {
 
-const std::string kBookvert = ProgramPath("KV_BOOKVERT", KV_BOOKVERT);
-const std::string kBanner = "\r\n*** Bookvert v1.1 ***\r\n";
-const std::string kUsage = DosLines({
-    "Usage:",
-    "  Bookvert infile [outfile] [-R]",
-    "  infile  - KV phonebook",
-    "  outfile - output plain text file",
-    "  -R  - reverse key:",
-    "    infile  - text file, produced by Bookvert",
-    "    outfile - KV phonebook",
-});
+const std::string& kBookvert = BookvertPath();
+const std::string& kBanner = kBookvertBanner;
+const std::string& kUsage = kBookvertUsage;
 
 // Code page 866 and UTF-8 spellings of the same names.
 const std::string kFamily866 = Hex("91 A5 AC EC EF");                  // Семья
@@ -33,12 +26,6 @@ const std::string kIvanUtf8 = Hex("D0 98 D0 B2 D0 B0 D0 BD");          // Ива
 const std::string kCafe437 = Hex("'Caf' 82");                          // Café
 const std::string kCafeUtf8 = Hex("'Caf' C3 A9");                      // Café
 const std::string kEmDash = Hex("E2 80 94");                           // —
-
-RunResult Bookvert(const TempDir& dir, const std::vector<std::string>& args,
-                   RunOptions options = {}) {
-  options.cwd = dir.path();
-  return RunProgram(kBookvert, args, options);
-}
 
 struct Entry {
   std::string name;

@@ -1,5 +1,7 @@
 // Black-box tests of the bookvert executable, both directions: exact console
 // bytes, exit status, output bytes, and files left untouched when a run fails.
+#include "tests/bookvert_cli.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,23 +19,9 @@
 namespace kv::test {
 namespace {
 
-const std::string kBookvert = ProgramPath("KV_BOOKVERT", KV_BOOKVERT);
-const std::string kBanner = "\r\n*** Bookvert v1.1 ***\r\n";
-const std::string kUsage = DosLines({
-    "Usage:",
-    "  Bookvert infile [outfile] [-R]",
-    "  infile  - KV phonebook",
-    "  outfile - output plain text file",
-    "  -R  - reverse key:",
-    "    infile  - text file, produced by Bookvert",
-    "    outfile - KV phonebook",
-});
-
-RunResult Bookvert(const TempDir& dir, const std::vector<std::string>& args,
-                   RunOptions options = {}) {
-  options.cwd = dir.path();
-  return RunProgram(kBookvert, args, options);
-}
+const std::string& kBookvert = BookvertPath();
+const std::string& kBanner = kBookvertBanner;
+const std::string& kUsage = kBookvertUsage;
 
 TEST(BookvertArguments, WalkOfTheCommandLine) {
   struct Case {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "common/version.h"
+#include "tests/bookvert_cli.h"
 #include "tests/phonebook_fixtures.h"
 #include "tests/xlat_fixtures.h"
 
@@ -14,7 +15,6 @@ namespace {
 const std::string kBookvert = ProgramPath("KV_BOOKVERT", KV_BOOKVERT);
 const std::string kMapforge = ProgramPath("KV_MAPFORGE", KV_MAPFORGE);
 const std::string kTabflip = ProgramPath("KV_TABFLIP", KV_TABFLIP);
-const std::string kBookvertBanner = "\r\n*** Bookvert v1.1 ***\r\n";
 const std::string kMapforgeBanner =
     "\r\nWindows XLAT file to Korvane XLT file Converter\r\nVersion 1.0\r\n\r\n";
 

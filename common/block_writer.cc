@@ -5,7 +5,8 @@
 
 namespace kv {
 
-BlockWriter::BlockWriter(WriteFunction write) : write_(std::move(write)) {
+BlockWriter::BlockWriter(WriteFunction write, PatchFunction patch)
+    : write_(std::move(write)), patch_(std::move(patch)) {
   for (auto& block : blocks_) block.reset(new std::uint8_t[kBlockSize]);
 }
 
@@ -23,10 +24,35 @@ void BlockWriter::Start(std::function<void()> on_thread) {
 // only the caller's. Either way the first one stays.
 void BlockWriter::WriteBlock(const std::uint8_t* data, std::size_t count) {
   if (error() != 0 || count == 0) return;
-  if (int error = write_(data, count)) {
-    int none = 0;
-    error_.compare_exchange_strong(none, error, std::memory_order_acq_rel);
+  KeepFirstError(write_(data, count));
+}
+
+void BlockWriter::KeepFirstError(int error) {
+  int none = 0;
+  if (error != 0) error_.compare_exchange_strong(none, error, std::memory_order_acq_rel);
+}
+
+void BlockWriter::Patch(std::uint64_t offset, const void* data, std::size_t count) {
+  assert(offset + count <= handed_);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queued_ > 0) {
+      const int last = (filling_ + kBlocks - 1) % kBlocks;
+      patches_[last].push_back({offset, std::vector<std::uint8_t>(bytes, bytes + count)});
+      return;
+    }
   }
+  // Every block is written, and the writing thread waits for the next.
+  if (error() == 0) KeepFirstError(patch_(offset, bytes, count));
+}
+
+void BlockWriter::ApplyPatches(std::vector<PendingPatch>& patches) {
+  for (const PendingPatch& patch : patches) {
+    if (error() != 0) break;
+    KeepFirstError(patch_(patch.offset, patch.bytes.data(), patch.bytes.size()));
+  }
+  patches.clear();
 }
 
 void BlockWriter::Hand(std::size_t count) {
@@ -56,6 +82,16 @@ void BlockWriter::Run() {
     if (!discard_) {
       lock.unlock();
       WriteBlock(blocks_[index].get(), count);
+      lock.lock();
+    }
+    // Patches may come while those taken are applied: the block counts as
+    // unwritten until none is left.
+    while (!patches_[index].empty()) {
+      std::vector<PendingPatch> patches = std::move(patches_[index]);
+      patches_[index].clear();
+      if (discard_) continue;
+      lock.unlock();
+      ApplyPatches(patches);
       lock.lock();
     }
     written_ += count;

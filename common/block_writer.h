@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kv {
 
@@ -32,7 +33,11 @@ class BlockWriter {
   // Writes `count` bytes at the end of the output; returns 0 or an errno.
   using WriteFunction = std::function<int(const std::uint8_t* data, std::size_t count)>;
 
-  explicit BlockWriter(WriteFunction write);
+  // Overwrites `count` bytes at `offset`, written before; returns 0 or an errno.
+  using PatchFunction =
+      std::function<int(std::uint64_t offset, const std::uint8_t* data, std::size_t count)>;
+
+  BlockWriter(WriteFunction write, PatchFunction patch);
   // Drops the blocks not written yet and waits for the one being written.
   ~BlockWriter();
   BlockWriter(const BlockWriter&) = delete;
@@ -49,6 +54,10 @@ class BlockWriter {
   void Hand(std::size_t count);
   // Bytes handed over so far.
   std::uint64_t handed() const { return handed_; }
+  // Overwrites bytes handed over before: at once when every block is
+  // written, else once the last block handed over is (patches keep their
+  // order). The converting thread never waits for it.
+  void Patch(std::uint64_t offset, const void* data, std::size_t count);
 
   // Waits until the first `count` bytes handed over are in the file, or a
   // write failed. Returns 0 or the errno of the first failure.
@@ -67,17 +76,25 @@ class BlockWriter {
   void Run();
   void WriteBlock(const std::uint8_t* data, std::size_t count);
   void Stop(bool discard);
+  void KeepFirstError(int error);
+  struct PendingPatch {
+    std::uint64_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+  void ApplyPatches(std::vector<PendingPatch>& patches);
 
   WriteFunction write_;
+  PatchFunction patch_;
   std::unique_ptr<std::uint8_t[]> blocks_[kBlocks];
   std::size_t sizes_[kBlocks] = {};
   int filling_ = 0;           // the converting thread's block
   std::uint64_t handed_ = 0;  // the converting thread's count
   std::mutex mutex_;          // guards what follows, and error_'s first store
   std::condition_variable changed_;
-  int next_ = 0;               // the next block to write
-  int queued_ = 0;             // blocks handed over and not written
-  std::uint64_t written_ = 0;  // bytes written (or dropped after a failure)
+  std::vector<PendingPatch> patches_[kBlocks];  // applied after each block
+  int next_ = 0;                                // the next block to write
+  int queued_ = 0;                              // blocks handed over and not written
+  std::uint64_t written_ = 0;                   // bytes written (or dropped after a failure)
   bool stopping_ = false;
   bool discard_ = false;
   std::atomic<int> error_{0};

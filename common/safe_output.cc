@@ -87,8 +87,10 @@ bool IsWritableStream(int fd) {
 }  // namespace
 
 SafeOutputFile::SafeOutputFile()
-    : writer_([this](const std::uint8_t* data, std::size_t count) { return Append(data, count); }) {
-}
+    : writer_([this](const std::uint8_t* data, std::size_t count) { return Append(data, count); },
+              [this](std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
+                return WriteAllAt(fd_, data, count, offset);
+              }) {}
 
 SafeOutputFile::~SafeOutputFile() {
   Abandon();

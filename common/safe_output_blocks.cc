@@ -63,8 +63,8 @@ void SafeOutputFile::PatchAt(std::uint64_t offset, const void* data, std::size_t
   if (offset < handed) {
     // Bytes handed over are patched in the file, once they are there.
     std::size_t in_file = static_cast<std::size_t>(std::min<std::uint64_t>(count, handed - offset));
-    if (int error = writer_.WaitWritten(offset + in_file)) return Fail(error);
-    if (int error = WriteAllAt(fd_, bytes, in_file, offset)) return Fail(error);
+    writer_.Patch(offset, bytes, in_file);
+    if (int error = writer_.error()) return Fail(error);
     bytes += in_file;
     offset += in_file;
     count -= in_file;

@@ -137,8 +137,10 @@ int ReadAt(HANDLE handle, std::uint8_t* buffer, std::size_t size, std::uint64_t 
 }  // namespace
 
 SafeOutputFile::SafeOutputFile()
-    : writer_([this](const std::uint8_t* data, std::size_t count) { return Append(data, count); }) {
-}
+    : writer_([this](const std::uint8_t* data, std::size_t count) { return Append(data, count); },
+              [this](std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
+                return WriteAllAt(fd_, data, count, offset);
+              }) {}
 
 SafeOutputFile::~SafeOutputFile() { Abandon(); }
 

@@ -34,6 +34,16 @@ struct Destination {
       return 0;
     };
   }
+  BlockWriter::PatchFunction PatchFunction() {
+    return [this](std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (offset + count > bytes.size()) return EINVAL;  // not written yet
+      if (calls++ == fail_at_call) return ENOSPC;
+      bytes.replace(static_cast<std::size_t>(offset), count, reinterpret_cast<const char*>(data),
+                    count);
+      return 0;
+    };
+  }
   std::string Bytes() {
     std::lock_guard<std::mutex> lock(mutex);
     return bytes;
@@ -67,7 +77,7 @@ TEST(BlockWriter, WritesEveryBlockInOrderOnEitherThread) {
       SCOPED_TRACE(std::to_string(threaded) + " " + std::to_string(slow));
       Destination to;
       to.slow = slow;
-      BlockWriter writer(to.Function());
+      BlockWriter writer(to.Function(), to.PatchFunction());
       bool ran_on_thread = false;
       if (threaded) writer.Start([&ran_on_thread] { ran_on_thread = true; });
       HandAll(writer, blocks);
@@ -93,7 +103,7 @@ TEST(BlockWriter, TheFirstFailureIsKeptAndLaterBlocksAreDropped) {
       SCOPED_TRACE(std::to_string(threaded) + " call " + std::to_string(call));
       Destination to;
       to.fail_at_call = static_cast<int>(call);
-      BlockWriter writer(to.Function());
+      BlockWriter writer(to.Function(), to.PatchFunction());
       if (threaded) writer.Start(nullptr);
       HandAll(writer, blocks);
       EXPECT_EQ(writer.Finish(), ENOSPC);
@@ -109,7 +119,7 @@ TEST(BlockWriter, TheFirstFailureIsKeptAndLaterBlocksAreDropped) {
 TEST(BlockWriter, WaitWrittenReturnsOnceTheBytesAreThere) {
   Destination to;
   to.slow = true;
-  BlockWriter writer(to.Function());
+  BlockWriter writer(to.Function(), to.PatchFunction());
   writer.Start(nullptr);
   HandAll(writer, SomeBlocks());
   for (std::uint64_t count : {std::uint64_t{1}, std::uint64_t{kBlock} + 17, writer.handed()}) {
@@ -122,7 +132,7 @@ TEST(BlockWriter, WaitWrittenReturnsOnceTheBytesAreThere) {
 TEST(BlockWriter, WaitWrittenReportsAFailureBeforeTheBytes) {
   Destination to;
   to.fail_at_call = 0;
-  BlockWriter writer(to.Function());
+  BlockWriter writer(to.Function(), to.PatchFunction());
   writer.Start(nullptr);
   HandAll(writer, SomeBlocks());
   EXPECT_EQ(writer.WaitWritten(writer.handed()), ENOSPC);
@@ -130,15 +140,48 @@ TEST(BlockWriter, WaitWrittenReportsAFailureBeforeTheBytes) {
   EXPECT_EQ(to.calls, 1);
 }
 
+// Patches of bytes handed over, written or still on their way, land after
+// the bytes they change, in their order: two patches of one place keep the
+// later one's bytes.
+TEST(BlockWriter, PatchesComeAfterTheBytesTheyChange) {
+  for (bool slow : {false, true}) {
+    SCOPED_TRACE(slow);
+    Destination to;
+    to.slow = slow;
+    BlockWriter writer(to.Function(), to.PatchFunction());
+    writer.Start(nullptr);
+    std::string expected;
+    for (int i = 0; i < 12; ++i) {
+      const std::string block(i % 3 == 0 ? 100 : kBlock, static_cast<char>('a' + i));
+      std::memcpy(writer.block(), block.data(), block.size());
+      writer.Hand(block.size());
+      expected += block;
+      // The first bytes of the block just handed (likely on its way), then
+      // the same place again, then bytes of the first block, long written.
+      const std::size_t start = expected.size() - block.size();
+      for (const char* patch : {"XYZ", "Q"}) {
+        writer.Patch(start, patch, std::strlen(patch));
+        expected.replace(start, std::strlen(patch), patch);
+      }
+      writer.Patch(5, "P", 1);
+      expected[5] = 'P';
+    }
+    EXPECT_EQ(writer.Finish(), 0);
+    EXPECT_TRUE(to.Bytes() == expected);
+  }
+}
+
 // An abandoned output stops at once: the block being written is finished,
 // those handed over after it are dropped.
 TEST(BlockWriter, CancelDropsWhatIsNotWritten) {
   std::atomic<int> calls{0};
-  BlockWriter writer([&calls](const std::uint8_t*, std::size_t) {
-    ++calls;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return 0;
-  });
+  BlockWriter writer(
+      [&calls](const std::uint8_t*, std::size_t) {
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return 0;
+      },
+      nullptr);
   writer.Start(nullptr);
   writer.Hand(kBlock);
   writer.Hand(kBlock);

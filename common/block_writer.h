@@ -61,10 +61,10 @@ class BlockWriter {
 
   // Waits until the first `count` bytes handed over are in the file, or a
   // write failed. Returns 0 or the errno of the first failure.
-  int WaitWritten(std::uint64_t count);
+  [[nodiscard]] int WaitWritten(std::uint64_t count);
   // Waits until everything handed over is written and stops the thread.
   // Returns 0 or the errno of the first failure.
-  int Finish();
+  [[nodiscard]] int Finish();
   // Drops what is not written yet, waits for the write under way and stops
   // the thread.
   void Cancel() { Stop(true); }

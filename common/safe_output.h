@@ -83,7 +83,7 @@ class SafeOutputFile : public SeekableSink {
   // Waits until every byte written so far, except those still buffered for
   // the commit, is in the file or has failed; returns error(). A failure is
   // then where a plain buffered file would have shown it.
-  int Settle();
+  [[nodiscard]] int Settle();
 
   // Puts the output in place. Returns 0, or the errno of the first failure
   // (of a write, flush, sync, close or the rename); the target is then
@@ -95,27 +95,27 @@ class SafeOutputFile : public SeekableSink {
   static void AbandonPending();
 
  private:
-  int OpenRegular(const std::string& path, bool exists, const struct stat& info);
-  int CheckReplaceable(const std::string& path, const struct stat& info);
-  int CreateTemporary(const std::string& base);
-  int OpenDevice(const std::string& path);
-  int OpenOwnStream(int descriptor);
-  int OpenSpool();
-  int MoveSpool();
+  [[nodiscard]] int OpenRegular(const std::string& path, bool exists, const struct stat& info);
+  [[nodiscard]] int CheckReplaceable(const std::string& path, const struct stat& info);
+  [[nodiscard]] int CreateTemporary(const std::string& base);
+  [[nodiscard]] int OpenDevice(const std::string& path);
+  [[nodiscard]] int OpenOwnStream(int descriptor);
+  [[nodiscard]] int OpenSpool();
+  [[nodiscard]] int MoveSpool();
   // Writes at the end of the file; called by the writer, on its thread once
   // it has one.
-  int Append(const std::uint8_t* data, std::size_t count);
+  [[nodiscard]] int Append(const std::uint8_t* data, std::size_t count);
   // Hands the filled block to the writer; returns error_.
-  int HandBlock();
+  [[nodiscard]] int HandBlock();
   // Lets the writer write on a thread of its own (where the system has one
   // for it).
   void StartWritingThread();
   // Hands over the rest and waits until all of it is written.
-  int FinishWriting();
+  [[nodiscard]] int FinishWriting();
   // Asks the kernel to start writing what has been appended (Linux only).
   void StartWriteback();
-  int CommitRegular();
-  int CommitDevice();
+  [[nodiscard]] int CommitRegular();
+  [[nodiscard]] int CommitDevice();
   void Abandon();
   void Fail(int error) {
     if (error_ == 0) error_ = error;

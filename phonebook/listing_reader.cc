@@ -4,14 +4,6 @@
 
 namespace kv::phonebook {
 
-bool ListingReader::Next() {
-  while (ReadPiece()) {
-    if (line_.empty() || line_[0] == ' ' || line_[0] == ';') continue;
-    return true;
-  }
-  return false;
-}
-
 bool ListingReader::ReadPiece() {
   line_ = {};
   // Once a read has run into the end of the text, no further read is made

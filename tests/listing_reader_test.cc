@@ -116,5 +116,32 @@ TEST(ListingReader, CountsPastSixteenBits) {
   EXPECT_EQ(got.end_number, 70001u);
 }
 
+// Short lines are read in place from a block of 64 bytes scanned once; the
+// lines here begin at every offset of such a block, and their ends (LF, CR LF,
+// a lone CR, a zero byte, the CR or LF alone at a block's edge) fall on every
+// offset too. Buffers of every size from one block to two, where blocks and
+// line ends cross refills, must read them as a buffer too small for a block
+// does.
+TEST(ListingReader, ShortLinesAtEveryOffsetOfABlock) {
+  const std::string kEnds[] = {"\n", "\r\n", "\r\r\n", "\rx\n", std::string("\0y\n", 3)};
+  std::string text;
+  for (std::size_t length = 0; length < 70; ++length) {
+    for (std::size_t end = 0; end < 5; ++end) {
+      text += (length % 7 == 0 ? ";" : "N") + std::string(length, static_cast<char>('a' + end));
+      text += kEnds[end];
+    }
+  }
+  text += "T: last\x1A\r\nN: after the end\r\n";
+  const Reading expected = test::ReadThrough(text, 5, ReadLines);
+  ASSERT_EQ(expected.lines.size(), 301u);  // 60 lengths of 70 are not comments
+  EXPECT_EQ(expected.lines.back(), std::make_pair(std::string("T: last"), std::uint64_t{351}));
+  for (std::size_t size = 64; size <= 128; ++size) {
+    EXPECT_EQ(ToDebugString(test::ReadThrough(text, size, ReadLines)), ToDebugString(expected))
+        << "a buffer of " << size << " bytes";
+  }
+  EXPECT_EQ(ToDebugString(test::ReadThrough(text, test::kLargeBuffer, ReadLines)),
+            ToDebugString(expected));
+}
+
 }  // namespace
 }  // namespace kv::phonebook

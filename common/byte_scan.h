@@ -39,6 +39,11 @@ class ByteBlock {
     }
     return mask;
   }
+  // The bytes equal to any of `values`.
+  template <typename... Values>
+  std::uint64_t EqualAny(Values... values) const {
+    return (Equal(static_cast<std::uint8_t>(values)) | ...);
+  }
   // Stores the block with the two bytes of each pair exchanged.
   void StoreSwapped(std::uint8_t* out) const {
     std::uint8_t swapped[kScanBlock];
@@ -72,6 +77,20 @@ class ByteBlock {
       const auto bits =
           static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lanes_[i], wanted)));
       mask |= std::uint64_t{bits} << (16 * i);
+    }
+    return mask;
+  }
+  // The compares of a lane are joined before its bits are gathered: one
+  // gathering per lane whatever the number of values.
+  template <typename... Values>
+  std::uint64_t EqualAny(Values... values) const {
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i hits = _mm_setzero_si128();
+      ((hits = _mm_or_si128(hits,
+                            _mm_cmpeq_epi8(lanes_[i], _mm_set1_epi8(static_cast<char>(values))))),
+       ...);
+      mask |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hits))} << (16 * i);
     }
     return mask;
   }

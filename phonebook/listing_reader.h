@@ -90,7 +90,7 @@ class ListingReader {
   }
   // The bits of the bytes that end or break up a plain line in `block`.
   static std::uint64_t Stops(const ByteBlock& block) {
-    return block.Equal(kCr) | block.Equal(kLf) | block.Equal(kEndOfText) | block.Equal(0);
+    return block.EqualAny(kCr, kLf, kEndOfText, '\0');
   }
 
   // Room after a piece for a whole scan block, so that copies of short

@@ -38,6 +38,13 @@ void CheckBlocks() {
       }
       ASSERT_EQ(block.Equal(value), expected) << "value " << int{value};
     }
+    std::uint64_t line_stops = 0;
+    for (std::size_t i = 0; i < kScanBlock; ++i) {
+      const bool stop = bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == 0x1A || bytes[i] == 0;
+      if (stop) line_stops |= std::uint64_t{1} << i;
+    }
+    ASSERT_EQ(block.EqualAny('\r', '\n', '\x1A', '\0'), line_stops);
+    ASSERT_EQ(block.EqualAny(std::uint8_t{0x80}), block.Equal(0x80));
     std::uint8_t swapped[kScanBlock];
     block.StoreSwapped(swapped);
     for (std::size_t i = 0; i < kScanBlock; ++i) ASSERT_EQ(swapped[i], bytes[i ^ 1]) << i;

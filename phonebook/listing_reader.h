@@ -67,6 +67,7 @@ class ListingReader {
     if (text_.ended()) return false;
     const std::uint8_t* bytes = nullptr;
     const std::size_t available = in_.Buffered(bytes);
+    if (available == 0) return false;  // the end of the input, or a read that failed
     // The input only moves forward: never before the block scanned last.
     const std::uint64_t skipped = in_.position() - mask_from_;
     std::uint64_t ahead = skipped < kScanBlock ? mask_ >> skipped : 0;
@@ -78,6 +79,8 @@ class ListingReader {
       if (ahead == 0) return false;
     }
     const std::size_t run = LowestBit(ahead);
+    // A short read (a pipe) may hold less than the block scanned last.
+    if (run >= available) return false;
     std::size_t end = run;
     if (bytes[end] == kCr) ++end;
     // A lone CR, a zero byte or the end of the text needs the careful road.

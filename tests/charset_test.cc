@@ -10,6 +10,7 @@
 #include "common/charset_stream.h"
 #include "common/name_display.h"
 #include "tests/support/test_support.h"
+#include "tests/support/through_buffers.h"
 
 namespace kv::test {
 namespace {
@@ -19,23 +20,7 @@ const std::string kFamily866 = Hex("91 A5 AC EC EF");
 const std::string kFamilyUtf8 = Hex("D0 A1 D0 B5 D0 BC D1 8C D1 8F");
 const std::string kEmDash = Hex("E2 80 94");
 
-// Hands out its bytes at most `step` at a time, so that sequences are cut
-// across reads.
-class TrickleSource : public ByteSource {
- public:
-  TrickleSource(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
-  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-    const std::size_t count = std::min({capacity, step_, bytes_.size() - offset_});
-    std::copy_n(bytes_.data() + offset_, count, buffer);
-    offset_ += count;
-    return static_cast<std::ptrdiff_t>(count);
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t step_;
-  std::size_t offset_ = 0;
-};
+using test::TrickleSource;
 
 struct Drained {
   std::string bytes;

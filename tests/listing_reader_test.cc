@@ -144,24 +144,6 @@ TEST(ListingReader, ShortLinesAtEveryOffsetOfABlock) {
             ToDebugString(expected));
 }
 
-// A pipe hands over what it has: reads of 1 to 97 bytes, in turn.
-class ShortReadSource : public ByteSource {
- public:
-  explicit ShortReadSource(std::string_view bytes) : bytes_(bytes) {}
-  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-    step_ = step_ % 97 + 1;
-    const std::size_t count = std::min({capacity, step_, bytes_.size() - offset_});
-    std::copy_n(bytes_.data() + offset_, count, buffer);
-    offset_ += count;
-    return static_cast<std::ptrdiff_t>(count);
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t offset_ = 0;
-  std::size_t step_ = 0;
-};
-
 // Short reads leave less in the buffer than the block scanned before them;
 // the lines are the same as from a file.
 TEST(ListingReader, ShortReadsGiveTheLinesOfAFile) {
@@ -171,7 +153,7 @@ TEST(ListingReader, ShortReadsGiveTheLinesOfAFile) {
   }
   const Reading expected = test::ReadThrough(text, test::kLargeBuffer, ReadLines);
   ASSERT_EQ(expected.lines.size(), 400u);
-  ShortReadSource source(text);
+  test::TrickleSource source(text, 97, /*varying=*/true);  // a pipe hands over what it has
   ByteReader in(source, 128);
   EXPECT_EQ(ToDebugString(ReadLines(in)), ToDebugString(expected));
 }

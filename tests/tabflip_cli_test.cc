@@ -366,6 +366,21 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
   }
 }
 
+// A full disk stopped the run with runtime error 101 at `number_and_place`,
+// and the old out.xlt is as it was, with no temporary file beside it. The
+// size limit is POSIX's: Wine reports it to a Windows program as a device
+// failure, with another reason.
+void ExpectFullDiskLeftTheTableAlone(const RunResult& run, const TempDir& dir,
+                                     const char* number_and_place) {
+  if (!TargetIsWindows()) {
+    EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
+  }
+  EXPECT_EQ(run.out, RuntimeError(number_and_place));
+  EXPECT_EQ(run.status, 101);
+  EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+}
+
 // The disk fills while the table is written (a large one) or when the last
 // bytes go out (one that fits the output buffer).
 TEST(TabflipCli, FullDiskIsRuntimeError101) {
@@ -386,16 +401,7 @@ TEST(TabflipCli, FullDiskIsRuntimeError101) {
     RunOptions options;
     options.file_size_limit = 64 * 1024;
     options.ignore_sigxfsz = true;
-    RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
-    // The limit is POSIX's: Wine reports it to a Windows program as a
-    // device failure, with another reason.
-    if (!TargetIsWindows()) {
-      EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
-    }
-    EXPECT_EQ(run.out, RuntimeError(c.message));
-    EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+    ExpectFullDiskLeftTheTableAlone(Tabflip(dir, {"in.xlt", "out.xlt"}, options), dir, c.message);
   }
 }
 
@@ -432,13 +438,7 @@ TEST(TabflipCli, FullDiskInEveryBlockOfALargeTable) {
       EXPECT_EQ(run.status, 0) << run.out;
       continue;
     }
-    if (!TargetIsWindows()) {  // see FullDiskIsRuntimeError101
-      EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
-    }
-    EXPECT_EQ(run.out, RuntimeError(c.message));
-    EXPECT_EQ(run.status, 101);
-    EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+    ExpectFullDiskLeftTheTableAlone(run, dir, c.message);
   }
 }
 

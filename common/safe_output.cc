@@ -254,14 +254,6 @@ void SafeOutputFile::StartWriteback() {
 #endif
 }
 
-int SafeOutputFile::Commit() {
-  int error = FinishWriting();
-  if (error == 0) error = to_device_ ? CommitDevice() : CommitRegular();
-  if (error != 0) Fail(error);
-  Abandon();
-  return error;
-}
-
 int SafeOutputFile::CommitRegular() {
   if (existed_ && (owner_ != ::geteuid() || group_ != ::getegid())) {
     // Only an owner we may give it: where we may not, the file stays ours.

@@ -81,4 +81,14 @@ int SafeOutputFile::FinishWriting() {
   return error_;
 }
 
+// The same on both systems: the blocks on their way first, then the
+// system's own way of putting the output in place.
+int SafeOutputFile::Commit() {
+  int error = FinishWriting();
+  if (error == 0) error = to_device_ ? CommitDevice() : CommitRegular();
+  if (error != 0) Fail(error);
+  Abandon();
+  return error;
+}
+
 }  // namespace kv

@@ -226,14 +226,6 @@ void SafeOutputFile::StartWritingThread() {}
 // Windows writes behind on its own; FlushFileBuffers in Commit() waits.
 void SafeOutputFile::StartWriteback() {}
 
-int SafeOutputFile::Commit() {
-  int error = FinishWriting();
-  if (error == 0) error = to_device_ ? CommitDevice() : CommitRegular();
-  if (error != 0) Fail(error);
-  Abandon();
-  return error;
-}
-
 int SafeOutputFile::CommitRegular() {
   if (!::FlushFileBuffers(windows::HandleOf(fd_))) return windows::LastErrno();
   const int fd = fd_;

@@ -45,6 +45,19 @@ RunResult Tabflip(const TempDir& dir, const std::vector<std::string>& args,
   return RunProgram(kTabflip, args, options);
 }
 
+// Standard error on a pseudo-terminal or a pipe, with NO_COLOR set to
+// `no_color` or unset.
+RunOptions ScreenOptions(bool terminal, const std::optional<std::string>& no_color) {
+  RunOptions options;
+  options.stderr_to_pty = terminal;
+  if (no_color) {
+    options.env["NO_COLOR"] = *no_color;
+  } else {
+    options.unset_env.push_back("NO_COLOR");
+  }
+  return options;
+}
+
 std::string RuntimeError(const char* number_and_place) {
   return std::string("Runtime error ") + number_and_place + ".\r\n";
 }
@@ -230,13 +243,7 @@ TEST(TabflipCli, ScreenBytes) {
     if (c.terminal && TargetIsWindows()) continue;
     TempDir dir;
     WriteFile(dir / "in.xlt", Hex("80 41"));
-    RunOptions options;
-    options.stderr_to_pty = c.terminal;
-    if (c.no_color) {
-      options.env["NO_COLOR"] = *c.no_color;
-    } else {
-      options.unset_env.push_back("NO_COLOR");
-    }
+    const RunOptions options = ScreenOptions(c.terminal, c.no_color);
     RunResult run = Tabflip(dir, c.args, options);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, c.out);
@@ -262,13 +269,7 @@ TEST(TabflipCli, ColourOnlyOnAConsoleWithoutNoColor) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFile(dir / "in.xlt", Hex("80 41"));
-    RunOptions options;
-    options.stderr_to_pty = c.terminal;
-    if (c.no_color) {
-      options.env["NO_COLOR"] = *c.no_color;
-    } else {
-      options.unset_env.push_back("NO_COLOR");
-    }
+    const RunOptions options = ScreenOptions(c.terminal, c.no_color);
     RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
     EXPECT_EQ(run.status, 0);
     const bool banner_coloured = run.err.find("\x1b[93mTabflip 1.0\x1b[0m") != std::string::npos;

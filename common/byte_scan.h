@@ -120,26 +120,34 @@ inline std::size_t LowestBit(std::uint64_t mask) {
   return static_cast<std::size_t>(__builtin_ctzll(mask));
 }
 
+// The mask `stops` gives for the block of bytes [at, at + kScanBlock) of the
+// `size` bytes at `bytes`, bits past `size` cleared. `stops` maps a Block to
+// the mask of its stop bytes. `readable` (at least `size`) says how many
+// bytes from `bytes` on may be read: a block that reaches past `size` but not
+// past `readable` is loaded in place; the last few bytes are copied into a
+// block of their own otherwise.
+template <typename Block = ByteBlock, typename Stops>
+std::uint64_t BlockStops(const std::uint8_t* bytes, std::size_t at, std::size_t size,
+                         std::size_t readable, Stops stops) {
+  std::uint64_t mask;
+  if (readable - at >= kScanBlock) {
+    mask = stops(Block(bytes + at));
+  } else {
+    std::uint8_t tail[kScanBlock] = {};
+    std::memcpy(tail, bytes + at, readable - at);
+    mask = stops(Block(tail));
+  }
+  if (size - at < kScanBlock) mask &= (std::uint64_t{1} << (size - at)) - 1;
+  return mask;
+}
+
 // The index of the first of the `size` bytes at `bytes` that `stops` marks,
-// or `size` when there is none. `stops` maps a Block to the mask of its stop
-// bytes. `readable` (at least `size`) says how many bytes from `bytes` on may
-// be read: blocks that reach past `size` but not past `readable` are loaded
-// in place, their bits past `size` ignored; the last few bytes are copied
-// into a block of their own otherwise.
+// or `size` when there is none (see BlockStops for `readable`).
 template <typename Block = ByteBlock, typename Stops>
 std::size_t FindFirst(const std::uint8_t* bytes, std::size_t size, std::size_t readable,
                       Stops stops) {
-  std::size_t at = 0;
-  for (; at < size; at += kScanBlock) {
-    std::uint64_t mask;
-    if (readable - at >= kScanBlock) {
-      mask = stops(Block(bytes + at));
-    } else {
-      std::uint8_t tail[kScanBlock] = {};
-      std::memcpy(tail, bytes + at, readable - at);
-      mask = stops(Block(tail));
-    }
-    if (size - at < kScanBlock) mask &= (std::uint64_t{1} << (size - at)) - 1;
+  for (std::size_t at = 0; at < size; at += kScanBlock) {
+    const std::uint64_t mask = BlockStops<Block>(bytes, at, size, readable, stops);
     if (mask != 0) return at + LowestBit(mask);
   }
   return size;

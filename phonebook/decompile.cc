@@ -1,6 +1,5 @@
 #include "phonebook/decompile.h"
 
-#include <cstring>
 #include <string>
 
 #include "common/byte_scan.h"
@@ -23,15 +22,7 @@ bool TextsArePlain(const std::uint8_t* bytes, std::size_t size, std::size_t avai
                                  reinterpret_cast<const std::uint8_t*>(entry.field1.data()),
                                  reinterpret_cast<const std::uint8_t*>(entry.field2.data())};
   for (std::size_t at = 0; at < size; at += kScanBlock) {
-    std::uint64_t mask;
-    if (available - at >= kScanBlock) {
-      mask = ValueSpecials(ByteBlock(bytes + at));
-    } else {
-      std::uint8_t tail[kScanBlock] = {};
-      std::memcpy(tail, bytes + at, available - at);
-      mask = ValueSpecials(ByteBlock(tail));
-    }
-    if (size - at < kScanBlock) mask &= (std::uint64_t{1} << (size - at)) - 1;
+    std::uint64_t mask = BlockStops(bytes, at, size, available, ValueSpecials);
     if (at == 0) mask &= ~std::uint64_t{3};  // the type word
     for (const std::uint8_t* text : texts) {
       const auto length_byte = static_cast<std::size_t>(text - 1 - bytes);

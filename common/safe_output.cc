@@ -233,6 +233,7 @@ int SafeOutputFile::Append(const std::uint8_t* data, std::size_t count) {
   if (error != 0) return error;
   appended_ += count;
   StartWriteback();
+  if (!to_device_) early_sync_.Grew(fd_, appended_);
   return 0;
 }
 
@@ -266,6 +267,7 @@ int SafeOutputFile::CommitRegular() {
   }
   if (::fchmod(fd_, mode_) != 0) return errno;
   if (int error = ApplyAccessAcl(fd_, access_acl_)) return error;
+  if (int error = early_sync_.Stop()) return error;
   if (::fsync(fd_) != 0) return errno;
   int fd = fd_;
   fd_ = -1;
@@ -302,7 +304,8 @@ int SafeOutputFile::CommitDevice() {
 }
 
 void SafeOutputFile::Abandon() {
-  writer_.Cancel();  // nothing may write to fd_ once it is closed
+  writer_.Cancel();          // nothing may write to fd_ once it is closed
+  (void)early_sync_.Stop();  // nor flush it: the output is dropped
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (device_fd_ >= 0 && !own_stream_) ::close(device_fd_);

@@ -33,13 +33,15 @@
 // Writing: the bytes are gathered in blocks (block_writer.h). The first block
 // of a temporary file is written when the next is begun or at the commit;
 // from the second on, a thread of its own writes them while the conversion
-// goes on, and starts them on their way to the disk. A failed write is kept
-// and reported by error() once the converting thread has seen it, by
-// Settle() at once, and by Commit() in any case; the target is then left
-// alone. The caught signals (exit_signals.h) find the main thread, except
+// goes on, and starts them on their way to the disk. Past 8 MiB a third
+// thread flushes the file to the disk as it grows (early_sync.h), so that
+// the commit's fsync has little left to do. A failed write is kept and
+// reported by error() once the converting thread has seen it, by Settle()
+// at once, and by Commit() in any case; a failed flush by Commit(). The
+// target is then left alone. The caught signals (exit_signals.h) find the main thread, except
 // those the writing thread's own write raises (SIGXFSZ past the file size
 // limit), whose handler removes the temporary file all the same. Commit()
-// and an abandoned output wait for that thread before they go on.
+// and an abandoned output wait for those threads before they go on.
 #ifndef KV_COMMON_SAFE_OUTPUT_H_
 #define KV_COMMON_SAFE_OUTPUT_H_
 
@@ -52,6 +54,9 @@
 
 #include "common/block_writer.h"
 #include "common/byte_io.h"
+#ifndef _WIN32
+#include "common/early_sync.h"
+#endif
 
 namespace kv {
 
@@ -141,7 +146,10 @@ class SafeOutputFile : public SeekableSink {
   // Owned by whichever thread writes (see Append()).
   std::uint64_t appended_ = 0;      // bytes in the file
   std::uint64_t written_back_ = 0;  // bytes already handed to StartWriteback()
-  int error_ = 0;                   // the converting thread's copy of the first error
+#ifndef _WIN32
+  EarlySync early_sync_;  // flushes a temporary file while it is written
+#endif
+  int error_ = 0;  // the converting thread's copy of the first error
 };
 
 }  // namespace kv

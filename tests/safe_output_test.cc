@@ -169,14 +169,14 @@ TEST(SafeOutputFile, PatchesBytesOnDiskAndInTheBuffer) {
 }
 
 TEST(SafeOutputFile, LargeOutputsGoingToDiskEarlyStayExact) {
-  // Past the steps at which the written part starts going to disk: small
-  // writes, one write larger than the buffer, and patches of parts long
-  // written, all in the committed file.
+  // Past the steps at which the written part starts going to disk, and
+  // past two early flushes (early_sync.h): small writes, one write larger than the buffer, and
+  // patches of parts long written, all in the committed file.
   TempDir dir;
   std::string expected;
   SafeOutputFile out;
   ASSERT_EQ(out.Open(dir / "large"), 0);
-  for (int i = 0; expected.size() < 9u * 1024 * 1024; ++i) {
+  for (int i = 0; expected.size() < 2 * EarlySync::kStep + 1024 * 1024; ++i) {
     std::string piece(static_cast<std::size_t>(1 + i % 700), static_cast<char>('a' + i % 26));
     if (i == 5000) piece.assign(1024 * 1024, '#');
     out.Write(piece);

@@ -126,17 +126,22 @@ inline std::size_t LowestBit(std::uint64_t mask) {
 // bytes from `bytes` on may be read: a block that reaches past `size` but not
 // past `readable` is loaded in place; the last few bytes are copied into a
 // block of their own otherwise.
+// The copy of the last few bytes is the rare road, kept out of line so that
+// the common one stays small enough to inline into every scan.
+template <typename Block, typename Stops>
+[[gnu::noinline]] std::uint64_t TailStops(const std::uint8_t* bytes, std::size_t count,
+                                          Stops stops) {
+  std::uint8_t tail[kScanBlock] = {};
+  std::memcpy(tail, bytes, count);
+  return stops(Block(tail));
+}
+
 template <typename Block = ByteBlock, typename Stops>
-std::uint64_t BlockStops(const std::uint8_t* bytes, std::size_t at, std::size_t size,
-                         std::size_t readable, Stops stops) {
-  std::uint64_t mask;
-  if (readable - at >= kScanBlock) {
-    mask = stops(Block(bytes + at));
-  } else {
-    std::uint8_t tail[kScanBlock] = {};
-    std::memcpy(tail, bytes + at, readable - at);
-    mask = stops(Block(tail));
-  }
+inline std::uint64_t BlockStops(const std::uint8_t* bytes, std::size_t at, std::size_t size,
+                                std::size_t readable, Stops stops) {
+  std::uint64_t mask = readable - at >= kScanBlock
+                           ? stops(Block(bytes + at))
+                           : TailStops<Block>(bytes + at, readable - at, stops);
   if (size - at < kScanBlock) mask &= (std::uint64_t{1} << (size - at)) - 1;
   return mask;
 }

@@ -55,7 +55,7 @@ namespace {
 // the end-of-text mark, and the zero byte (copied, but its place reported).
 // Every other byte is copied as it is.
 constexpr auto Stops = [](const ByteBlock& block) {
-  return block.Equal(kCr) | block.Equal(kLf) | block.Equal(kEndOfText) | block.Equal(0);
+  return block.EqualAny(kCr, kLf, kEndOfText, 0);
 };
 
 // How many of the `size` bytes at `bytes` come before the first stop byte;

@@ -17,10 +17,11 @@
 namespace kv::phonebook {
 
 // The bytes of a block at which a listed value stops (zero) or changes (LF,
-// written as CR LF).
-inline std::uint64_t ValueSpecials(const ByteBlock& block) {
-  return block.Equal(0) | block.Equal('\n');
-}
+// written as CR LF). A lambda rather than a function, so that the scans it
+// is passed to call it directly and can inline it.
+inline constexpr auto ValueSpecials = [](const ByteBlock& block) {
+  return block.EqualAny(0, '\n');
+};
 
 inline constexpr std::string_view kSeparatorLine = ";============================================";
 

@@ -50,6 +50,24 @@ void ByteSink::WriteWord(std::uint16_t word) {
   Write(bytes, 2);
 }
 
+void SinkBuffer::Take() {
+  data_ = sink_.Lend(capacity_);
+  lent_ = data_ != nullptr;
+  if (lent_) return;
+  if (!own_) own_.reset(new std::uint8_t[capacity_]);
+  data_ = own_.get();
+}
+
+void SinkBuffer::Hand(std::size_t count) {
+  assert(count <= capacity_);
+  if (lent_) {
+    sink_.WriteLent(count);
+  } else {
+    sink_.Write(data_, count);
+  }
+  Take();
+}
+
 void MemorySink::Write(const void* data, std::size_t count) {
   if (count == 0) return;
   bytes_.append(static_cast<const char*>(data), count);

@@ -160,6 +160,46 @@ class ByteSink {
   // error and drops every later write, so that a loop may check it when it
   // likes and stop at the first failure.
   [[nodiscard]] virtual int error() const { return 0; }
+
+  // A sink that gathers bytes in memory of its own may lend it, so that a
+  // writer puts its bytes there instead of copying them in: Lend() returns
+  // room for at least `count` bytes, or null when the sink has none to lend
+  // now (as by default). WriteLent(n) then writes the first n bytes put
+  // there, exactly as Write() of them would, and ends the loan; so does any
+  // other write to the sink (a patch of bytes written before does not).
+  // Lent memory is never valid after the loan.
+  virtual std::uint8_t* Lend(std::size_t count) {
+    (void)count;
+    return nullptr;
+  }
+  virtual void WriteLent(std::size_t count) {
+    (void)count;
+    assert(false && "WriteLent without a loan");
+  }
+};
+
+// The memory a writer gathers its bytes in before it hands them to a sink:
+// the sink's own where the sink lends it (ByteSink::Lend), which spares a
+// copy of every byte, else memory of the buffer's own.
+class SinkBuffer {
+ public:
+  SinkBuffer(ByteSink& sink, std::size_t capacity) : sink_(sink), capacity_(capacity) { Take(); }
+  SinkBuffer(const SinkBuffer&) = delete;
+  SinkBuffer& operator=(const SinkBuffer&) = delete;
+
+  // `capacity` bytes to fill; other memory after each Hand().
+  std::uint8_t* data() const { return data_; }
+  // Writes the first `count` bytes of data() to the sink.
+  void Hand(std::size_t count);
+
+ private:
+  void Take();
+
+  ByteSink& sink_;
+  const std::size_t capacity_;
+  std::unique_ptr<std::uint8_t[]> own_;
+  std::uint8_t* data_ = nullptr;
+  bool lent_ = false;
 };
 
 // A sink whose earlier bytes can be overwritten: the phone book writer leaves

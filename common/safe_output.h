@@ -79,6 +79,10 @@ class SafeOutputFile : public SeekableSink {
   [[nodiscard]] int Open(const std::string& target);
 
   void Write(const void* data, std::size_t count) override;
+  // Lends the block being filled while it is empty: the programs' writers
+  // put their bytes straight into it.
+  std::uint8_t* Lend(std::size_t count) override;
+  void WriteLent(std::size_t count) override;
   std::uint64_t Position() const override { return writer_.handed() + buffered_; }
   void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override;
 

@@ -1,6 +1,7 @@
 // What the safe output file does the same way on every system: the blocks
 // it fills and hands to its writer, and patches of bytes already written.
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -36,6 +37,21 @@ void SafeOutputFile::Write(const void* data, std::size_t count) {
     count -= buffered_;
     if (HandBlock() != 0) return;
   }
+}
+
+std::uint8_t* SafeOutputFile::Lend(std::size_t count) {
+  if (error_ != 0 || fd_ < 0 || buffered_ != 0 || count > kBlockSize) return nullptr;
+  return writer_.block();
+}
+
+// As Write() of the bytes that are already in place: a block of kFlushAt
+// bytes or more goes out whole, a smaller one stays buffered.
+void SafeOutputFile::WriteLent(std::size_t count) {
+  assert(buffered_ == 0 && count <= kBlockSize);
+  if (count == 0) return;
+  if (error_ != 0 || fd_ < 0) return Fail(EBADF);
+  buffered_ = count;
+  if (count >= kFlushAt) (void)HandBlock();
 }
 
 int SafeOutputFile::Settle() {

@@ -1,5 +1,6 @@
 #include "phonebook/compile.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -48,39 +49,45 @@ class Field {
 
 // The phone book on its way out, gathered in blocks of at least kFlushAt
 // bytes: a record per write call would cost more than the record, and a
-// block that large goes to the output file without another copy. Records
-// are put together in the block itself. A header patched while it is still
-// in the block is patched there, otherwise in the sink.
+// block that large goes to the output file whole. Records are put together
+// in the block itself, which is the output file's own where it lends it. A
+// header is patched where its bytes are, in the block or in the sink (the
+// part that is there).
 class BlockSink : public SeekableSink {
  public:
   using ByteSink::Write;
   static constexpr std::size_t kFlushAt = 256 * 1024;
 
-  explicit BlockSink(SeekableSink& sink) : sink_(sink), buffer_(new std::uint8_t[kCapacity]) {}
+  explicit BlockSink(SeekableSink& sink) : sink_(sink), buffer_(sink, kCapacity) {}
   ~BlockSink() override { Flush(); }
   BlockSink(const BlockSink&) = delete;
   BlockSink& operator=(const BlockSink&) = delete;
 
   void Write(const void* data, std::size_t count) override {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (count > kCapacity - used_) Flush();
-    if (count > kCapacity) {
-      sink_.Write(data, count);
-      flushed_ += count;
-      return;
+    for (; count > kCapacity; bytes += kCapacity, count -= kCapacity) {  // never for a record
+      std::memcpy(buffer_.data(), bytes, kCapacity);
+      used_ = kCapacity;
+      Flush();
     }
-    if (count != 0) std::memcpy(buffer_.get() + used_, data, count);
+    if (count != 0) std::memcpy(buffer_.data() + used_, bytes, count);
     used_ += count;
     FlushIfFull();
   }
   std::uint64_t Position() const override { return flushed_ + used_; }
   void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override {
     assert(offset <= Position() && count <= Position() - offset);
-    if (offset >= flushed_) {
-      std::memcpy(buffer_.get() + (offset - flushed_), data, count);
-      return;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (offset < flushed_) {  // a collection that began in an earlier block
+      const auto in_sink =
+          static_cast<std::size_t>(std::min<std::uint64_t>(count, flushed_ - offset));
+      sink_.PatchAt(offset, bytes, in_sink);
+      bytes += in_sink;
+      offset += in_sink;
+      count -= in_sink;
     }
-    Flush();  // rare: a collection of more than a block
-    sink_.PatchAt(offset, data, count);
+    if (count != 0) std::memcpy(buffer_.data() + (offset - flushed_), bytes, count);
   }
   int error() const override { return sink_.error(); }
 
@@ -88,16 +95,16 @@ class BlockSink : public SeekableSink {
   // the block; Done() takes what was put there.
   std::uint8_t* RecordRoom() {
     if (kCapacity - used_ < kRecordRoom) Flush();
-    return buffer_.get() + used_;
+    return buffer_.data() + used_;
   }
   void Done(const std::uint8_t* end) {
-    used_ = static_cast<std::size_t>(end - buffer_.get());
+    used_ = static_cast<std::size_t>(end - buffer_.data());
     FlushIfFull();
   }
 
   void Flush() {
     if (used_ == 0) return;
-    sink_.Write(buffer_.get(), used_);
+    buffer_.Hand(used_);
     flushed_ += used_;
     used_ = 0;
   }
@@ -111,7 +118,7 @@ class BlockSink : public SeekableSink {
   }
 
   SeekableSink& sink_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  SinkBuffer buffer_;
   std::size_t used_ = 0;
   std::uint64_t flushed_ = 0;
 };

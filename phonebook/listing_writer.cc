@@ -16,7 +16,7 @@ constexpr std::size_t kPieceLength = 256;
 
 }  // namespace
 
-ListingWriter::ListingWriter(ByteSink& sink) : sink_(sink), buffer_(new char[kCapacity]()) {}
+ListingWriter::ListingWriter(ByteSink& sink) : buffer_(sink, kCapacity) {}
 
 void ListingWriter::Header(std::string_view program, std::string_view version) {
   Line("; *** Korvane Phonebook ***");
@@ -32,9 +32,9 @@ void ListingWriter::Tagged(char tag, std::string_view value, std::size_t readabl
   static_assert(3 + 2 * kPieceLength + 2 + kScanBlock <= kSlack, "a tagged line fits the slack");
   if (value.size() > kPieceLength) {  // no short string: the slower road
     Room(3);
-    buffer_[used_++] = tag;
-    buffer_[used_++] = ':';
-    buffer_[used_++] = ' ';
+    Data()[used_++] = tag;
+    Data()[used_++] = ':';
+    Data()[used_++] = ' ';
     Line(value.substr(0, value.find('\0')));
     return;
   }
@@ -43,7 +43,7 @@ void ListingWriter::Tagged(char tag, std::string_view value, std::size_t readabl
   // the first of them; most values have neither.
   readable = std::max(readable, value.size());
   Room(3 + 2 * value.size() + 2 + kScanBlock);
-  char* start = buffer_.get() + used_;
+  char* start = Data() + used_;
   start[0] = tag;
   start[1] = ':';
   start[2] = ' ';
@@ -62,13 +62,13 @@ void ListingWriter::Tagged(char tag, std::string_view value, std::size_t readabl
   }
   *end++ = kCr;
   *end++ = kLf;
-  used_ = static_cast<std::size_t>(end - buffer_.get());
+  used_ = static_cast<std::size_t>(end - Data());
   FlushIfFull();
 }
 
 void ListingWriter::PlainTagged(char tag, std::string_view value, std::size_t readable) {
   Room(3 + value.size() + 2 + kScanBlock);
-  char* text = buffer_.get() + used_ + 3;
+  char* text = Data() + used_ + 3;
   text[-3] = tag;
   text[-2] = ':';
   text[-1] = ' ';
@@ -80,7 +80,7 @@ void ListingWriter::PlainTagged(char tag, std::string_view value, std::size_t re
   char* end = text + value.size();
   *end++ = kCr;
   *end++ = kLf;
-  used_ = static_cast<std::size_t>(end - buffer_.get());
+  used_ = static_cast<std::size_t>(end - Data());
   FlushIfFull();
 }
 
@@ -99,7 +99,7 @@ void ListingWriter::Line(std::string_view text) {
 
 void ListingWriter::Flush() {
   if (used_ == 0) return;
-  sink_.Write(buffer_.get(), used_);
+  buffer_.Hand(used_);
   used_ = 0;
 }
 
@@ -108,8 +108,8 @@ void ListingWriter::Append(std::string_view text) {
     const std::string_view piece = text.substr(0, kPieceLength);
     text.remove_prefix(piece.size());
     Room(2 * piece.size());
-    const char* end = CopyAsDosText(piece, buffer_.get() + used_);
-    used_ = static_cast<std::size_t>(end - buffer_.get());
+    const char* end = CopyAsDosText(piece, Data() + used_);
+    used_ = static_cast<std::size_t>(end - Data());
   }
 }
 

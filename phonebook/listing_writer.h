@@ -25,11 +25,12 @@ inline constexpr auto ValueSpecials = [](const ByteBlock& block) {
 
 inline constexpr std::string_view kSeparatorLine = ";============================================";
 
-// Lines are put together in a buffer of the writer's own and handed to the
-// sink in blocks of at least kFlushAt bytes: a listing is millions of short
-// lines, and a sink call for each would cost more than the line itself; a
-// block that large goes to the output file without another copy. Flush()
-// sends what is gathered; the destructor flushes too.
+// Lines are put together in a buffer and handed to the sink in blocks of at
+// least kFlushAt bytes: a listing is millions of short lines, and a sink
+// call for each would cost more than the line itself. The buffer is the
+// sink's own where it lends it (the output file does), so the lines are
+// never copied again. Flush() sends what is gathered; the destructor
+// flushes too.
 class ListingWriter {
  public:
   static constexpr std::size_t kFlushAt = 256 * 1024;
@@ -75,12 +76,13 @@ class ListingWriter {
   void Append(std::string_view text);
   void EndLine() {
     Room(2);
-    buffer_[used_++] = '\r';
-    buffer_[used_++] = '\n';
+    Data()[used_++] = '\r';
+    Data()[used_++] = '\n';
   }
 
-  ByteSink& sink_;
-  std::unique_ptr<char[]> buffer_;
+  char* Data() const { return reinterpret_cast<char*>(buffer_.data()); }
+
+  SinkBuffer buffer_;
   std::size_t used_ = 0;
 };
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -224,25 +226,42 @@ TEST(SafeOutputFile, PatchesBlocksOnTheirWayToTheFile) {
 // falls in every block, the first, one on its way, the last: the commit
 // fails, the target keeps its bytes and no temporary file is left.
 // Settle() reports the failure exactly when it lies in a block handed over.
+// A file size limit for the lifetime of the object, with SIGXFSZ ignored so
+// that the writes past it fail with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t limit) {
+    EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    EXPECT_EQ(::sigaction(SIGXFSZ, &ignore, &saved_action_), 0);
+    struct rlimit limited = saved_;
+    limited.rlim_cur = static_cast<rlim_t>(limit);
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  }
+  ~FileSizeLimit() {
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved_), 0);
+    EXPECT_EQ(::sigaction(SIGXFSZ, &saved_action_, nullptr), 0);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit saved_;
+  struct sigaction saved_action_;
+};
+
 TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
   constexpr std::uint64_t kBlock = SafeOutputFile::kFlushAt;
   const std::uint64_t limits[] = {0,          100,        kBlock - 1,     kBlock,
                                   kBlock + 1, 2 * kBlock, 3 * kBlock + 5, 6 * kBlock + 50};
-  struct rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct sigaction ignore {
-  }, old_action;
-  ignore.sa_handler = SIG_IGN;
   for (std::uint64_t limit : limits) {
     SCOPED_TRACE(limit);
     TempDir dir;
     WriteFile(dir / "out", "old");
     SafeOutputFile out;
     ASSERT_EQ(out.Open(dir / "out"), 0);
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
-    struct rlimit limited = saved;
-    limited.rlim_cur = static_cast<rlim_t>(limit);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::optional<FileSizeLimit> limited(limit);
     // Writes after a failure are dropped: the test counts on its own.
     std::uint64_t written = 0;
     std::uint64_t handed = 0;  // what a plain buffer would have flushed by now
@@ -257,8 +276,57 @@ TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
     }
     EXPECT_EQ(out.Settle(), limit < handed ? EFBIG : 0);
     EXPECT_EQ(out.Commit(), EFBIG);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    ASSERT_EQ(::sigaction(SIGXFSZ, &old_action, nullptr), 0);
+    limited.reset();
+    EXPECT_EQ(ReadFile(dir / "out"), "old");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
+  }
+}
+
+// A writer that fills the output's own block (SinkBuffer) gets the file a
+// writer that copies would: whole blocks, small ones (after which the
+// output lends nothing until it hands a block on, and the writer's own
+// memory is copied), and patches of bytes handed over before.
+TEST(SafeOutputFile, LentBlocksMakeTheSameFileAsWrites) {
+  constexpr std::size_t kFlushAt = SafeOutputFile::kFlushAt;
+  constexpr std::size_t kCapacity = kFlushAt + 1024;
+  const std::size_t sizes[] = {kFlushAt, kCapacity, 7, kFlushAt + 3, 100, kFlushAt - 1, kCapacity};
+  TempDir dir;
+  std::string expected;
+  SafeOutputFile out;
+  ASSERT_EQ(out.Open(dir / "out"), 0);
+  {
+    SinkBuffer buffer(out, kCapacity);
+    for (int round = 0; round < 3; ++round) {
+      for (std::size_t size : sizes) {
+        const auto fill = static_cast<char>('a' + expected.size() % 26);
+        std::memset(buffer.data(), fill, size);
+        expected.append(size, fill);
+        buffer.Hand(size);
+        const std::string patch = std::to_string(expected.size());
+        out.PatchAt(expected.size() / 2, patch.data(), patch.size());
+        expected.replace(expected.size() / 2, patch.size(), patch);
+      }
+    }
+  }
+  ASSERT_EQ(out.Commit(), 0);
+  EXPECT_TRUE(ReadFile(dir / "out") == expected);
+}
+
+TEST(SafeOutputFile, AFailedWriteOfALentBlockFailsTheCommit) {
+  for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{SafeOutputFile::kFlushAt + 1}}) {
+    SCOPED_TRACE(limit);
+    TempDir dir;
+    WriteFile(dir / "out", "old");
+    SafeOutputFile out;
+    ASSERT_EQ(out.Open(dir / "out"), 0);
+    std::optional<FileSizeLimit> limited(limit);
+    SinkBuffer buffer(out, SafeOutputFile::kFlushAt);
+    for (int i = 0; i < 4; ++i) {
+      std::memset(buffer.data(), 'x', SafeOutputFile::kFlushAt);
+      buffer.Hand(SafeOutputFile::kFlushAt);
+    }
+    EXPECT_EQ(out.Commit(), EFBIG);
+    limited.reset();
     EXPECT_EQ(ReadFile(dir / "out"), "old");
     EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
   }

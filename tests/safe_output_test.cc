@@ -251,34 +251,44 @@ class FileSizeLimit {
   struct sigaction saved_action_;
 };
 
+// Fills an output whose target holds "old" by `fill(out)` under a file size
+// limit of `limit` bytes, and checks that the commit fails and leaves the
+// target as it was and no temporary file.
+template <typename Fill>
+void ExpectTheCommitToFailPast(std::uint64_t limit, Fill fill) {
+  SCOPED_TRACE(limit);
+  TempDir dir;
+  WriteFile(dir / "out", "old");
+  SafeOutputFile out;
+  ASSERT_EQ(out.Open(dir / "out"), 0);
+  std::optional<FileSizeLimit> limited(limit);
+  fill(out);
+  EXPECT_EQ(out.Commit(), EFBIG);
+  limited.reset();
+  EXPECT_EQ(ReadFile(dir / "out"), "old");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
+}
+
 TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
   constexpr std::uint64_t kBlock = SafeOutputFile::kFlushAt;
   const std::uint64_t limits[] = {0,          100,        kBlock - 1,     kBlock,
                                   kBlock + 1, 2 * kBlock, 3 * kBlock + 5, 6 * kBlock + 50};
   for (std::uint64_t limit : limits) {
-    SCOPED_TRACE(limit);
-    TempDir dir;
-    WriteFile(dir / "out", "old");
-    SafeOutputFile out;
-    ASSERT_EQ(out.Open(dir / "out"), 0);
-    std::optional<FileSizeLimit> limited(limit);
-    // Writes after a failure are dropped: the test counts on its own.
-    std::uint64_t written = 0;
-    std::uint64_t handed = 0;  // what a plain buffer would have flushed by now
-    for (int i = 0; written < 6 * kBlock + 100; ++i) {
-      // Short writes, writes of a block and more, one of more than a
-      // writer's block.
-      const std::size_t size = i == 12 ? 3 * kBlock : i % 7 == 6 ? kBlock + 10 : 1000;
-      if (written - handed + size > kBlock) handed = written;
-      written += size;
-      if (size >= kBlock) handed = written;
-      out.Write(std::string(size, 'x'));
-    }
-    EXPECT_EQ(out.Settle(), limit < handed ? EFBIG : 0);
-    EXPECT_EQ(out.Commit(), EFBIG);
-    limited.reset();
-    EXPECT_EQ(ReadFile(dir / "out"), "old");
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
+    ExpectTheCommitToFailPast(limit, [limit](SafeOutputFile& out) {
+      // Writes after a failure are dropped: the test counts on its own.
+      std::uint64_t written = 0;
+      std::uint64_t handed = 0;  // what a plain buffer would have flushed by now
+      for (int i = 0; written < 6 * kBlock + 100; ++i) {
+        // Short writes, writes of a block and more, one of more than a
+        // writer's block.
+        const std::size_t size = i == 12 ? 3 * kBlock : i % 7 == 6 ? kBlock + 10 : 1000;
+        if (written - handed + size > kBlock) handed = written;
+        written += size;
+        if (size >= kBlock) handed = written;
+        out.Write(std::string(size, 'x'));
+      }
+      EXPECT_EQ(out.Settle(), limit < handed ? EFBIG : 0);
+    });
   }
 }
 
@@ -313,22 +323,15 @@ TEST(SafeOutputFile, LentBlocksMakeTheSameFileAsWrites) {
 }
 
 TEST(SafeOutputFile, AFailedWriteOfALentBlockFailsTheCommit) {
-  for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{SafeOutputFile::kFlushAt + 1}}) {
-    SCOPED_TRACE(limit);
-    TempDir dir;
-    WriteFile(dir / "out", "old");
-    SafeOutputFile out;
-    ASSERT_EQ(out.Open(dir / "out"), 0);
-    std::optional<FileSizeLimit> limited(limit);
-    SinkBuffer buffer(out, SafeOutputFile::kFlushAt);
-    for (int i = 0; i < 4; ++i) {
-      std::memset(buffer.data(), 'x', SafeOutputFile::kFlushAt);
-      buffer.Hand(SafeOutputFile::kFlushAt);
-    }
-    EXPECT_EQ(out.Commit(), EFBIG);
-    limited.reset();
-    EXPECT_EQ(ReadFile(dir / "out"), "old");
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
+  constexpr std::size_t kBlock = SafeOutputFile::kFlushAt;
+  for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{kBlock + 1}}) {
+    ExpectTheCommitToFailPast(limit, [](SafeOutputFile& out) {
+      SinkBuffer buffer(out, kBlock);
+      for (int i = 0; i < 4; ++i) {
+        std::memset(buffer.data(), 'x', kBlock);
+        buffer.Hand(kBlock);
+      }
+    });
   }
 }
 

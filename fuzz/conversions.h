@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/byte_io.h"
 #include "fuzz/fuzz_check.h"
@@ -13,15 +14,36 @@
 
 namespace kv::fuzz {
 
+// A sink in memory that lends its writers memory to fill, as the output
+// file does: the fast roads write through it, so that the writers' lent
+// road is compared with their own-memory road.
+// The memory is kept from run to run (one sink lends at a time), so that a
+// loan holds what earlier runs left there, as the output file's does.
+class LendingSink : public MemorySink {
+ public:
+  std::uint8_t* Lend(std::size_t count) override {
+    static std::vector<std::uint8_t> memory;
+    if (memory.size() < count) memory.resize(count, 0xEE);
+    loan_ = memory.data();
+    return loan_;
+  }
+  void WriteLent(std::size_t count) override { Write(loan_, count); }
+
+ private:
+  std::uint8_t* loan_ = nullptr;
+};
+
 struct Decompiled {
   phonebook::DecompileResult result;
   std::string listing;
 };
 
-inline Decompiled DecompileThrough(std::string_view phonebook, std::size_t buffer_size) {
+template <typename Sink = MemorySink>
+Decompiled DecompileThrough(std::string_view phonebook, std::size_t buffer_size) {
   MemorySource source(phonebook);
   ByteReader in(source, buffer_size);
-  MemorySink listing, console;
+  Sink listing;
+  MemorySink console;
   Decompiled out;
   out.result = phonebook::Decompile(in, listing, console, {"Bookvert", "v1.1"});
   out.listing = listing.bytes();
@@ -33,7 +55,7 @@ inline Decompiled DecompileThrough(std::string_view phonebook, std::size_t buffe
 // give the same bytes.
 inline Decompiled DecompileBytes(std::string_view phonebook) {
   Decompiled plain = DecompileThrough(phonebook, 1);
-  Decompiled fast = DecompileThrough(phonebook, 300);
+  Decompiled fast = DecompileThrough<LendingSink>(phonebook, 300);
   FUZZ_CHECK(fast.result.status == plain.result.status);
   FUZZ_CHECK(fast.result.bytes_read == plain.result.bytes_read);
   FUZZ_CHECK(fast.listing == plain.listing);
@@ -45,10 +67,12 @@ struct Compiled {
   std::string phonebook;
 };
 
-inline Compiled CompileThrough(std::string_view listing, std::size_t buffer_size) {
+template <typename Sink = MemorySink>
+Compiled CompileThrough(std::string_view listing, std::size_t buffer_size) {
   MemorySource source(listing);
   ByteReader in(source, buffer_size);
-  MemorySink phonebook, console;
+  Sink phonebook;
+  MemorySink console;
   Compiled out;
   out.result = phonebook::Compile(in, phonebook, console);
   out.phonebook = phonebook.bytes();
@@ -60,7 +84,7 @@ inline Compiled CompileThrough(std::string_view listing, std::size_t buffer_size
 // same bytes.
 inline Compiled CompileBytes(std::string_view listing) {
   Compiled plain = CompileThrough(listing, 1);
-  Compiled fast = CompileThrough(listing, 300);
+  Compiled fast = CompileThrough<LendingSink>(listing, 300);
   FUZZ_CHECK(fast.result.status == plain.result.status);
   FUZZ_CHECK(fast.result.line == plain.result.line);
   FUZZ_CHECK(fast.phonebook == plain.phonebook);

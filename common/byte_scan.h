@@ -120,14 +120,9 @@ inline std::size_t LowestBit(std::uint64_t mask) {
   return static_cast<std::size_t>(__builtin_ctzll(mask));
 }
 
-// The mask `stops` gives for the block of bytes [at, at + kScanBlock) of the
-// `size` bytes at `bytes`, bits past `size` cleared. `stops` maps a Block to
-// the mask of its stop bytes. `readable` (at least `size`) says how many
-// bytes from `bytes` on may be read: a block that reaches past `size` but not
-// past `readable` is loaded in place; the last few bytes are copied into a
-// block of their own otherwise.
-// The copy of the last few bytes is the rare road, kept out of line so that
-// the common one stays small enough to inline into every scan.
+// The stops of the last `count` readable bytes, fewer than a block, copied
+// into a block of their own: the rare road of BlockStops, kept out of line
+// so that the common one stays small enough to inline into every scan.
 template <typename Block, typename Stops>
 [[gnu::noinline]] std::uint64_t TailStops(const std::uint8_t* bytes, std::size_t count,
                                           Stops stops) {
@@ -136,6 +131,12 @@ template <typename Block, typename Stops>
   return stops(Block(tail));
 }
 
+// The mask `stops` gives for the block of bytes [at, at + kScanBlock) of the
+// `size` bytes at `bytes`, bits past `size` cleared. `stops` maps a Block to
+// the mask of its stop bytes. `readable` (at least `size`) says how many
+// bytes from `bytes` on may be read: a block that reaches past `size` but not
+// past `readable` is loaded in place; the last few bytes are copied into a
+// block of their own otherwise.
 template <typename Block = ByteBlock, typename Stops>
 inline std::uint64_t BlockStops(const std::uint8_t* bytes, std::size_t at, std::size_t size,
                                 std::size_t readable, Stops stops) {

@@ -38,10 +38,11 @@
 // the commit's fsync has little left to do. A failed write is kept and
 // reported by error() once the converting thread has seen it, by Settle()
 // at once, and by Commit() in any case; a failed flush by Commit(). The
-// target is then left alone. The caught signals (exit_signals.h) find the main thread, except
-// those the writing thread's own write raises (SIGXFSZ past the file size
-// limit), whose handler removes the temporary file all the same. Commit()
-// and an abandoned output wait for those threads before they go on.
+// target is then left alone. The caught signals (exit_signals.h) find the
+// main thread, except those the writing thread's own write raises (SIGXFSZ
+// past the file size limit), whose handler removes the temporary file all
+// the same. Commit() and an abandoned output wait for those threads before
+// they go on.
 #ifndef KV_COMMON_SAFE_OUTPUT_H_
 #define KV_COMMON_SAFE_OUTPUT_H_
 

@@ -443,66 +443,87 @@ TEST(TabflipCli, FullDiskInEveryBlockOfALargeTable) {
   }
 }
 
+// A table of `size` bytes of pairs to reverse.
+std::string LargeTable(std::size_t size) {
+  std::string table;
+  while (table.size() < size) table += Hex("80 41");
+  return table;
+}
+
+// Runs of a table that stop half-way, once the file holds `stop_at` bytes:
+// a block past the first is on its way to the file, or the file has grown
+// past the point where a thread starts flushing it to the disk (8 MiB). The
+// last blocks are still in memory when the table is read to its end.
+struct HalfWay {
+  std::size_t table_size;
+  std::size_t stop_at;
+};
+constexpr HalfWay kHalfWays[] = {{1024 * 1024, 300 * 1024}, {12 * 1024 * 1024, 9 * 1024 * 1024}};
+
 // The writing thread's write past the limit raises SIGXFSZ there: the
 // handler still removes the temporary file, and the signal ends the run.
 TEST(TabflipCli, FileSizeSignalInALaterBlockRemovesTheTemporaryFile) {
   if (TargetIsWindows()) GTEST_SKIP() << "signals are POSIX's";
-  TempDir dir;
-  std::string table;
-  while (table.size() < 1024 * 1024) table += Hex("80 41");
-  WriteFile(dir / "in.xlt", table);
-  WriteFile(dir / "out.xlt", "old table");
-  RunOptions options;
-  options.file_size_limit = 600 * 1024;
-  RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
-  EXPECT_EQ(run.signal, SIGXFSZ);
-  EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+  for (const HalfWay& half_way : kHalfWays) {
+    SCOPED_TRACE(half_way.stop_at);
+    TempDir dir;
+    WriteFile(dir / "in.xlt", LargeTable(half_way.table_size));
+    WriteFile(dir / "out.xlt", "old table");
+    RunOptions options;
+    options.file_size_limit = half_way.stop_at;
+    RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
+    EXPECT_EQ(run.signal, SIGXFSZ);
+    EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
+  }
 }
 
 // A signal to the process while the writing thread has blocks on their
-// way: the handler runs on the main thread, removes the temporary file and
-// the signal ends the run. The table comes through a FIFO the test holds
-// open, so the run waits half-way.
+// way, or while the file is being flushed to the disk: the handler runs on
+// the main thread, removes the temporary file and the signal ends the run.
+// The table comes through a FIFO the test holds open, so the run waits
+// half-way.
 TEST(TabflipCli, SignalWhileBlocksAreWrittenRemovesTheTemporaryFile) {
   if (TargetIsWindows()) GTEST_SKIP() << "signals and FIFOs are POSIX's";
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
-    TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "in.xlt").c_str(), 0644), 0);
-    WriteFile(dir / "out.xlt", "old table");
-    RunOptions options;
-    options.cwd = dir.path();
-    Process process(kTabflip, {"in.xlt", "out.xlt"}, options);
-    const int fifo = ::open((dir / "in.xlt").c_str(), O_WRONLY);
-    ASSERT_GE(fifo, 0);
-    std::string part;
-    while (part.size() < 1024 * 1024) part += Hex("80 41");
-    for (std::size_t done = 0; done < part.size();) {
-      const ssize_t wrote = ::write(fifo, part.data() + done, part.size() - done);
-      ASSERT_GT(wrote, 0);
-      done += static_cast<std::size_t>(wrote);
-    }
-    // Wait until the temporary file holds more than the first block.
-    std::string temporary;
-    for (int tries = 0; tries < 500; ++tries) {
-      for (const std::string& name : dir.List()) {
-        if (name != "in.xlt" && name != "out.xlt") temporary = name;
+  for (const HalfWay& half_way : kHalfWays) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(signal_number);
+      SCOPED_TRACE(half_way.stop_at);
+      TempDir dir;
+      ASSERT_EQ(::mkfifo((dir / "in.xlt").c_str(), 0644), 0);
+      WriteFile(dir / "out.xlt", "old table");
+      RunOptions options;
+      options.cwd = dir.path();
+      Process process(kTabflip, {"in.xlt", "out.xlt"}, options);
+      const int fifo = ::open((dir / "in.xlt").c_str(), O_WRONLY);
+      ASSERT_GE(fifo, 0);
+      const std::string part = LargeTable(half_way.table_size);
+      for (std::size_t done = 0; done < part.size();) {
+        const ssize_t wrote = ::write(fifo, part.data() + done, part.size() - done);
+        ASSERT_GT(wrote, 0);
+        done += static_cast<std::size_t>(wrote);
       }
-      struct stat info;
-      if (!temporary.empty() && ::stat((dir / temporary).c_str(), &info) == 0 &&
-          info.st_size > 256 * 1024) {
-        break;
+      // Wait until the temporary file has grown half-way.
+      std::string temporary;
+      for (int tries = 0; tries < 500; ++tries) {
+        for (const std::string& name : dir.List()) {
+          if (name != "in.xlt" && name != "out.xlt") temporary = name;
+        }
+        struct stat info;
+        if (!temporary.empty() && ::stat((dir / temporary).c_str(), &info) == 0 &&
+            static_cast<std::size_t>(info.st_size) > half_way.stop_at) {
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ASSERT_FALSE(temporary.empty());
+      process.Signal(signal_number);
+      RunResult run = process.Wait();
+      ::close(fifo);
+      EXPECT_EQ(run.signal, signal_number);
+      EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
+      EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
     }
-    ASSERT_FALSE(temporary.empty());
-    process.Signal(signal_number);
-    RunResult run = process.Wait();
-    ::close(fifo);
-    EXPECT_EQ(run.signal, signal_number);
-    EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
   }
 }
 

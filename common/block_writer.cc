@@ -1,6 +1,7 @@
 #include "common/block_writer.h"
 
 #include <cassert>
+#include <system_error>
 #include <utility>
 
 namespace kv {
@@ -13,11 +14,16 @@ BlockWriter::BlockWriter(WriteFunction write, PatchFunction patch)
 BlockWriter::~BlockWriter() { Stop(true); }
 
 void BlockWriter::Start(std::function<void()> on_thread) {
-  assert(!started() && "BlockWriter::Start is called once");
-  thread_ = std::thread([this, on_thread = std::move(on_thread)] {
-    if (on_thread) on_thread();
-    Run();
-  });
+  if (start_tried_) return;
+  start_tried_ = true;
+  try {
+    thread_ = std::thread([this, on_thread = std::move(on_thread)] {
+      if (on_thread) on_thread();
+      Run();
+    });
+  } catch (const std::system_error&) {
+    // No thread: Hand() writes each block itself, as before Start().
+  }
 }
 
 // Only the thread that writes stores an error once started; before that,

@@ -7,8 +7,9 @@
 // through the write function it was given. The first failure is kept: later
 // blocks are dropped, and error() and Finish() report it.
 //
-// Until Start() is called, Hand() writes on the caller's thread: a small
-// output that fits one block never needs a second thread.
+// Until Start() is called (or where it starts no thread), Hand() writes on
+// the caller's thread: a small output that fits one block never needs a
+// second thread.
 #ifndef KV_COMMON_BLOCK_WRITER_H_
 #define KV_COMMON_BLOCK_WRITER_H_
 
@@ -44,8 +45,11 @@ class BlockWriter {
   BlockWriter& operator=(const BlockWriter&) = delete;
 
   // Starts the writing thread; `on_thread` runs first on it (to set its
-  // signal mask, say). Called at most once.
+  // signal mask, say). Where the system starts no thread (a limit on
+  // processes and threads), the blocks go on being written on the caller's
+  // thread. Only the first call does anything.
   void Start(std::function<void()> on_thread);
+  bool start_tried() const { return start_tried_; }
   bool started() const { return thread_.joinable(); }
 
   // The block to fill: kBlockSize bytes.
@@ -98,6 +102,7 @@ class BlockWriter {
   bool stopping_ = false;
   bool discard_ = false;
   std::atomic<int> error_{0};
+  bool start_tried_ = false;
   std::thread thread_;
 };
 

@@ -4,18 +4,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace kv {
 
 void EarlySync::Grew(int fd, std::uint64_t size) {
   if (!thread_.joinable()) {
-    if (size < kStep) return;
+    if (size < kStep || start_tried_) return;
+    start_tried_ = true;
     // Every signal finds another thread: a flush raises none of its own.
     sigset_t all, saved;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, &saved);
     size_ = size;
-    thread_ = std::thread([this, fd] { Run(fd); });
+    try {
+      thread_ = std::thread([this, fd] { Run(fd); });
+    } catch (const std::system_error&) {
+      // No thread (a limit on them): the final fsync does all the flushing.
+    }
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return;
   }

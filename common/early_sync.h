@@ -50,6 +50,7 @@ class EarlySync {
   std::uint64_t size_ = 0;     // as last reported by Grew()
   std::uint64_t flushed_ = 0;  // the size at the start of the last flush
   bool stopping_ = false;
+  bool start_tried_ = false;  // a thread is started once, if the system lets us
   int error_ = 0;
 };
 

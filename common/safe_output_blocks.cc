@@ -65,7 +65,7 @@ int SafeOutputFile::HandBlock() {
   // A temporary file is written on a thread of its own from its second block
   // on; a spool (the device's own write comes at the commit) stays on this
   // thread.
-  if (!writer_.started() && !to_device_) StartWritingThread();
+  if (!writer_.start_tried() && !to_device_) StartWritingThread();
   writer_.Hand(buffered_);
   buffered_ = 0;
   if (int error = writer_.error()) Fail(error);

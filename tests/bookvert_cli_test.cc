@@ -215,6 +215,28 @@ TEST(BookvertCli, FullDiskReportsTheWriteAndKeepsTheOldListing) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"kv.phn", "kvphn.lst"}));
 }
 
+// Where the system starts no more threads (a limit on the user's processes
+// and threads), the output is written and flushed on the converting thread:
+// both directions give the files a run with threads gives. The outputs are
+// past the sizes at which the threads would start (a second block, 8 MiB).
+TEST(BookvertCli, WithoutThreadsBothDirectionsGiveTheSameFiles) {
+  KV_SKIP_ON_WINDOWS("POSIX users and limits");
+  TempDir dir;
+  WriteFile(dir / "kv.phn", LargePhonebook(40, 3000));
+  ASSERT_EQ(Bookvert(dir, {"kv.phn", "threads.lst"}).status, 0);
+  ASSERT_EQ(Bookvert(dir, {"threads.lst", "threads.phn", "-R"}).status, 0);
+  ASSERT_GT(ReadFile(dir / "threads.lst").size(), 9u << 20);
+  RunOptions options;
+  options.as_nobody = true;
+  options.process_limit = 1;
+  RunResult run = Bookvert(dir, {"kv.phn", "alone.lst"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadFile(dir / "alone.lst") == ReadFile(dir / "threads.lst"));
+  run = Bookvert(dir, {"threads.lst", "alone.phn", "-R"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadFile(dir / "alone.phn") == ReadFile(dir / "threads.phn"));
+}
+
 TEST(BookvertCli, FileSizeSignalStillRemovesTheTemporaryFile) {
   KV_SKIP_ON_WINDOWS("POSIX signals");
   TempDir dir;

@@ -460,6 +460,22 @@ struct HalfWay {
 };
 constexpr HalfWay kHalfWays[] = {{1024 * 1024, 300 * 1024}, {12 * 1024 * 1024, 9 * 1024 * 1024}};
 
+// Where the system starts no more threads (a limit on the user's processes
+// and threads), the table is written and flushed on the converting thread,
+// byte for byte as with threads.
+TEST(TabflipCli, WithoutThreadsTheTableIsTheSame) {
+  if (TargetIsWindows()) GTEST_SKIP() << "POSIX users and limits";
+  TempDir dir;
+  WriteFile(dir / "in.xlt", LargeTable(12 * 1024 * 1024));
+  ASSERT_EQ(Tabflip(dir, {"in.xlt", "threads.xlt"}).status, 0);
+  RunOptions options;
+  options.as_nobody = true;
+  options.process_limit = 1;
+  RunResult run = Tabflip(dir, {"in.xlt", "alone.xlt"}, options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadFile(dir / "alone.xlt") == ReadFile(dir / "threads.xlt"));
+}
+
 // The writing thread's write past the limit raises SIGXFSZ there: the
 // handler still removes the temporary file, and the signal ends the run.
 TEST(TabflipCli, FileSizeSignalInALaterBlockRemovesTheTemporaryFile) {

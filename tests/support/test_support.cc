@@ -171,6 +171,14 @@ void SetUpChild(const RunOptions& options, int out_fd, int err_fd) {
                            static_cast<rlim_t>(*options.file_size_limit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFail("setrlimit");
   }
+  if (options.process_limit) {
+    struct rlimit limit = {static_cast<rlim_t>(*options.process_limit),
+                           static_cast<rlim_t>(*options.process_limit)};
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ChildFail("setrlimit");
+    // The leak check of a sanitizer build needs a task of its own at exit.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+  }
   ::signal(SIGXFSZ, options.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   for (int number : options.ignored_signals) ::signal(number, SIG_IGN);

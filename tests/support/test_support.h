@@ -83,12 +83,15 @@ struct RunOptions {
   std::vector<std::string> unset_env;      // removed from the environment
   bool as_nobody = false;                  // drop to uid/gid 65534 when running as root
   std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
-  bool ignore_sigxfsz = false;             // start with SIGXFSZ ignored
-  std::vector<int> ignored_signals;        // more signals ignored at start
-  std::optional<std::string> stdin_path;   // default: /dev/null
-  std::optional<mode_t> umask_value;       // default: inherited
-  bool stderr_to_pty = false;              // standard error is a pseudo-terminal
-  bool stdout_to_pty = false;              // standard output is one (not both)
+  // RLIMIT_NPROC: the processes and threads the user may have (root has no
+  // such limit: use it with as_nobody)
+  std::optional<long> process_limit;
+  bool ignore_sigxfsz = false;            // start with SIGXFSZ ignored
+  std::vector<int> ignored_signals;       // more signals ignored at start
+  std::optional<std::string> stdin_path;  // default: /dev/null
+  std::optional<mode_t> umask_value;      // default: inherited
+  bool stderr_to_pty = false;             // standard error is a pseudo-terminal
+  bool stdout_to_pty = false;             // standard output is one (not both)
 };
 
 struct RunResult {

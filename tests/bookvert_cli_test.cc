@@ -226,13 +226,10 @@ TEST(BookvertCli, WithoutThreadsBothDirectionsGiveTheSameFiles) {
   ASSERT_EQ(Bookvert(dir, {"kv.phn", "threads.lst"}).status, 0);
   ASSERT_EQ(Bookvert(dir, {"threads.lst", "threads.phn", "-R"}).status, 0);
   ASSERT_GT(ReadFile(dir / "threads.lst").size(), 9u << 20);
-  RunOptions options;
-  options.as_nobody = true;
-  options.process_limit = 1;
-  RunResult run = Bookvert(dir, {"kv.phn", "alone.lst"}, options);
+  RunResult run = Bookvert(dir, {"kv.phn", "alone.lst"}, WithoutThreads());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(ReadFile(dir / "alone.lst") == ReadFile(dir / "threads.lst"));
-  run = Bookvert(dir, {"threads.lst", "alone.phn", "-R"}, options);
+  run = Bookvert(dir, {"threads.lst", "alone.phn", "-R"}, WithoutThreads());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(ReadFile(dir / "alone.phn") == ReadFile(dir / "threads.phn"));
 }

@@ -468,10 +468,7 @@ TEST(TabflipCli, WithoutThreadsTheTableIsTheSame) {
   TempDir dir;
   WriteFile(dir / "in.xlt", LargeTable(12 * 1024 * 1024));
   ASSERT_EQ(Tabflip(dir, {"in.xlt", "threads.xlt"}).status, 0);
-  RunOptions options;
-  options.as_nobody = true;
-  options.process_limit = 1;
-  RunResult run = Tabflip(dir, {"in.xlt", "alone.xlt"}, options);
+  RunResult run = Tabflip(dir, {"in.xlt", "alone.xlt"}, WithoutThreads());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(ReadFile(dir / "alone.xlt") == ReadFile(dir / "threads.xlt"));
 }

@@ -119,6 +119,13 @@ bool TargetIsWindows() {
   return target != nullptr && std::string_view(target) == "windows";
 }
 
+RunOptions WithoutThreads() {
+  RunOptions options;
+  options.as_nobody = true;
+  options.process_limit = 1;
+  return options;
+}
+
 std::string NullDevice() { return TargetIsWindows() ? "NUL" : "/dev/null"; }
 std::string StdoutDevice() { return TargetIsWindows() ? "CON" : "/dev/stdout"; }
 int MissingDirectoryError() { return TargetIsWindows() ? 3 : 2; }

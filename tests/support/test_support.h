@@ -94,6 +94,10 @@ struct RunOptions {
   bool stdout_to_pty = false;             // standard output is one (not both)
 };
 
+// The options of a run that may start no thread: as a user who may have
+// one process, the program itself (POSIX only).
+RunOptions WithoutThreads();
+
 struct RunResult {
   std::string out;  // standard output (or what the pseudo-terminal showed)
   std::string err;  // standard error (or what the pseudo-terminal showed)

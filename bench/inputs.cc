@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "examples/cp1251.h"
 #include "examples/cp866.h"
 #include "phonebook/phonebook_format.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "examples/cp1251.h"
 
 namespace {

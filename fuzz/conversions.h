@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "fuzz/fuzz_check.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "fuzz/fuzz_check.h"
 #include "xlt/mapforge.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "fuzz/fuzz_check.h"
 #include "xlt/tabflip.h"
 

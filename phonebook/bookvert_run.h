@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "common/console.h"
+#include "common/platform/console.h"
 #include "phonebook/listing_charset.h"
 
 namespace kv::phonebook {

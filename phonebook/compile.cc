@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "common/byte_scan.h"
-#include "common/dos_text.h"
+#include "common/io/byte_scan.h"
+#include "common/io/dos_text.h"
 #include "phonebook/listing_reader.h"
 #include "phonebook/phonebook_format.h"
 

@@ -29,8 +29,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_io.h"
-#include "common/name_display.h"
+#include "common/io/byte_io.h"
+#include "common/charset/name_display.h"
 
 namespace kv::phonebook {
 

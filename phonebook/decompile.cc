@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "common/byte_scan.h"
-#include "common/dos_text.h"
+#include "common/io/byte_scan.h"
+#include "common/io/dos_text.h"
 #include "phonebook/listing_writer.h"
 #include "phonebook/phonebook_format.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "common/charset.h"
+#include "common/charset/charset.h"
 
 namespace kv::phonebook {
 

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/byte_scan.h"
-#include "common/dos_text.h"
+#include "common/io/byte_scan.h"
+#include "common/io/dos_text.h"
 
 namespace kv::phonebook {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/byte_scan.h"
-#include "common/dos_text.h"
+#include "common/io/byte_scan.h"
+#include "common/io/dos_text.h"
 
 namespace kv::phonebook {
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string_view>
 
-#include "common/byte_io.h"
-#include "common/byte_scan.h"
+#include "common/io/byte_io.h"
+#include "common/io/byte_scan.h"
 
 namespace kv::phonebook {
 

@@ -39,8 +39,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/byte_io.h"
-#include "common/byte_scan.h"
+#include "common/io/byte_io.h"
+#include "common/io/byte_scan.h"
 
 namespace kv::phonebook {
 

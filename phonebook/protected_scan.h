@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 
 namespace kv::phonebook {
 

@@ -1,4 +1,4 @@
-#include "common/block_writer.h"
+#include "common/output/block_writer.h"
 
 #include <gtest/gtest.h>
 

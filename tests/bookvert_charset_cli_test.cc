@@ -5,7 +5,7 @@
 #include <locale.h>
 #include <unistd.h>
 
-#include "common/charset.h"
+#include "common/charset/charset.h"
 #include "phonebook/bookvert_run.h"
 #include "phonebook/phonebook_format.h"
 #include "tests/bookvert_cli.h"

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "phonebook/bookvert_run.h"
 #include "phonebook/phonebook_format.h"
 #include "tests/phonebook_fixtures.h"

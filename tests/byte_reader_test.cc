@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 
 namespace kv {
 namespace {

@@ -1,7 +1,7 @@
 // The scanning primitive: each implementation of the block (the vector one
 // where the machine has it, and the plain one) against plain loops, with
 // special bytes at every place of a block and around its edges.
-#include "common/byte_scan.h"
+#include "common/io/byte_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The character-set conversions behind --charset and a terminal's names:
 // the converters, the converting streams, the UTF-8 watch and the terminal
 // display, fed from memory.
-#include "common/charset.h"
+#include "common/charset/charset.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "common/charset_stream.h"
-#include "common/name_display.h"
+#include "common/charset/charset_stream.h"
+#include "common/charset/name_display.h"
 #include "tests/support/test_support.h"
 #include "tests/support/through_buffers.h"
 

@@ -1,4 +1,4 @@
-#include "common/dos_text.h"
+#include "common/io/dos_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 
 namespace kv {
 namespace {

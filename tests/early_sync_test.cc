@@ -1,4 +1,4 @@
-#include "common/early_sync.h"
+#include "common/output/early_sync.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/write_all.h"
+#include "common/output/write_all.h"
 #include "tests/phonebook_fixtures.h"
 
 namespace kv::test {

@@ -14,7 +14,7 @@
 #include <optional>
 #include <thread>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "phonebook/phonebook_format.h"
 
 namespace kv::test {

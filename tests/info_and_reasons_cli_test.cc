@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "common/version.h"
+#include "common/program/version.h"
 #include "tests/bookvert_cli.h"
 #include "tests/phonebook_fixtures.h"
 #include "tests/xlat_fixtures.h"

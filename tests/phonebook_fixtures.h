@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "phonebook/phonebook_format.h"
 #include "tests/support/test_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 #include "tests/support/test_support.h"

@@ -1,6 +1,6 @@
 // The runtime-error stop: DOS error numbers from errno, the message, and
 // the stop itself (what goes out first, what is cleaned up, the status).
-#include "common/runtime_error.h"
+#include "common/program/runtime_error.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/safe_output.h"
+#include "common/output/safe_output.h"
 #include "tests/support/test_support.h"
 
 namespace kv {

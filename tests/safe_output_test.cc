@@ -1,4 +1,4 @@
-#include "common/safe_output.h"
+#include "common/output/safe_output.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 #include "xlt/xlt_format.h"
 
 namespace kv::xlt {

@@ -1,8 +1,8 @@
 #include <unistd.h>
 
-#include "common/console.h"
-#include "common/platform.h"
-#include "common/standard_streams.h"
+#include "common/platform/console.h"
+#include "common/platform/platform.h"
+#include "common/platform/standard_streams.h"
 #include "xlt/mapforge_run.h"
 
 int main(int argc, char** argv) {

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/dos_text.h"
-#include "common/input_file.h"
-#include "common/program_info.h"
-#include "common/runtime_error.h"
-#include "common/safe_output.h"
+#include "common/io/dos_text.h"
+#include "common/io/input_file.h"
+#include "common/program/program_info.h"
+#include "common/program/runtime_error.h"
+#include "common/output/safe_output.h"
 #include "xlt/mapforge.h"
 
 namespace kv::xlt {

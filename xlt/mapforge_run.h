@@ -11,7 +11,7 @@
 #ifndef KV_XLT_MAPFORGE_RUN_H_
 #define KV_XLT_MAPFORGE_RUN_H_
 
-#include "common/console.h"
+#include "common/platform/console.h"
 
 namespace kv::xlt {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "common/byte_scan.h"
-#include "common/dos_text.h"
+#include "common/io/byte_scan.h"
+#include "common/io/dos_text.h"
 
 namespace kv::xlt {
 namespace {

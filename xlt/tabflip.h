@@ -17,7 +17,7 @@
 
 #include <cstddef>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 
 namespace kv::xlt {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/input_file.h"
-#include "common/program_info.h"
-#include "common/runtime_error.h"
-#include "common/safe_output.h"
+#include "common/io/input_file.h"
+#include "common/program/program_info.h"
+#include "common/program/runtime_error.h"
+#include "common/output/safe_output.h"
 #include "xlt/tabflip.h"
 #include "xlt/tabflip_screen.h"
 

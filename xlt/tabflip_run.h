@@ -5,11 +5,11 @@
 // Writes the reverse of the XLT table InXLT to OutXLT (see tabflip.h). The
 // names are used exactly as typed. Messages go to the screen (tabflip_screen.h);
 // a failed file operation ends the process through the runtime-error stop
-// (common/runtime_error.h), leaving OutXLT as it was.
+// (common/program/runtime_error.h), leaving OutXLT as it was.
 #ifndef KV_XLT_TABFLIP_RUN_H_
 #define KV_XLT_TABFLIP_RUN_H_
 
-#include "common/console.h"
+#include "common/platform/console.h"
 
 namespace kv::xlt {
 

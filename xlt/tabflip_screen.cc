@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/dos_text.h"
-#include "common/platform.h"
+#include "common/io/dos_text.h"
+#include "common/platform/platform.h"
 
 namespace kv::xlt {
 namespace {

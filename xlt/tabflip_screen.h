@@ -15,7 +15,7 @@
 
 #include <string_view>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 
 namespace kv::xlt {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 
 namespace kv::xlt {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "common/byte_io.h"
+#include "common/io/byte_io.h"
 
 namespace kv::test {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "common/charset.h"
-#include "common/input_file.h"
-#include "common/runtime_error.h"
-#include "common/safe_output.h"
-#include "common/windows_support.h"
+#include "common/charset/charset.h"
+#include "common/io/input_file.h"
+#include "common/program/runtime_error.h"
+#include "common/output/safe_output.h"
+#include "common/platform/windows_support.h"
 
 namespace kv {
 namespace {

@@ -1,0 +1,44 @@
+// The parts of charset.h that are the same on every platform.
+#include "common/charset/charset.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+namespace kv {
+
+std::string FoldedCharsetName(std::string_view charset) {
+  std::string folded;
+  for (char c : charset) {
+    if (c == '-' || c == '_') continue;
+    folded += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return folded;
+}
+
+bool NamesCodePage(std::string_view charset, int code_page) {
+  const std::string number = std::to_string(code_page);
+  const std::string folded = FoldedCharsetName(charset);
+  return folded == number || folded == "CP" + number || folded == "IBM" + number;
+}
+
+bool NamesUtf8(std::string_view charset) { return FoldedCharsetName(charset) == "UTF8"; }
+
+std::string CodePointText(char32_t code_point) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code_point));
+  return text;
+}
+
+std::string HexBytesText(std::string_view bytes) {
+  std::string text;
+  for (char byte : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
+    if (!text.empty()) text += ' ';
+    text += hex;
+  }
+  return text;
+}
+
+}  // namespace kv

@@ -1,0 +1,154 @@
+#include "common/io/dos_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "common/io/byte_scan.h"
+
+namespace kv {
+
+char* CopyAsDosText(std::string_view text, char* out) {
+  for (std::size_t lf = text.find(kLf); lf != std::string_view::npos; lf = text.find(kLf)) {
+    std::memcpy(out, text.data(), lf);
+    out += lf;
+    *out++ = kCr;
+    *out++ = kLf;
+    text.remove_prefix(lf + 1);
+  }
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+void DosTextWriter::Write(std::string_view text) {
+  // Console texts are short: a piece at a time through a small buffer.
+  constexpr std::size_t kPiece = 256;
+  char converted[2 * kPiece];
+  while (!text.empty()) {
+    const std::string_view piece = text.substr(0, kPiece);
+    text.remove_prefix(piece.size());
+    const char* end = CopyAsDosText(piece, converted);
+    sink_.Write(converted, static_cast<std::size_t>(end - converted));
+  }
+}
+
+void DosTextWriter::Line(std::string_view text) {
+  Write(text);
+  EndLine();
+}
+
+int DosTextReader::Get() {
+  while (!ended_) {
+    int byte = reader_.Get();
+    if (byte == ByteReader::kEnd || byte == kEndOfText) {
+      ended_ = true;
+    } else if (byte != kCr) {
+      return byte;
+    }
+  }
+  return kEnd;
+}
+
+namespace {
+
+// The bytes the line reads must stop at: CR (dropped), LF (ends the line),
+// the end-of-text mark, and the zero byte (copied, but its place reported).
+// Every other byte is copied as it is.
+constexpr auto Stops = [](const ByteBlock& block) {
+  return block.EqualAny(kCr, kLf, kEndOfText, 0);
+};
+
+// How many of the `size` bytes at `bytes` come before the first stop byte;
+// `readable` bytes from `bytes` on are in the buffer.
+std::size_t OrdinaryRun(const std::uint8_t* bytes, std::size_t size, std::size_t readable) {
+  return FindFirst(bytes, size, readable, Stops);
+}
+
+}  // namespace
+
+std::size_t DosTextReader::FirstStop(const std::uint8_t* bytes, std::size_t window,
+                                     std::size_t available) {
+  const std::uint64_t at = reader_.position();
+  std::size_t offset = 0;
+  while (offset < window) {
+    const std::uint64_t here = at + offset;
+    if (here < mask_from_ || here - mask_from_ >= mask_length_) {
+      // A new block, from here on.
+      mask_from_ = here;
+      mask_length_ = std::min(available - offset, kScanBlock);
+      if (mask_length_ == kScanBlock) {
+        mask_ = Stops(ByteBlock(bytes + offset));
+      } else {
+        std::uint8_t tail[kScanBlock] = {};
+        std::memcpy(tail, bytes + offset, mask_length_);
+        mask_ = Stops(ByteBlock(tail)) & ((std::uint64_t{1} << mask_length_) - 1);
+      }
+    }
+    const auto skipped = static_cast<std::size_t>(here - mask_from_);
+    const std::uint64_t ahead = mask_ >> skipped;
+    if (ahead != 0) return std::min(window, offset + LowestBit(ahead));
+    offset += mask_length_ - skipped;
+  }
+  return window;
+}
+
+bool DosTextReader::TakePlainLine(std::string_view& line, std::size_t capacity,
+                                  std::size_t& readable) {
+  if (ended_) return false;
+  const std::uint8_t* bytes = nullptr;
+  const std::size_t available = reader_.Buffered(bytes);
+  const std::size_t window = std::min(available, capacity);
+  const std::size_t run = FirstStop(bytes, window, available);
+  if (run == window) return false;  // no line end in reach
+  std::size_t end = run;            // where the line end begins
+  if (bytes[end] == kCr) ++end;
+  if (end >= available || bytes[end] != kLf) return false;
+  line = {reinterpret_cast<const char*>(bytes), run};
+  readable = available;
+  reader_.Skip(end + 1);
+  return true;
+}
+
+std::size_t DosTextReader::GetLine(char* out, std::size_t capacity, std::size_t& first_zero) {
+  std::size_t count = 0;
+  first_zero = kNoZero;
+  bool line_over = false;
+  while (!line_over && count < capacity && !ended_) {
+    const std::uint8_t* bytes = nullptr;
+    const std::size_t available = reader_.Buffered(bytes);
+    if (available == 0) {
+      ended_ = true;
+      break;
+    }
+    // Take no more bytes than could all be copied: each byte stores at most
+    // one, so `out` never overflows; a dropped CR leaves room for the next
+    // round.
+    const std::size_t take = std::min(available, capacity - count);
+    std::size_t used = 0;
+    while (used < take) {
+      const std::size_t run = OrdinaryRun(bytes + used, take - used, available - used);
+      if (run != 0) std::memcpy(out + count, bytes + used, run);
+      count += run;
+      used += run;
+      if (used == take) break;
+      const char byte = static_cast<char>(bytes[used++]);
+      if (byte == kCr) continue;
+      if (byte == kEndOfText) {
+        ended_ = true;
+        line_over = true;
+        break;
+      }
+      if (byte == '\0' && first_zero == kNoZero) first_zero = count;
+      out[count++] = byte;
+      if (byte == kLf) {
+        line_over = true;
+        break;
+      }
+    }
+    reader_.Skip(used);
+  }
+  if (first_zero == kNoZero) first_zero = count;
+  return count;
+}
+
+}  // namespace kv

@@ -1,0 +1,106 @@
+#include "common/output/exit_signals.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+namespace kv {
+namespace {
+
+// Signals whose default action ends the process; the real-time signals,
+// whose numbers are known only at run time, are added by CaughtSignals().
+constexpr int kFixedSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// The pending file, for the handler. Changed only with the signals blocked.
+volatile std::sig_atomic_t g_pending = 0;
+int g_pending_dir = -1;
+char g_pending_name[256];
+
+sigset_t g_caught;  // the signals whose handler is ours
+
+extern "C" void RemovePendingAndReraise(int signal_number) {
+  RemovePendingFile();
+  std::signal(signal_number, SIG_DFL);
+  // Still blocked in the handler: delivered with the default action on return
+  // (and a fault simply happens again).
+  std::raise(signal_number);
+}
+
+std::vector<int> CaughtSignals() {
+  std::vector<int> signals(std::begin(kFixedSignals), std::end(kFixedSignals));
+#ifdef SIGRTMIN
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) signals.push_back(number);
+#endif
+  return signals;
+}
+
+}  // namespace
+
+void InstallExitSignalHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  sigemptyset(&g_caught);
+  const std::vector<int> signals = CaughtSignals();
+  sigset_t all;
+  sigemptyset(&all);
+  for (int number : signals) sigaddset(&all, number);
+  for (int number : signals) {
+    struct sigaction old_action;
+    if (::sigaction(number, nullptr, &old_action) != 0) continue;
+    // Ignored at start: stays ignored (a run with SIGXFSZ ignored sees its
+    // writes fail with EFBIG instead). A handler already there is kept.
+    if ((old_action.sa_flags & SA_SIGINFO) != 0 || old_action.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = RemovePendingAndReraise;
+    action.sa_mask = all;
+    if (::sigaction(number, &action, nullptr) == 0) sigaddset(&g_caught, number);
+  }
+}
+
+ExitSignalsBlocked::ExitSignalsBlocked() { ::sigprocmask(SIG_BLOCK, &g_caught, &saved_); }
+
+ExitSignalsBlocked::~ExitSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+void UnblockOwnFaultSignals() {
+  sigset_t own;
+  sigemptyset(&own);
+  for (int number : {SIGXFSZ, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT}) {
+    sigaddset(&own, number);
+  }
+  ::pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+}
+
+bool SetPendingFile(int dir_fd, const char* name) {
+  std::size_t length = std::strlen(name);
+  if (length >= sizeof g_pending_name) return false;
+  std::memcpy(g_pending_name, name, length + 1);
+  g_pending_dir = dir_fd;
+  g_pending = 1;
+  return true;
+}
+
+void ClearPendingFile() { g_pending = 0; }
+
+void RemovePendingFile() {
+  if (g_pending) ::unlinkat(g_pending_dir, g_pending_name, 0);
+  g_pending = 0;
+}
+
+}  // namespace kv

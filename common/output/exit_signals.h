@@ -1,0 +1,55 @@
+// Removing the temporary file of an output in progress when a signal ends
+// the process.
+//
+// Every signal whose default action ends the process is caught (SIGHUP,
+// SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGUSR1,
+// SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM,
+// SIGPROF, SIGPOLL, SIGPWR, SIGSYS and the real-time signals): the handler
+// removes the pending file and ends the process by the same signal, with its
+// default action. A signal that was ignored at start (or already had a
+// handler, as the sanitizers install) is left as it was. SIGKILL and SIGSTOP
+// cannot be caught.
+//
+// The pending file is named by a directory descriptor and a name in it, so
+// that the handler needs no path that could be too long to hold.
+#ifndef KV_COMMON_OUTPUT_EXIT_SIGNALS_H_
+#define KV_COMMON_OUTPUT_EXIT_SIGNALS_H_
+
+#include <signal.h>
+
+namespace kv {
+
+// Installs the handlers once; later calls do nothing.
+void InstallExitSignalHandlers();
+
+// Blocks the caught signals for its lifetime: between creating a file and
+// registering it, and between renaming it and forgetting it.
+class ExitSignalsBlocked {
+ public:
+  ExitSignalsBlocked();
+  ~ExitSignalsBlocked();
+  ExitSignalsBlocked(const ExitSignalsBlocked&) = delete;
+  ExitSignalsBlocked& operator=(const ExitSignalsBlocked&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Unblocks, in the calling thread, the caught signals that its own actions
+// raise: a write past the file size limit, a fault, an abort. For a helper
+// thread started with the caught signals blocked, so that the signals sent
+// to the process find the main thread.
+void UnblockOwnFaultSignals();
+
+// The file the handler removes: `name` in the directory open as `dir_fd`.
+// Call with the signals blocked. Returns false when the name is too long to
+// keep (it never is for the names SafeOutputFile makes).
+bool SetPendingFile(int dir_fd, const char* name);
+// Forgets the pending file. Call with the signals blocked.
+void ClearPendingFile();
+// Removes the pending file, if any, and forgets it. Async-signal-safe.
+void RemovePendingFile();
+
+}  // namespace kv
+
+#endif  // KV_COMMON_OUTPUT_EXIT_SIGNALS_H_

@@ -1,0 +1,321 @@
+#include "common/output/safe_output.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/random.h>
+#endif
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "common/output/exit_signals.h"
+#include "common/output/file_acl.h"
+#include "common/output/spool_file.h"
+#include "common/output/target_path.h"
+#include "common/output/write_all.h"
+
+namespace kv {
+namespace {
+
+constexpr std::size_t kBlockSize = BlockWriter::kBlockSize;
+// A large output starts going to disk every this many bytes while the
+// conversion runs, so that the fsync of Commit() has less left to wait for.
+constexpr std::uint64_t kWritebackStep = 4 * 1024 * 1024;
+// The temporary name: "." + at most this much of the target's name + "." +
+// the random part; well within the 255 bytes a name may have.
+constexpr std::size_t kTempNameKept = 200;
+constexpr int kRandomLetters = 6;
+constexpr int kCreateTries = 100;
+static_assert(1 + kTempNameKept + 1 + kRandomLetters < 255, "temporary names stay valid");
+
+mode_t CurrentUmask() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+std::uint64_t RandomBits() {
+  std::uint64_t bits = 0;
+#ifdef __linux__
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
+    return bits;
+  }
+#endif
+  bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return bits ^ (static_cast<std::uint64_t>(::getpid()) << 32);
+}
+
+std::string RandomLetters() {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t bits = RandomBits();
+  std::string letters;
+  for (int i = 0; i < kRandomLetters; ++i, bits /= 62) letters.push_back(kLetters[bits % 62]);
+  return letters;
+}
+
+// Whether the file open as `fd` has any of the inode `flags`; false where
+// they cannot be read.
+bool HasFlags(int fd, long flags) {
+#ifdef FS_IOC_GETFLAGS
+  long current = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &current) == 0) return (current & flags) != 0;
+#else
+  (void)fd;
+  (void)flags;
+#endif
+  return false;
+}
+
+#ifdef FS_IOC_GETFLAGS
+constexpr long kFixedFile = FS_IMMUTABLE_FL | FS_APPEND_FL;
+#else
+constexpr long kFixedFile = 0;
+#endif
+
+bool IsWritableStream(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
+}  // namespace
+
+SafeOutputFile::SafeOutputFile()
+    : writer_([this](const std::uint8_t* data, std::size_t count) { return Append(data, count); },
+              [this](std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
+                return WriteAllAt(fd_, data, count, offset);
+              }) {}
+
+SafeOutputFile::~SafeOutputFile() {
+  Abandon();
+  if (dir_fd_ >= 0) ::close(dir_fd_);
+}
+
+void SafeOutputFile::AbandonPending() { RemovePendingFile(); }
+
+int SafeOutputFile::Open(const std::string& target) {
+  assert(fd_ < 0 && dir_fd_ < 0 && device_fd_ < 0 && "SafeOutputFile::Open is called once");
+  InstallExitSignalHandlers();
+  Target resolved;
+  if (int error = ResolveTarget(target, resolved)) return error;
+  if (resolved.own_descriptor >= 0) return OpenOwnStream(resolved.own_descriptor);
+  struct stat info;
+  bool exists = ::lstat(resolved.path.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) return errno;
+  if (exists && S_ISLNK(info.st_mode)) return ELOOP;  // changed under our feet
+  if (exists && S_ISDIR(info.st_mode)) return EISDIR;
+  if (exists && !S_ISREG(info.st_mode)) return OpenDevice(resolved.path);
+  return OpenRegular(resolved.path, exists, info);
+}
+
+int SafeOutputFile::OpenRegular(const std::string& path, bool exists, const struct stat& info) {
+  dir_fd_ = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return errno;
+  target_ = BaseName(path);
+  if (exists) {
+    if ((info.st_mode & 0222) == 0) return EACCES;
+    if (::faccessat(dir_fd_, target_.c_str(), W_OK, 0) != 0) return errno;
+    if (int error = CheckReplaceable(path, info)) return error;
+    mode_ = info.st_mode & 07777;
+    owner_ = info.st_uid;
+    group_ = info.st_gid;
+  } else {
+    mode_ = 0666 & ~CurrentUmask();
+  }
+  // A directory whose entries may only be added to would keep the temporary
+  // file forever.
+  if (HasFlags(dir_fd_, kFixedFile)) return EPERM;
+  existed_ = exists;
+  return CreateTemporary(target_);
+}
+
+// Refuses a file that this user may write but whose name the final rename
+// could not take over, and reads the ACL to carry over.
+int SafeOutputFile::CheckReplaceable(const std::string& path, const struct stat& info) {
+  struct stat dir_info;
+  if (::fstat(dir_fd_, &dir_info) != 0) return errno;
+  const uid_t self = ::geteuid();
+  if ((dir_info.st_mode & S_ISVTX) != 0 && self != 0 && info.st_uid != self &&
+      dir_info.st_uid != self) {
+    return EPERM;
+  }
+  // Read-only where it can be read; a write-only file is opened for writing,
+  // which an append-only or immutable one refuses outright.
+  constexpr int kProbeFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = ::openat(dir_fd_, target_.c_str(), O_RDONLY | kProbeFlags);
+  if (fd < 0 && errno == EACCES) fd = ::openat(dir_fd_, target_.c_str(), O_WRONLY | kProbeFlags);
+  if (fd < 0) return errno;
+  const bool fixed = HasFlags(fd, kFixedFile);
+  ::close(fd);
+  if (fixed) return EPERM;
+  return ReadAccessAcl(path, access_acl_);
+}
+
+int SafeOutputFile::CreateTemporary(const std::string& base) {
+  const std::string prefix = "." + base.substr(0, kTempNameKept) + ".";
+  for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+    std::string name = prefix + RandomLetters();
+    ExitSignalsBlocked blocked;
+    int fd =
+        ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return errno;
+    }
+    SetPendingFile(dir_fd_, name.c_str());
+    fd_ = fd;
+    temp_ = name;
+    return 0;
+  }
+  return EEXIST;
+}
+
+// A device is opened now, so that one that cannot be written (a socket) is
+// refused before anything is converted; a FIFO waits here for its reader.
+int SafeOutputFile::OpenDevice(const std::string& path) {
+  device_fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (device_fd_ < 0) return errno;
+  return OpenSpool();
+}
+
+int SafeOutputFile::OpenOwnStream(int descriptor) {
+  // Not open for writing (or closed at start: see standard_streams.h): as a
+  // file without write permission.
+  if (!IsWritableStream(descriptor)) return EACCES;
+  device_fd_ = descriptor;
+  own_stream_ = true;
+  return OpenSpool();
+}
+
+int SafeOutputFile::OpenSpool() {
+  fd_ = OpenSpoolFile(spool_place_);
+  if (fd_ < 0) return errno;
+  to_device_ = true;
+  return 0;
+}
+
+// The spool's place is full: the part written so far goes on in the next.
+int SafeOutputFile::MoveSpool() {
+  ++spool_place_;
+  int next = OpenSpoolFile(spool_place_);
+  if (next < 0) return errno;
+  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kBlockSize]);
+  int error = 0;
+  for (std::uint64_t offset = 0; error == 0 && offset < appended_;) {
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, appended_ - offset));
+    ssize_t got = ::pread(fd_, chunk.get(), want, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : EIO;
+      break;
+    }
+    error = WriteAll(next, chunk.get(), static_cast<std::size_t>(got));
+    offset += static_cast<std::uint64_t>(got);
+  }
+  ::close(error == 0 ? fd_ : next);
+  if (error == 0) fd_ = next;
+  return error;
+}
+
+// Writes at the end of the temporary file or spool.
+int SafeOutputFile::Append(const std::uint8_t* data, std::size_t count) {
+  int error = WriteAll(fd_, data, count);
+  while ((error == ENOSPC || error == EDQUOT) && to_device_ && MoveSpool() == 0) {
+    error = WriteAll(fd_, data, count);
+  }
+  if (error != 0) return error;
+  appended_ += count;
+  StartWriteback();
+  if (!to_device_) early_sync_.Grew(fd_, appended_);
+  return 0;
+}
+
+// The writing thread takes the caught signals only when its own write raises
+// them (the file size limit) or it faults; every other signal finds the main
+// thread, whose handler removes the temporary file.
+void SafeOutputFile::StartWritingThread() {
+  ExitSignalsBlocked blocked;
+  writer_.Start(UnblockOwnFaultSignals);
+}
+
+void SafeOutputFile::StartWriteback() {
+#ifdef __linux__
+  // Only a hint to the kernel: whatever goes wrong shows in the fsync.
+  if (to_device_ || appended_ - written_back_ < kWritebackStep) return;
+  (void)::sync_file_range(fd_, static_cast<off_t>(written_back_),
+                          static_cast<off_t>(appended_ - written_back_), SYNC_FILE_RANGE_WRITE);
+  written_back_ = appended_;
+#endif
+}
+
+int SafeOutputFile::CommitRegular() {
+  if (existed_ && (owner_ != ::geteuid() || group_ != ::getegid())) {
+    // Only an owner we may give it: where we may not, the file stays ours.
+    // A group we may not give it (we are not among its members) gets no
+    // access at all, so that ours does not gain what the old group had.
+    if (::fchown(fd_, owner_, group_) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), group_) != 0) {
+      mode_ &= ~static_cast<mode_t>(S_IRWXG);
+      access_acl_.clear();
+    }
+  }
+  if (::fchmod(fd_, mode_) != 0) return errno;
+  if (int error = ApplyAccessAcl(fd_, access_acl_)) return error;
+  if (int error = early_sync_.Stop()) return error;
+  if (::fsync(fd_) != 0) return errno;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return errno;
+  {
+    ExitSignalsBlocked blocked;
+    if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) != 0) return errno;
+    ClearPendingFile();
+    temp_.clear();
+  }
+  // The rename is done; a directory that cannot be synced does not undo it.
+  (void)::fsync(dir_fd_);
+  return 0;
+}
+
+int SafeOutputFile::CommitDevice() {
+  int error = 0;
+  std::uint8_t* chunk = writer_.block();  // free once everything is written
+  for (std::uint64_t offset = 0; error == 0 && offset < appended_;) {
+    ssize_t got = ::pread(fd_, chunk, kBlockSize, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : EIO;
+      break;
+    }
+    error = WriteAll(device_fd_, chunk, static_cast<std::size_t>(got));
+    offset += static_cast<std::uint64_t>(got);
+  }
+  if (!own_stream_) {
+    if (::close(device_fd_) != 0 && error == 0) error = errno;
+    device_fd_ = -1;
+  }
+  return error;
+}
+
+void SafeOutputFile::Abandon() {
+  writer_.Cancel();          // nothing may write to fd_ once it is closed
+  (void)early_sync_.Stop();  // nor flush it: the output is dropped
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (device_fd_ >= 0 && !own_stream_) ::close(device_fd_);
+  device_fd_ = -1;
+  if (!temp_.empty()) {
+    ExitSignalsBlocked blocked;
+    ::unlinkat(dir_fd_, temp_.c_str(), 0);
+    ClearPendingFile();
+    temp_.clear();
+  }
+}
+
+}  // namespace kv

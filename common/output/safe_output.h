@@ -1,0 +1,162 @@
+// The one way the programs write their output files.
+//
+// The output goes to a temporary file (random name, created exclusively) in
+// the directory of the real target, symbolic links resolved, so that the
+// final rename never crosses file systems. Commit() flushes it to disk and
+// renames it over the target; until then the target is exactly as it was. An
+// output that is never committed, because the run failed or a signal ended it
+// (see exit_signals.h for the signals), is removed.
+//
+// Targets:
+//  - an existing regular file keeps its permission bits, its POSIX access ACL
+//    (file_acl.h) and its owner and group where we may set them; a read-only
+//    one (the user may not write it, or no write bit is set at all, as with
+//    the DOS read-only attribute) is refused by Open() with EACCES, also when
+//    running as root; one this user may write but not replace (another
+//    user's file in a sticky directory, an append-only or immutable file, an
+//    append-only directory) with EPERM;
+//  - the name is replaced, so other hard links to the old file keep its old
+//    bytes;
+//  - a new file gets 0666 less the umask;
+//  - a symbolic link is followed: the file it names is replaced and the link
+//    stays a link; a link in a world-writable sticky directory that neither
+//    this user nor the directory's owner owns is refused with EACCES
+//    (target_path.h), a loop or a chain too long with ELOOP;
+//  - one of the program's own streams (/dev/stdout, /dev/stderr, /dev/fd/N,
+//    /proc/self/fd/N) and a device or FIFO (/dev/null) are spooled to a
+//    nameless scratch file (spool_file.h) and written in one go by Commit(),
+//    a stream at its current position, without reopening it; a stream not
+//    open for writing, and a device that cannot be opened for writing (a
+//    socket), are refused by Open();
+//  - a directory is refused by Open() with EISDIR, an empty name with ENOENT.
+//
+// Writing: the bytes are gathered in blocks (block_writer.h). The first block
+// of a temporary file is written when the next is begun or at the commit;
+// from the second on, a thread of its own writes them while the conversion
+// goes on, and starts them on their way to the disk. Past 8 MiB a third
+// thread flushes the file to the disk as it grows (early_sync.h), so that
+// the commit's fsync has little left to do. A failed write is kept and
+// reported by error() once the converting thread has seen it, by Settle()
+// at once, and by Commit() in any case; a failed flush by Commit(). The
+// target is then left alone. The caught signals (exit_signals.h) find the
+// main thread, except those the writing thread's own write raises (SIGXFSZ
+// past the file size limit), whose handler removes the temporary file all
+// the same. Commit() and an abandoned output wait for those threads before
+// they go on.
+#ifndef KV_COMMON_OUTPUT_SAFE_OUTPUT_H_
+#define KV_COMMON_OUTPUT_SAFE_OUTPUT_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/output/block_writer.h"
+#include "common/io/byte_io.h"
+#ifndef _WIN32
+#include "common/output/early_sync.h"
+#endif
+
+namespace kv {
+
+class SafeOutputFile : public SeekableSink {
+ public:
+  using ByteSink::Write;
+  // Bytes gathered before they are handed to the writer; larger writes go
+  // on at once.
+  static constexpr std::size_t kFlushAt = 256 * 1024;
+
+  SafeOutputFile();
+  // Removes the temporary file of an output that was not committed.
+  ~SafeOutputFile() override;
+  SafeOutputFile(const SafeOutputFile&) = delete;
+  SafeOutputFile& operator=(const SafeOutputFile&) = delete;
+
+  // Prepares to replace `target`; called once per object. Returns 0, or the errno that says why the
+  // target cannot be written (EACCES for a read-only file, EISDIR for a
+  // directory, ENOENT for a missing directory, ...).
+  [[nodiscard]] int Open(const std::string& target);
+
+  void Write(const void* data, std::size_t count) override;
+  // Lends the block being filled while it is empty: the programs' writers
+  // put their bytes straight into it.
+  std::uint8_t* Lend(std::size_t count) override;
+  void WriteLent(std::size_t count) override;
+  std::uint64_t Position() const override { return writer_.handed() + buffered_; }
+  void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override;
+
+  // The errno of the first failed write, or 0. Writes after it are dropped.
+  // The blocks handed to the writing thread may still fail: see Settle().
+  int error() const override { return error_; }
+  // Waits until every byte written so far, except those still buffered for
+  // the commit, is in the file or has failed; returns error(). A failure is
+  // then where a plain buffered file would have shown it.
+  [[nodiscard]] int Settle();
+
+  // Puts the output in place. Returns 0, or the errno of the first failure
+  // (of a write, flush, sync, close or the rename); the target is then
+  // unchanged and the temporary file gone.
+  [[nodiscard]] int Commit();
+
+  // Removes the temporary file of the output in progress, if any. Safe to
+  // call from a signal handler; for stops that end the process at once.
+  static void AbandonPending();
+
+ private:
+  [[nodiscard]] int OpenRegular(const std::string& path, bool exists, const struct stat& info);
+  [[nodiscard]] int CheckReplaceable(const std::string& path, const struct stat& info);
+  [[nodiscard]] int CreateTemporary(const std::string& base);
+  [[nodiscard]] int OpenDevice(const std::string& path);
+  [[nodiscard]] int OpenOwnStream(int descriptor);
+  [[nodiscard]] int OpenSpool();
+  [[nodiscard]] int MoveSpool();
+  // Writes at the end of the file; called by the writer, on its thread once
+  // it has one.
+  [[nodiscard]] int Append(const std::uint8_t* data, std::size_t count);
+  // Hands the filled block to the writer; returns error_.
+  [[nodiscard]] int HandBlock();
+  // Lets the writer write on a thread of its own (where the system has one
+  // for it).
+  void StartWritingThread();
+  // Hands over the rest and waits until all of it is written.
+  [[nodiscard]] int FinishWriting();
+  // Asks the kernel to start writing what has been appended (Linux only).
+  void StartWriteback();
+  [[nodiscard]] int CommitRegular();
+  [[nodiscard]] int CommitDevice();
+  void Abandon();
+  void Fail(int error) {
+    if (error_ == 0) error_ = error;
+  }
+
+  std::string target_;  // the real target's name in dir_fd_, symbolic links resolved
+  std::string temp_;    // the temporary file's name in dir_fd_; empty for a spool
+  int dir_fd_ = -1;     // the target's directory
+  int fd_ = -1;         // the temporary file or the spool
+  bool to_device_ = false;
+  int device_fd_ = -1;       // where a spool goes at the commit
+  bool own_stream_ = false;  // device_fd_ is the program's own: not closed
+  int spool_place_ = 0;      // see OpenSpoolFile()
+  std::string access_acl_;   // see ReadAccessAcl()
+  bool existed_ = false;
+  // What is kept of the replaced file: on POSIX its permission bits, owner
+  // and group; on Windows its file attributes (in mode_).
+  std::uint32_t mode_ = 0;
+  std::uint32_t owner_ = 0;
+  std::uint32_t group_ = 0;
+  BlockWriter writer_;
+  std::size_t buffered_ = 0;  // in writer_.block()
+  // Owned by whichever thread writes (see Append()).
+  std::uint64_t appended_ = 0;      // bytes in the file
+  std::uint64_t written_back_ = 0;  // bytes already handed to StartWriteback()
+#ifndef _WIN32
+  EarlySync early_sync_;  // flushes a temporary file while it is written
+#endif
+  int error_ = 0;  // the converting thread's copy of the first error
+};
+
+}  // namespace kv
+
+#endif  // KV_COMMON_OUTPUT_SAFE_OUTPUT_H_

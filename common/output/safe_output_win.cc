@@ -1,0 +1,287 @@
+// The safe output file with Windows' own primitives: the temporary file in
+// the target's directory (given the replaced file's access control list),
+// FlushFileBuffers, then MoveFileExW with MOVEFILE_REPLACE_EXISTING |
+// MOVEFILE_WRITE_THROUGH. Ctrl-C, Ctrl-Break and
+// closing the console window remove the temporary file of the output in
+// progress. The header keeps the target's file attributes in mode_.
+#include <aclapi.h>
+#include <io.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <cwctype>
+
+#include "common/output/safe_output.h"
+#include "common/platform/windows_support.h"
+#include "common/output/write_all.h"
+
+namespace kv {
+namespace {
+
+constexpr std::size_t kBlockSize = BlockWriter::kBlockSize;
+constexpr int kTempNameTries = 100;
+
+// The temporary file of the output in progress, for the console control
+// handler, which runs on a thread of its own: the lock keeps it from
+// removing a file that is being renamed into place.
+SRWLOCK g_pending_lock = SRWLOCK_INIT;
+wchar_t g_pending_path[32768];
+bool g_pending = false;
+
+class PendingLocked {
+ public:
+  PendingLocked() { ::AcquireSRWLockExclusive(&g_pending_lock); }
+  ~PendingLocked() { ::ReleaseSRWLockExclusive(&g_pending_lock); }
+  PendingLocked(const PendingLocked&) = delete;
+  PendingLocked& operator=(const PendingLocked&) = delete;
+};
+
+void RemovePendingLocked() {
+  if (g_pending) ::DeleteFileW(g_pending_path);
+  g_pending = false;
+}
+
+// Ctrl-C, Ctrl-Break, closing the window, logging off, shutting down: the
+// process ends as Windows' own handler would end it, with the status
+// STATUS_CONTROL_C_EXIT, once the temporary file is gone.
+BOOL WINAPI RemovePendingOnControl(DWORD) {
+  {
+    PendingLocked locked;
+    RemovePendingLocked();
+  }
+  ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+void InstallControlHandler() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  ::SetConsoleCtrlHandler(RemovePendingOnControl, TRUE);
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+std::size_t BaseNameStart(const std::string& path) {
+  std::size_t start = path.size();
+  while (start > 0 && !IsSeparator(path[start - 1])) --start;
+  return start;
+}
+
+// The directory part with its separator ("" for the current directory).
+std::string DirPrefix(const std::string& path) { return path.substr(0, BaseNameStart(path)); }
+
+// NUL, CON and the other DOS device names, in any case, with or without an
+// extension, in any directory.
+bool IsDeviceName(const std::string& path) {
+  std::string stem = path.substr(BaseNameStart(path));
+  stem = stem.substr(0, stem.find('.'));
+  std::transform(stem.begin(), stem.end(), stem.begin(),
+                 [](char c) { return static_cast<char>(std::towupper(static_cast<wint_t>(c))); });
+  static const char* const kDevices[] = {"NUL",  "CON",  "PRN",  "AUX",  "COM1", "COM2",
+                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  return std::any_of(std::begin(kDevices), std::end(kDevices),
+                     [&stem](const char* device) { return stem == device; });
+}
+
+bool IsConsoleOutputName(const std::string& path) {
+  std::string stem = path.substr(BaseNameStart(path));
+  stem = stem.substr(0, stem.find('.'));
+  return stem.size() == 3 && std::toupper(static_cast<unsigned char>(stem[0])) == 'C' &&
+         std::toupper(static_cast<unsigned char>(stem[1])) == 'O' &&
+         std::toupper(static_cast<unsigned char>(stem[2])) == 'N';
+}
+
+// A name no other run will pick: the process id and a counter.
+std::string TempName(const std::string& target, int attempt) {
+  static unsigned counter = 0;
+  const std::string base = target.substr(BaseNameStart(target)).substr(0, 200);
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%lx%x%x", ::GetCurrentProcessId(), ++counter,
+                static_cast<unsigned>(attempt));
+  return DirPrefix(target) + "." + base + suffix;
+}
+
+// Gives the file open as `handle` the access control list of the file
+// `source`, inherited entries as such. Only where the file system has them;
+// a failure leaves the new file with what its directory gives it.
+void CopyAccessControl(const std::wstring& source, HANDLE handle) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetNamedSecurityInfoW(source.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+  const SECURITY_INFORMATION protection = (control & SE_DACL_PROTECTED) != 0
+                                              ? PROTECTED_DACL_SECURITY_INFORMATION
+                                              : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  (void)::SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr,
+                          nullptr, dacl, nullptr);
+  ::LocalFree(descriptor);
+}
+
+int ReadAt(HANDLE handle, std::uint8_t* buffer, std::size_t size, std::uint64_t offset,
+           DWORD& got) {
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(offset);
+  place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (::ReadFile(handle, buffer, static_cast<DWORD>(size), &got, &place)) return 0;
+  return windows::LastErrno();
+}
+
+}  // namespace
+
+SafeOutputFile::SafeOutputFile()
+    : writer_([this](const std::uint8_t* data, std::size_t count) { return Append(data, count); },
+              [this](std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
+                return WriteAllAt(fd_, data, count, offset);
+              }) {}
+
+SafeOutputFile::~SafeOutputFile() { Abandon(); }
+
+void SafeOutputFile::AbandonPending() {
+  PendingLocked locked;
+  RemovePendingLocked();
+}
+
+int SafeOutputFile::Open(const std::string& target) {
+  assert(fd_ < 0 && target_.empty() && "SafeOutputFile::Open is called once");
+  InstallControlHandler();
+  target_ = target;
+  if (IsDeviceName(target)) return OpenDevice(target);
+  const DWORD attributes = ::GetFileAttributesW(windows::FileName(target).c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists && ::GetLastError() != ERROR_FILE_NOT_FOUND) return windows::LastErrno();
+  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  // The DOS read-only attribute: refused as a file that cannot be opened.
+  if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
+  existed_ = exists;
+  mode_ = exists ? attributes : 0;
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+    const std::string temp = TempName(target, attempt);
+    const std::wstring wide = windows::FileName(temp);
+    if (wide.size() >= sizeof g_pending_path / sizeof g_pending_path[0]) return ENAMETOOLONG;
+    PendingLocked locked;
+    // Shared for deleting, so that the control handler can remove it.
+    const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
+      return windows::LastErrno();
+    }
+    if (exists) CopyAccessControl(windows::FileName(target), handle);
+    std::memcpy(g_pending_path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+    g_pending = true;
+    temp_ = temp;
+    fd_ = windows::AdoptHandle(handle);
+    if (fd_ < 0) {
+      RemovePendingLocked();
+      temp_.clear();
+      return EMFILE;
+    }
+    return 0;
+  }
+  return EEXIST;
+}
+
+// A device gets the whole output in one go at Commit(); till then it waits
+// in a temporary file that Windows removes when it is closed.
+int SafeOutputFile::OpenDevice(const std::string&) {
+  wchar_t directory[MAX_PATH + 1];
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, directory);
+  if (length == 0 || length > MAX_PATH) return windows::LastErrno();
+  wchar_t spool[MAX_PATH + 1];
+  if (::GetTempFileNameW(directory, L"kvs", 0, spool) == 0) return windows::LastErrno();
+  const HANDLE handle =
+      ::CreateFileW(spool, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const int error = windows::LastErrno();
+    ::DeleteFileW(spool);
+    return error;
+  }
+  fd_ = windows::AdoptHandle(handle);
+  if (fd_ < 0) return EMFILE;
+  to_device_ = true;
+  return 0;
+}
+
+int SafeOutputFile::Append(const std::uint8_t* data, std::size_t count) {
+  if (int error = WriteAll(fd_, data, count)) return error;
+  appended_ += count;
+  return 0;
+}
+
+// The blocks are written where they are handed over: the control handler
+// that removes the temporary file runs on a thread of its own anyway, but a
+// writing thread has not been measured here.
+void SafeOutputFile::StartWritingThread() {}
+
+// Windows writes behind on its own; FlushFileBuffers in Commit() waits.
+void SafeOutputFile::StartWriteback() {}
+
+int SafeOutputFile::CommitRegular() {
+  if (!::FlushFileBuffers(windows::HandleOf(fd_))) return windows::LastErrno();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::_close(fd) != 0) return EIO;
+  const std::wstring target = windows::FileName(target_);
+  const std::wstring temp = windows::FileName(temp_);
+  {
+    PendingLocked locked;
+    if (!::MoveFileExW(temp.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return windows::LastErrno();
+    }
+    g_pending = false;
+    temp_.clear();
+  }
+  // The replaced file's attributes (hidden, system, ...) come back; the new
+  // contents mark it for the next backup. A failure does not undo the move.
+  if (existed_) (void)::SetFileAttributesW(target.c_str(), mode_ | FILE_ATTRIBUTE_ARCHIVE);
+  return 0;
+}
+
+int SafeOutputFile::CommitDevice() {
+  // CON is standard output, as /dev/stdout is on POSIX.
+  int device = STDOUT_FILENO;
+  if (!IsConsoleOutputName(target_)) {
+    const HANDLE handle = ::CreateFileW(windows::FileName(target_).c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return windows::LastErrno();
+    device = windows::AdoptHandle(handle);
+    if (device < 0) return EMFILE;
+  }
+  int error = 0;
+  std::uint8_t* chunk = writer_.block();  // free once everything is written
+  for (std::uint64_t offset = 0; error == 0 && offset < appended_;) {
+    DWORD got = 0;
+    error = ReadAt(windows::HandleOf(fd_), chunk, kBlockSize, offset, got);
+    if (error == 0 && got == 0) error = EIO;
+    if (error == 0) error = WriteAll(device, chunk, got);
+    offset += got;
+  }
+  if (device != STDOUT_FILENO && ::_close(device) != 0 && error == 0) error = EIO;
+  return error;
+}
+
+void SafeOutputFile::Abandon() {
+  writer_.Cancel();  // nothing may write to fd_ once it is closed
+  if (fd_ >= 0) ::_close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) {
+    PendingLocked locked;
+    ::DeleteFileW(windows::FileName(temp_).c_str());
+    g_pending = false;
+    temp_.clear();
+  }
+}
+
+}  // namespace kv

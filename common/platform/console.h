@@ -1,0 +1,48 @@
+// Console output: a buffered ByteSink over a file descriptor (standard output
+// for Bookvert and Mapforge, standard error for Tabflip's screen).
+//
+// Output is kept until Flush() or destruction, so a message and the status
+// that follows it go out together. A failed write (a redirect to a full disk)
+// is remembered; later writes are dropped.
+#ifndef KV_COMMON_PLATFORM_CONSOLE_H_
+#define KV_COMMON_PLATFORM_CONSOLE_H_
+
+#include <string>
+
+#include "common/io/byte_io.h"
+
+namespace kv {
+
+class Console : public ByteSink {
+ public:
+  using ByteSink::Write;
+
+  explicit Console(int fd) : fd_(fd) {}
+  ~Console() override { (void)Flush(); }
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void Write(const void* data, std::size_t count) override;
+  // Sends the buffered text. Returns 0, or the errno of the first failure.
+  [[nodiscard]] int Flush();
+  int error() const override { return error_; }
+  int fd() const { return fd_; }
+  // How messages name it: "standard output", "standard error", or
+  // "descriptor N".
+  std::string name() const;
+  // From now on the text, taken as UTF-8, goes through the wide console API
+  // when `fd` is a console window (Windows). Returns whether it does.
+  bool UseWideConsole();
+
+ private:
+  static constexpr std::size_t kBufferLimit = 16 * 1024;
+
+  int fd_;
+  std::string buffer_;
+  int error_ = 0;
+  bool wide_ = false;
+};
+
+}  // namespace kv
+
+#endif  // KV_COMMON_PLATFORM_CONSOLE_H_

@@ -1,0 +1,16 @@
+// The console's writes on POSIX: the bytes as they are, to the descriptor.
+#include "common/platform/console.h"
+#include "common/output/write_all.h"
+
+namespace kv {
+
+int Console::Flush() {
+  if (error_ == 0 && !buffer_.empty()) error_ = WriteAll(fd_, buffer_.data(), buffer_.size());
+  buffer_.clear();
+  return error_;
+}
+
+// Only Windows has a wide console API.
+bool Console::UseWideConsole() { return false; }
+
+}  // namespace kv

@@ -1,0 +1,46 @@
+// What differs between POSIX and Windows outside the files themselves: the
+// command line, how names and texts reach the console, and what the console
+// is. platform_posix.cc and platform_win.cc each implement it for one system.
+#ifndef KV_COMMON_PLATFORM_PLATFORM_H_
+#define KV_COMMON_PLATFORM_PLATFORM_H_
+
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// The program's arguments as byte strings the file functions take: on POSIX
+// as given, on Windows read from the UTF-16 command line and held as UTF-8,
+// so that any file name survives.
+class Arguments {
+ public:
+  Arguments(int argc, char** argv);
+  int count() const { return static_cast<int>(pointers_.size()) - 1; }
+  const char* const* values() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> values_;
+  std::vector<const char*> pointers_;  // into values_, then a null pointer
+};
+
+// A file name as the console shows it: on POSIX the name itself, on Windows
+// the name in the console's output code page.
+std::string DisplayName(const std::string& name);
+
+// Whether `fd` (1 or 2) is a terminal or a console window.
+bool IsConsole(int fd);
+
+// How a text that is not plain ASCII reaches the screen on `fd`.
+enum class ScreenText {
+  kCodePage866,  // bytes in code page 866
+  kUtf8,         // bytes in UTF-8
+  kWideConsole,  // UTF-8 handed to the console as UTF-16 (Console::UseWideConsole)
+};
+// POSIX: UTF-8 when the locale's character set is UTF-8, else code page 866.
+// Windows: by the console's output code page: 866 and 65001 as bytes, any
+// other through the wide console API (code page 866 when `fd` is no console).
+ScreenText ScreenTextFor(int fd);
+
+}  // namespace kv
+
+#endif  // KV_COMMON_PLATFORM_PLATFORM_H_

@@ -1,0 +1,21 @@
+#include <unistd.h>
+
+#include "common/charset/charset.h"
+#include "common/platform/platform.h"
+
+namespace kv {
+
+Arguments::Arguments(int argc, char** argv) : values_(argv, argv + argc) {
+  for (const std::string& value : values_) pointers_.push_back(value.c_str());
+  pointers_.push_back(nullptr);
+}
+
+std::string DisplayName(const std::string& name) { return name; }
+
+bool IsConsole(int fd) { return ::isatty(fd) == 1; }
+
+ScreenText ScreenTextFor(int) {
+  return NamesUtf8(LocaleCharset()) ? ScreenText::kUtf8 : ScreenText::kCodePage866;
+}
+
+}  // namespace kv

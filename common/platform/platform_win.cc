@@ -1,0 +1,56 @@
+#include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include "common/platform/platform.h"
+#include "common/platform/windows_support.h"
+
+namespace kv {
+namespace {
+
+// The code page the console shows bytes in; without a console, the OEM code
+// page it would have.
+UINT ConsoleCodePage() {
+  const UINT code_page = ::GetConsoleOutputCP();
+  return code_page != 0 ? code_page : ::GetOEMCP();
+}
+
+}  // namespace
+
+// The C runtime's argv is in the ANSI code page, which cannot hold every
+// name: the arguments are read again from the UTF-16 command line.
+Arguments::Arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    values_.assign(argv, argv + argc);
+  } else {
+    for (int i = 0; i < count; ++i) values_.push_back(windows::Narrow(wide[i]));
+    ::LocalFree(wide);
+  }
+  for (const std::string& value : values_) pointers_.push_back(value.c_str());
+  pointers_.push_back(nullptr);
+}
+
+std::string DisplayName(const std::string& name) {
+  return windows::Narrow(windows::Widen(name), ConsoleCodePage());
+}
+
+bool IsConsole(int fd) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(windows::HandleOf(fd), &mode) != 0;
+}
+
+ScreenText ScreenTextFor(int fd) {
+  switch (::GetConsoleOutputCP()) {
+    case 866:
+      return ScreenText::kCodePage866;
+    case CP_UTF8:
+      return ScreenText::kUtf8;
+    default:
+      return IsConsole(fd) ? ScreenText::kWideConsole : ScreenText::kCodePage866;
+  }
+}
+
+}  // namespace kv

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/io/byte_io.h"
 #include "fuzz/fuzz_check.h"
@@ -13,25 +12,6 @@
 #include "phonebook/phonebook_format.h"
 
 namespace kv::fuzz {
-
-// A sink in memory that lends its writers memory to fill, as the output
-// file does: the fast roads write through it, so that the writers' lent
-// road is compared with their own-memory road.
-// The memory is kept from run to run (one sink lends at a time), so that a
-// loan holds what earlier runs left there, as the output file's does.
-class LendingSink : public MemorySink {
- public:
-  std::uint8_t* Lend(std::size_t count) override {
-    static std::vector<std::uint8_t> memory;
-    if (memory.size() < count) memory.resize(count, 0xEE);
-    loan_ = memory.data();
-    return loan_;
-  }
-  void WriteLent(std::size_t count) override { Write(loan_, count); }
-
- private:
-  std::uint8_t* loan_ = nullptr;
-};
 
 struct Decompiled {
   phonebook::DecompileResult result;
@@ -55,7 +35,7 @@ Decompiled DecompileThrough(std::string_view phonebook, std::size_t buffer_size)
 // give the same bytes.
 inline Decompiled DecompileBytes(std::string_view phonebook) {
   Decompiled plain = DecompileThrough(phonebook, 1);
-  Decompiled fast = DecompileThrough<LendingSink>(phonebook, 300);
+  Decompiled fast = DecompileThrough(phonebook, 300);
   FUZZ_CHECK(fast.result.status == plain.result.status);
   FUZZ_CHECK(fast.result.bytes_read == plain.result.bytes_read);
   FUZZ_CHECK(fast.listing == plain.listing);
@@ -84,7 +64,7 @@ Compiled CompileThrough(std::string_view listing, std::size_t buffer_size) {
 // same bytes.
 inline Compiled CompileBytes(std::string_view listing) {
   Compiled plain = CompileThrough(listing, 1);
-  Compiled fast = CompileThrough<LendingSink>(listing, 300);
+  Compiled fast = CompileThrough(listing, 300);
   FUZZ_CHECK(fast.result.status == plain.result.status);
   FUZZ_CHECK(fast.result.line == plain.result.line);
   FUZZ_CHECK(fast.phonebook == plain.phonebook);

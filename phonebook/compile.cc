@@ -24,20 +24,16 @@ std::string_view ValueOf(std::string_view line) {
   return line.size() > 3 ? line.substr(3) : std::string_view();
 }
 
-// A field copied out of the line buffer, which the next read overwrites.
-// Short values, most of them, are copied as a whole scan block, which costs
-// less than a copy of their own length; the room after the text takes the
-// rest, and lets the record copy them the same way.
+// A field copied out of the line, which the next read overwrites. Short
+// values, most of them, are copied as a whole scan block, which costs less
+// than a copy of their own length (a line's bytes may be read that far: see
+// ListingReader::line()); the room after the text takes the rest, and lets
+// the record copy them the same way.
 class Field {
  public:
-  // `readable`: how many bytes from value.data() on may be read.
-  void Set(std::string_view value, std::size_t readable) {
+  void Set(std::string_view value) {
     length_ = value.size();
-    if (length_ <= kScanBlock && readable >= kScanBlock) {
-      std::memcpy(text_, value.data(), kScanBlock);
-    } else if (length_ != 0) {
-      std::memcpy(text_, value.data(), length_);
-    }
+    if (length_ != 0) std::memcpy(text_, value.data(), length_ <= kScanBlock ? kScanBlock : length_);
   }
   void Clear() { length_ = 0; }
   std::string_view view() const { return {text_, length_}; }
@@ -50,15 +46,15 @@ class Field {
 // The phone book on its way out, gathered in blocks of at least kFlushAt
 // bytes: a record per write call would cost more than the record, and a
 // block that large goes to the output file whole. Records are put together
-// in the block itself, which is the output file's own where it lends it. A
-// header is patched where its bytes are, in the block or in the sink (the
-// part that is there).
+// in the block itself. A header is patched where its bytes are, in the block
+// or in the sink (the part that is there).
 class BlockSink : public SeekableSink {
  public:
   using ByteSink::Write;
   static constexpr std::size_t kFlushAt = 256 * 1024;
 
-  explicit BlockSink(SeekableSink& sink) : sink_(sink), buffer_(sink, kCapacity) {}
+  explicit BlockSink(SeekableSink& sink)
+      : sink_(sink), buffer_(std::make_unique<std::uint8_t[]>(kCapacity)) {}
   ~BlockSink() override { Flush(); }
   BlockSink(const BlockSink&) = delete;
   BlockSink& operator=(const BlockSink&) = delete;
@@ -67,11 +63,11 @@ class BlockSink : public SeekableSink {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (count > kCapacity - used_) Flush();
     for (; count > kCapacity; bytes += kCapacity, count -= kCapacity) {  // never for a record
-      std::memcpy(buffer_.data(), bytes, kCapacity);
+      std::memcpy(buffer_.get(), bytes, kCapacity);
       used_ = kCapacity;
       Flush();
     }
-    if (count != 0) std::memcpy(buffer_.data() + used_, bytes, count);
+    if (count != 0) std::memcpy(buffer_.get() + used_, bytes, count);
     used_ += count;
     FlushIfFull();
   }
@@ -87,7 +83,7 @@ class BlockSink : public SeekableSink {
       offset += in_sink;
       count -= in_sink;
     }
-    if (count != 0) std::memcpy(buffer_.data() + (offset - flushed_), bytes, count);
+    if (count != 0) std::memcpy(buffer_.get() + (offset - flushed_), bytes, count);
   }
   int error() const override { return sink_.error(); }
 
@@ -95,16 +91,16 @@ class BlockSink : public SeekableSink {
   // the block; Done() takes what was put there.
   std::uint8_t* RecordRoom() {
     if (kCapacity - used_ < kRecordRoom) Flush();
-    return buffer_.data() + used_;
+    return buffer_.get() + used_;
   }
   void Done(const std::uint8_t* end) {
-    used_ = static_cast<std::size_t>(end - buffer_.data());
+    used_ = static_cast<std::size_t>(end - buffer_.get());
     FlushIfFull();
   }
 
   void Flush() {
     if (used_ == 0) return;
-    buffer_.Hand(used_);
+    sink_.Write(buffer_.get(), used_);
     flushed_ += used_;
     used_ = 0;
   }
@@ -118,7 +114,7 @@ class BlockSink : public SeekableSink {
   }
 
   SeekableSink& sink_;
-  SinkBuffer buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t used_ = 0;
   std::uint64_t flushed_ = 0;
 };
@@ -162,10 +158,7 @@ class Compiler {
   }
 
   // The current line's value into `field`.
-  void Take(Field& field) {
-    const std::string_view line = lines_.line();
-    field.Set(ValueOf(line), line.size() > 3 ? lines_.readable() - 3 : 0);
-  }
+  void Take(Field& field) { field.Set(ValueOf(lines_.line())); }
 
   // The current line opens a directory: gathers its fields, writes it and
   // its Sub-Dir entry, and leaves the first line after its fields current.

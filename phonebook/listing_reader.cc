@@ -11,13 +11,12 @@ bool ListingReader::ReadPiece() {
   if (text_.ended()) return false;
   ++reads_;
   // Most lines are read in place; the others are copied, CR bytes dropped.
-  if (text_.TakePlainLine(line_, kPieceLength, readable_)) return true;
+  if (text_.TakePlainLine(line_, kPieceLength)) return true;
   std::size_t first_zero = 0;
   const std::size_t taken = text_.GetLine(piece_, kPieceLength, first_zero);
   std::size_t length = taken > 0 && piece_[taken - 1] == kLf ? taken - 1 : taken;
   // A zero byte ends the piece's text; the bytes after it were read all the same.
   line_ = {piece_, std::min(length, first_zero)};
-  readable_ = kPieceRoom;
   return taken > 0;
 }
 

@@ -28,7 +28,7 @@ class ListingReader {
   // The most bytes one read takes, the LF included.
   static constexpr std::size_t kPieceLength = 254;
 
-  explicit ListingReader(ByteReader& in) : in_(in), text_(in) {}
+  explicit ListingReader(ByteReader& in) : text_(in) {}
   ListingReader(const ListingReader&) = delete;
   ListingReader& operator=(const ListingReader&) = delete;
 
@@ -36,9 +36,7 @@ class ListingReader {
   // ended; line() is then empty. A failed read of the input ends the text
   // like its end does (the ByteReader keeps the error).
   bool Next() {
-    // Inline, so that the common short line costs no call: the careful
-    // road is out of line.
-    while (TakeShortLine() || ReadPiece()) {
+    while (ReadPiece()) {
       if (line_.empty() || line_[0] == ' ' || line_[0] == ';') continue;
       return true;
     }
@@ -47,69 +45,25 @@ class ListingReader {
 
   // The current line without its LF (at most kPieceLength bytes, never
   // empty while Next() returns true). It stays valid until the next call of
-  // Next() only: it may lie in the input's buffer.
+  // Next() only: it may lie in the input's buffer. Its bytes may be read up
+  // to kScanBlock past its end, wherever it lies.
   std::string_view line() const { return line_; }
-  // How many bytes from line().data() on may be read (at least the line's
-  // size): the rest of the buffer the line lies in.
-  std::size_t readable() const { return readable_; }
   // The reads made so far, the one that found the end included.
   std::uint64_t line_number() const { return reads_; }
 
  private:
-  // Reads one piece and points line_ at it. False when nothing at all
-  // could be read.
+  // Reads one piece and points line_ at it: in place when it is a plain
+  // line (see DosTextReader::TakePlainLine), else copied into piece_. False
+  // when nothing at all could be read.
   bool ReadPiece();
-  // The common case, read where it lies: a short line of plain bytes that
-  // ends at an LF or a CR LF within the block of the input scanned last or
-  // the one that begins with it. False, with nothing read, for any other
-  // line: ReadPiece() takes those.
-  bool TakeShortLine() {
-    if (text_.ended()) return false;
-    const std::uint8_t* bytes = nullptr;
-    const std::size_t available = in_.Buffered(bytes);
-    if (available == 0) return false;  // the end of the input, or a read that failed
-    // The input only moves forward: never before the block scanned last.
-    const std::uint64_t skipped = in_.position() - mask_from_;
-    std::uint64_t ahead = skipped < kScanBlock ? mask_ >> skipped : 0;
-    if (ahead == 0) {
-      if (available < kScanBlock) return false;
-      mask_ = Stops(ByteBlock(bytes));
-      mask_from_ = in_.position();
-      ahead = mask_;
-      if (ahead == 0) return false;
-    }
-    const std::size_t run = LowestBit(ahead);
-    // A short read (a pipe) may hold less than the block scanned last.
-    if (run >= available) return false;
-    std::size_t end = run;
-    if (bytes[end] == kCr) ++end;
-    // A lone CR, a zero byte or the end of the text needs the careful road.
-    if (end >= available || bytes[end] != kLf) return false;
-    ++reads_;
-    line_ = {reinterpret_cast<const char*>(bytes), run};
-    readable_ = available;
-    in_.Skip(end + 1);
-    return true;
-  }
-  // The bits of the bytes that end or break up a plain line in `block`.
-  static std::uint64_t Stops(const ByteBlock& block) {
-    return block.EqualAny(kCr, kLf, kEndOfText, '\0');
-  }
 
-  // Room after a piece for a whole scan block, so that copies of short
-  // values from it may be of a fixed size.
+  // Room after a piece for a whole scan block.
   static constexpr std::size_t kPieceRoom = kPieceLength + kScanBlock;
+  static_assert(kScanBlock <= ByteReader::kReadSlack, "a line in the input's buffer has the room");
 
-  ByteReader& in_;
   DosTextReader text_;
-  // The stop bytes of the kScanBlock input bytes from input position
-  // mask_from_ on (bit i for the byte at mask_from_ + i), found once for
-  // all the short lines in them. No bits at first: the first line scans.
-  std::uint64_t mask_ = 0;
-  std::uint64_t mask_from_ = 0;
   std::string_view line_;  // in the input's buffer, or in piece_
-  std::size_t readable_ = 0;
-  char piece_[kPieceRoom] = {};  // a line that needed more than a look
+  char piece_[kPieceRoom] = {};
   std::uint64_t reads_ = 0;
 };
 

@@ -25,12 +25,16 @@ inline constexpr auto ValueSpecials = [](const ByteBlock& block) {
 
 inline constexpr std::string_view kSeparatorLine = ";============================================";
 
-// Lines are put together in a buffer and handed to the sink in blocks of at
-// least kFlushAt bytes: a listing is millions of short lines, and a sink
-// call for each would cost more than the line itself. The buffer is the
-// sink's own where it lends it (the output file does), so the lines are
-// never copied again. Flush() sends what is gathered; the destructor
-// flushes too.
+// Lines are put together in a buffer of the writer's own and handed to the
+// sink in blocks of at least kFlushAt bytes: a listing is millions of short
+// lines, and a sink call for each would cost more than the line itself, and
+// the output file takes a block that large without a copy. Flush() sends
+// what is gathered; the destructor flushes too.
+//
+// The values of tagged lines are short strings' texts (at most 255 bytes)
+// whose bytes may be read up to kScanBlock past their end, as they may in a
+// ByteReader's buffer and in a ShortString: they are scanned and copied a
+// block at a time.
 class ListingWriter {
  public:
   static constexpr std::size_t kFlushAt = 256 * 1024;
@@ -43,16 +47,10 @@ class ListingWriter {
   // The two comment lines and the empty line that open a listing.
   void Header(std::string_view program, std::string_view version);
   void Separator() { Line(kSeparatorLine); }
-  // "X: value", the value up to its first zero byte. `readable` (at least
-  // the value's size) says how many bytes from value.data() on may be read:
-  // a value in the middle of a buffer is scanned a block at a time in place.
-  void Tagged(char tag, std::string_view value, std::size_t readable = 0);
-  // Tagged() for a value known to hold no zero byte and no LF (the caller
-  // scanned it), at most 255 bytes long, which may be read up to `readable`.
-  void PlainTagged(char tag, std::string_view value, std::size_t readable);
+  // "X: value", the value up to its first zero byte, each LF as CR LF.
+  void Tagged(char tag, std::string_view value);
   // A tagged line for a field 1 or 2, left out when the field is empty.
-  void OptionalField(char tag, std::uint8_t length, std::string_view value,
-                     std::size_t readable = 0);
+  void OptionalField(char tag, std::uint8_t length, std::string_view value);
   // `text` and a line end, each LF of `text` as CR LF.
   void Line(std::string_view text = {});
   void Flush();
@@ -60,7 +58,7 @@ class ListingWriter {
  private:
   // Room after kFlushAt for the longest piece one call adds at once: a
   // value of 256 bytes, all LF, with its tag and line end, and a block the
-  // scan may read past it.
+  // copy may write past it.
   static constexpr std::size_t kSlack = 1024;
   static constexpr std::size_t kCapacity = kFlushAt + kSlack;
 
@@ -80,9 +78,10 @@ class ListingWriter {
     Data()[used_++] = '\n';
   }
 
-  char* Data() const { return reinterpret_cast<char*>(buffer_.data()); }
+  char* Data() const { return reinterpret_cast<char*>(buffer_.get()); }
 
-  SinkBuffer buffer_;
+  ByteSink& sink_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t used_ = 0;
 };
 

@@ -59,10 +59,11 @@ inline constexpr std::string_view kSubDirTField = " ";
 inline constexpr std::string_view kSubDirName = "..";
 inline constexpr std::string_view kSubDirField1 = " Return to Groups";
 
-// A text field held in a fixed buffer: `length` bytes and a zero after them.
+// A text field held in a fixed buffer: `length` bytes and a zero after them,
+// and room for a scan to read a whole block past them.
 struct ShortString {
   std::uint8_t length = 0;
-  char text[kMaxTextLength + 1] = {};
+  char text[kMaxTextLength + 1 + kScanBlock] = {};
 
   // The text up to its first zero byte, as the listing shows it.
   std::string_view Value() const;

@@ -87,9 +87,7 @@ std::vector<Piece> PiecesByLineReads(std::string_view text, std::size_t buffer_s
   std::string out(capacity, '?');
   for (;;) {
     std::string_view line;
-    std::size_t readable = 0;
-    if (take_plain_lines && dos.TakePlainLine(line, capacity, readable)) {
-      EXPECT_GE(readable, line.size() + 1);
+    if (take_plain_lines && dos.TakePlainLine(line, capacity)) {
       pieces.push_back({std::string(line) + "\n", line.size() + 1});
       continue;
     }

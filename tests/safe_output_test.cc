@@ -193,10 +193,9 @@ TEST(SafeOutputFile, LargeOutputsGoingToDiskEarlyStayExact) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"large"});
 }
 
-// Patches right behind a block just handed to the writing thread (most
-// still on their way), across a block boundary and far back, among writes
-// small and large.
-TEST(SafeOutputFile, PatchesBlocksOnTheirWayToTheFile) {
+// Patches of bytes still gathered, of bytes already in the file, and across
+// the boundary between the two, among writes small and large.
+TEST(SafeOutputFile, PatchesBytesGatheredAndInTheFile) {
   TempDir dir;
   std::string expected;
   SafeOutputFile out;
@@ -217,15 +216,11 @@ TEST(SafeOutputFile, PatchesBlocksOnTheirWayToTheFile) {
       expected.replace(at, length, patch.substr(0, length));
     }
   }
-  ASSERT_EQ(out.Settle(), 0);
+  ASSERT_EQ(out.error(), 0);
   ASSERT_EQ(out.Commit(), 0);
   EXPECT_TRUE(ReadFile(dir / "patched") == expected);
 }
 
-// The file size limit (with SIGXFSZ ignored, the writes fail with EFBIG)
-// falls in every block, the first, one on its way, the last: the commit
-// fails, the target keeps its bytes and no temporary file is left.
-// Settle() reports the failure exactly when it lies in a block handed over.
 // A file size limit for the lifetime of the object, with SIGXFSZ ignored so
 // that the writes past it fail with EFBIG.
 class FileSizeLimit {
@@ -269,6 +264,11 @@ void ExpectTheCommitToFailPast(std::uint64_t limit, Fill fill) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
 }
 
+// The file size limit (with SIGXFSZ ignored, the writes fail with EFBIG)
+// falls in every block, the first, a middle one, the last: the commit fails,
+// the target keeps its bytes and no temporary file is left. error() reports
+// the failure exactly when it lies in bytes a plain buffer of kFlushAt bytes
+// would have written by then.
 TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
   constexpr std::uint64_t kBlock = SafeOutputFile::kFlushAt;
   const std::uint64_t limits[] = {0,          100,        kBlock - 1,     kBlock,
@@ -279,58 +279,14 @@ TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
       std::uint64_t written = 0;
       std::uint64_t handed = 0;  // what a plain buffer would have flushed by now
       for (int i = 0; written < 6 * kBlock + 100; ++i) {
-        // Short writes, writes of a block and more, one of more than a
-        // writer's block.
+        // Short writes, writes of a block and more, one of several blocks.
         const std::size_t size = i == 12 ? 3 * kBlock : i % 7 == 6 ? kBlock + 10 : 1000;
         if (written - handed + size > kBlock) handed = written;
         written += size;
         if (size >= kBlock) handed = written;
         out.Write(std::string(size, 'x'));
       }
-      EXPECT_EQ(out.Settle(), limit < handed ? EFBIG : 0);
-    });
-  }
-}
-
-// A writer that fills the output's own block (SinkBuffer) gets the file a
-// writer that copies would: whole blocks, small ones (after which the
-// output lends nothing until it hands a block on, and the writer's own
-// memory is copied), and patches of bytes handed over before.
-TEST(SafeOutputFile, LentBlocksMakeTheSameFileAsWrites) {
-  constexpr std::size_t kFlushAt = SafeOutputFile::kFlushAt;
-  constexpr std::size_t kCapacity = kFlushAt + 1024;
-  const std::size_t sizes[] = {kFlushAt, kCapacity, 7, kFlushAt + 3, 100, kFlushAt - 1, kCapacity};
-  TempDir dir;
-  std::string expected;
-  SafeOutputFile out;
-  ASSERT_EQ(out.Open(dir / "out"), 0);
-  {
-    SinkBuffer buffer(out, kCapacity);
-    for (int round = 0; round < 3; ++round) {
-      for (std::size_t size : sizes) {
-        const auto fill = static_cast<char>('a' + expected.size() % 26);
-        std::memset(buffer.data(), fill, size);
-        expected.append(size, fill);
-        buffer.Hand(size);
-        const std::string patch = std::to_string(expected.size());
-        out.PatchAt(expected.size() / 2, patch.data(), patch.size());
-        expected.replace(expected.size() / 2, patch.size(), patch);
-      }
-    }
-  }
-  ASSERT_EQ(out.Commit(), 0);
-  EXPECT_TRUE(ReadFile(dir / "out") == expected);
-}
-
-TEST(SafeOutputFile, AFailedWriteOfALentBlockFailsTheCommit) {
-  constexpr std::size_t kBlock = SafeOutputFile::kFlushAt;
-  for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{kBlock + 1}}) {
-    ExpectTheCommitToFailPast(limit, [](SafeOutputFile& out) {
-      SinkBuffer buffer(out, kBlock);
-      for (int i = 0; i < 4; ++i) {
-        std::memset(buffer.data(), 'x', kBlock);
-        buffer.Hand(kBlock);
-      }
+      EXPECT_EQ(out.error(), limit < handed ? EFBIG : 0);
     });
   }
 }

@@ -164,12 +164,12 @@ class FailingSource : public ByteSource {
 
 TEST(ReverseTable, ReportsAFailedRead) {
   FailingSource source;
-  ByteReader in(source, 64);
+  ByteReader in(source, ByteReader::kMinBufferSize);
   MemorySink out;
   const ReverseResult result = ReverseTable(in, out);
   EXPECT_EQ(result.status, ReverseResult::Status::kReadFailed);
   EXPECT_EQ(result.error, EIO);
-  EXPECT_EQ(out.bytes(), std::string(64, 'B'));
+  EXPECT_EQ(out.bytes(), std::string(ByteReader::kMinBufferSize, 'B'));
 }
 
 std::string Show(bool colour, void (*draw)(Screen&)) {

@@ -97,7 +97,7 @@ bool WriteTable(const std::string& input_name, const XlatFile& xlat, Console& co
     StopOnFileError(console, error, FileOperation::kWrite, kCreateOutputAt, {kProgram, name});
   }
   WriteXltTable(xlat, output);
-  if (int error = output.Settle()) {
+  if (int error = output.error()) {
     StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt, {kProgram, name});
   }
   if (int error = output.Commit()) {

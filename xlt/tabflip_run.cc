@@ -121,10 +121,10 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
   // The reversal stops at the first failed write, without reading the rest
   // of a large input for nothing.
   const ReverseResult reversed = ReverseTable(reader, output);
-  // What went to the file during the reversal is settled first: a write that
-  // failed there is reported as such, also when a read failed after it.
+  // A write that failed during the reversal is reported as such, also when a
+  // read failed after it.
   const int write_error =
-      reversed.status == ReverseResult::Status::kWriteFailed ? reversed.error : output.Settle();
+      reversed.status == ReverseResult::Status::kWriteFailed ? reversed.error : output.error();
   if (write_error != 0) {
     stop.Failed(write_error, FileOperation::kWrite, kWriteOutput, output_name);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 
 namespace kv {
 
@@ -15,10 +16,38 @@ std::ptrdiff_t MemorySource::Read(std::uint8_t* buffer, std::size_t capacity) {
 }
 
 ByteReader::ByteReader(ByteSource& source, std::size_t buffer_size)
-    : source_(source), buffer_(new std::uint8_t[buffer_size]), capacity_(buffer_size) {}
+    : source_(source), capacity_(std::max(buffer_size, kMinBufferSize)) {
+  buffer_ = std::make_unique<std::uint8_t[]>(capacity_ + kReadSlack);  // zeroed, slack included
+}
+
+std::size_t ByteReader::BufferedAtLeast(std::size_t count, const std::uint8_t*& bytes) {
+  assert(count <= kMinBufferSize);
+  if (limit_ - next_ < count && !ended_) {
+    std::memmove(buffer_.get(), buffer_.get() + next_, limit_ - next_);
+    limit_ -= next_;
+    next_ = 0;
+    while (limit_ < count) {
+      const std::ptrdiff_t got = source_.Read(buffer_.get() + limit_, capacity_ - limit_);
+      if (got <= 0) {
+        // A failed read counts once the bytes before it are used up: a
+        // reader that stops earlier (at an end mark) never meets it.
+        ended_ = true;
+        if (got < 0) pending_error_ = source_.error();
+        break;
+      }
+      limit_ += static_cast<std::size_t>(got);
+    }
+  }
+  bytes = buffer_.get() + next_;
+  if (limit_ == next_) error_ = pending_error_;
+  return limit_ - next_;
+}
 
 bool ByteReader::Refill() {
-  if (ended_) return false;
+  if (ended_) {
+    error_ = pending_error_;
+    return false;
+  }
   std::ptrdiff_t got = source_.Read(buffer_.get(), capacity_);
   if (got <= 0) {
     ended_ = true;
@@ -48,24 +77,6 @@ void ByteSink::WriteWord(std::uint16_t word) {
   std::uint8_t bytes[2];
   StoreLittle16(bytes, word);
   Write(bytes, 2);
-}
-
-void SinkBuffer::Take() {
-  data_ = sink_.Lend(capacity_);
-  lent_ = data_ != nullptr;
-  if (lent_) return;
-  if (!own_) own_.reset(new std::uint8_t[capacity_]);
-  data_ = own_.get();
-}
-
-void SinkBuffer::Hand(std::size_t count) {
-  assert(count <= capacity_);
-  if (lent_) {
-    sink_.WriteLent(count);
-  } else {
-    sink_.Write(data_, count);
-  }
-  Take();
 }
 
 void MemorySink::Write(const void* data, std::size_t count) {

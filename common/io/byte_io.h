@@ -56,11 +56,18 @@ class MemorySource : public ByteSource {
 
 // Buffered reading from a ByteSource, with an exact-count read that reports
 // the end of the input. Nothing is allocated after construction.
+//
+// The buffer holds at least kMinBufferSize bytes, so that a whole record or
+// listing line can be gathered in it (BufferedAtLeast), and kReadSlack
+// bytes after its end may always be read: a scan may load whole 64-byte
+// blocks of a text that lies in the buffer, whatever its place.
 class ByteReader {
  public:
   static constexpr int kEnd = -1;
   // Large enough that a read costs little next to the work on its bytes.
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
+  static constexpr std::size_t kMinBufferSize = 4 * 1024;
+  static constexpr std::size_t kReadSlack = 64;
 
   explicit ByteReader(ByteSource& source, std::size_t buffer_size = kDefaultBufferSize);
 
@@ -87,13 +94,15 @@ class ByteReader {
     return true;
   }
   // Like Read(), into an `out` with room for at least kBlock bytes. A short
-  // read that lies inside the buffer copies one whole block of kBlock bytes,
+  // read that lies inside the buffer copies one whole block of kBlock bytes
+  // (the buffer's slack lets it reach past the bytes buffered),
   // which costs less than a copy of variable length; the bytes of `out` after
   // the first `count` are then unspecified.
   static constexpr std::size_t kBlock = 64;
   static_assert(kBlock <= 256, "a short string's text must fit a padded read's out buffer");
   bool ReadPadded(void* out, std::size_t count) {
-    if (count > kBlock || limit_ - next_ < kBlock) return Read(out, count);
+    static_assert(kBlock <= kReadSlack, "a padded read stays in the buffer's slack");
+    if (count > kBlock || count > limit_ - next_) return Read(out, count);
     std::memcpy(out, buffer_.get() + next_, kBlock);
     next_ += count;
     consumed_ += count;
@@ -123,6 +132,12 @@ class ByteReader {
     bytes = changeable;
     return count;
   }
+  // Buffered(), after making sure that at least `count` bytes (at most
+  // kMinBufferSize) are buffered: fewer only when the input ends or fails
+  // first. The bytes not yet consumed move to the front of the buffer. A
+  // read that fails on the way shows in error() only once every byte before
+  // it is consumed and more are asked for, as if it had not been read ahead.
+  std::size_t BufferedAtLeast(std::size_t count, const std::uint8_t*& bytes);
   void Skip(std::size_t count) {
     assert(count <= limit_ - next_);
     next_ += count;
@@ -146,6 +161,7 @@ class ByteReader {
   std::uint64_t consumed_ = 0;
   bool ended_ = false;
   int error_ = 0;
+  int pending_error_ = 0;  // of a read ahead; see BufferedAtLeast()
 };
 
 // Somewhere bytes go: a file, the console, or a string in a test.
@@ -160,46 +176,6 @@ class ByteSink {
   // error and drops every later write, so that a loop may check it when it
   // likes and stop at the first failure.
   [[nodiscard]] virtual int error() const { return 0; }
-
-  // A sink that gathers bytes in memory of its own may lend it, so that a
-  // writer puts its bytes there instead of copying them in: Lend() returns
-  // room for at least `count` bytes, or null when the sink has none to lend
-  // now (as by default). WriteLent(n) then writes the first n bytes put
-  // there, exactly as Write() of them would, and ends the loan; so does any
-  // other write to the sink (a patch of bytes written before does not).
-  // Lent memory is never valid after the loan.
-  virtual std::uint8_t* Lend(std::size_t count) {
-    (void)count;
-    return nullptr;
-  }
-  virtual void WriteLent(std::size_t count) {
-    (void)count;
-    assert(false && "WriteLent without a loan");
-  }
-};
-
-// The memory a writer gathers its bytes in before it hands them to a sink:
-// the sink's own where the sink lends it (ByteSink::Lend), which spares a
-// copy of every byte, else memory of the buffer's own.
-class SinkBuffer {
- public:
-  SinkBuffer(ByteSink& sink, std::size_t capacity) : sink_(sink), capacity_(capacity) { Take(); }
-  SinkBuffer(const SinkBuffer&) = delete;
-  SinkBuffer& operator=(const SinkBuffer&) = delete;
-
-  // `capacity` bytes to fill; other memory after each Hand().
-  std::uint8_t* data() const { return data_; }
-  // Writes the first `count` bytes of data() to the sink.
-  void Hand(std::size_t count);
-
- private:
-  void Take();
-
-  ByteSink& sink_;
-  const std::size_t capacity_;
-  std::unique_ptr<std::uint8_t[]> own_;
-  std::uint8_t* data_ = nullptr;
-  bool lent_ = false;
 };
 
 // A sink whose earlier bytes can be overwritten: the phone book writer leaves

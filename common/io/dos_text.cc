@@ -92,11 +92,11 @@ std::size_t DosTextReader::FirstStop(const std::uint8_t* bytes, std::size_t wind
   return window;
 }
 
-bool DosTextReader::TakePlainLine(std::string_view& line, std::size_t capacity,
-                                  std::size_t& readable) {
+bool DosTextReader::TakePlainLine(std::string_view& line, std::size_t capacity) {
   if (ended_) return false;
+  // The longest plain line and its CR LF, all buffered unless the input ends first.
   const std::uint8_t* bytes = nullptr;
-  const std::size_t available = reader_.Buffered(bytes);
+  const std::size_t available = reader_.BufferedAtLeast(capacity + 2, bytes);
   const std::size_t window = std::min(available, capacity);
   const std::size_t run = FirstStop(bytes, window, available);
   if (run == window) return false;  // no line end in reach
@@ -104,7 +104,6 @@ bool DosTextReader::TakePlainLine(std::string_view& line, std::size_t capacity,
   if (bytes[end] == kCr) ++end;
   if (end >= available || bytes[end] != kLf) return false;
   line = {reinterpret_cast<const char*>(bytes), run};
-  readable = available;
   reader_.Skip(end + 1);
   return true;
 }

@@ -59,14 +59,13 @@ class DosTextReader {
   // the count when there is none (a zero byte ends the text of a listing
   // line, and the scan finds it for free).
   std::size_t GetLine(char* out, std::size_t capacity, std::size_t& first_zero);
-  // The quick road for the common line: when the next line lies whole in
-  // the reader's buffer, ends with LF or CR LF within `capacity` bytes of
-  // text (its LF counted), and holds no other CR, no 0x1A and no zero byte,
-  // consumes it and points `line` at its text, line end left out, in the
-  // reader's buffer: valid until the next read. Otherwise consumes nothing
-  // and returns false (GetLine() then reads the line). `readable` is set to
-  // how many bytes from line.data() on lie in the buffer.
-  bool TakePlainLine(std::string_view& line, std::size_t capacity, std::size_t& readable);
+  // The common line, read where it lies: when the next line ends with LF or
+  // CR LF within `capacity` bytes of text (its LF counted) and holds no
+  // other CR, no 0x1A and no zero byte, consumes it and points `line` at its
+  // text, line end left out, in the reader's buffer: valid until the next
+  // read. Otherwise consumes nothing and returns false (GetLine() then reads
+  // the line). `capacity` + 2 bytes must fit ByteReader::kMinBufferSize.
+  bool TakePlainLine(std::string_view& line, std::size_t capacity);
   // Whether the text has ended (true once Get() has returned kEnd).
   bool ended() const { return ended_; }
 

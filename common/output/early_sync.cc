@@ -9,25 +9,38 @@
 namespace kv {
 
 void EarlySync::Grew(int fd, std::uint64_t size) {
-  if (!thread_.joinable()) {
-    if (size < kStep || start_tried_) return;
-    start_tried_ = true;
-    // Every signal finds another thread: a flush raises none of its own.
-    sigset_t all, saved;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+  if (thread_.joinable()) {
+    std::lock_guard<std::mutex> lock(mutex_);
     size_ = size;
-    try {
-      thread_ = std::thread([this, fd] { Run(fd); });
-    } catch (const std::system_error&) {
-      // No thread (a limit on them): the final fsync does all the flushing.
-    }
-    ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    if (size_ - flushed_ >= kStep) grew_.notify_one();
     return;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  if (size - flushed_ < kStep) return;
+  if (!start_tried_ && Start(fd, size)) return;
+  FlushHere(fd, size);
+}
+
+bool EarlySync::Start(int fd, std::uint64_t size) {
+  start_tried_ = true;
+  // Every signal finds the converting thread: a flush raises none of its own.
+  sigset_t all, saved;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &saved);
   size_ = size;
-  if (size_ - flushed_ >= kStep) grew_.notify_one();
+  try {
+    thread_ = std::thread([this, fd] { Run(fd); });
+  } catch (const std::system_error&) {
+    // No thread (a limit on them): the flushes are made by FlushHere().
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  return thread_.joinable();
+}
+
+// Without the thread: the same flushes, each waited for where it is due.
+void EarlySync::FlushHere(int fd, std::uint64_t size) {
+  if (error_ != 0) return;
+  flushed_ = size;
+  if (::fdatasync(fd) != 0 && errno != EINTR) error_ = errno;
 }
 
 void EarlySync::Run(int fd) {

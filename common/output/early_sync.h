@@ -9,6 +9,9 @@
 // coming after it. The thread that appends never waits for a flush; it only
 // reports how far the file has grown.
 //
+// Where the system starts no thread (a limit on the user's processes), the
+// flushes are made on the appending thread as the file passes each step.
+//
 // A failed flush is kept and reported by Stop(): the system reports a
 // writeback error to each open file once, so the final fsync could
 // otherwise pass over it.
@@ -42,7 +45,10 @@ class EarlySync {
   [[nodiscard]] int Stop();
 
  private:
+  // Starts the thread; false where the system starts none.
+  bool Start(int fd, std::uint64_t size);
   void Run(int fd);
+  void FlushHere(int fd, std::uint64_t size);
 
   std::mutex mutex_;
   std::condition_variable grew_;

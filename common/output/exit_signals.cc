@@ -78,15 +78,6 @@ ExitSignalsBlocked::ExitSignalsBlocked() { ::sigprocmask(SIG_BLOCK, &g_caught, &
 
 ExitSignalsBlocked::~ExitSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
-void UnblockOwnFaultSignals() {
-  sigset_t own;
-  sigemptyset(&own);
-  for (int number : {SIGXFSZ, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT}) {
-    sigaddset(&own, number);
-  }
-  ::pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
-}
-
 bool SetPendingFile(int dir_fd, const char* name) {
   std::size_t length = std::strlen(name);
   if (length >= sizeof g_pending_name) return false;

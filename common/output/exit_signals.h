@@ -35,12 +35,6 @@ class ExitSignalsBlocked {
   sigset_t saved_;
 };
 
-// Unblocks, in the calling thread, the caught signals that its own actions
-// raise: a write past the file size limit, a fault, an abort. For a helper
-// thread started with the caught signals blocked, so that the signals sent
-// to the process find the main thread.
-void UnblockOwnFaultSignals();
-
 // The file the handler removes: `name` in the directory open as `dir_fd`.
 // Call with the signals blocked. Returns false when the name is too long to
 // keep (it never is for the names SafeOutputFile makes).

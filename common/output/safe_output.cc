@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "common/output/exit_signals.h"
 #include "common/output/file_acl.h"
@@ -24,10 +25,8 @@
 namespace kv {
 namespace {
 
-constexpr std::size_t kBlockSize = BlockWriter::kBlockSize;
-// A large output starts going to disk every this many bytes while the
-// conversion runs, so that the fsync of Commit() has less left to wait for.
-constexpr std::uint64_t kWritebackStep = 4 * 1024 * 1024;
+// Spooled output is copied in pieces of this size.
+constexpr std::size_t kCopyChunk = SafeOutputFile::kFlushAt;
 // The temporary name: "." + at most this much of the target's name + "." +
 // the random part; well within the 255 bytes a name may have.
 constexpr std::size_t kTempNameKept = 200;
@@ -85,12 +84,6 @@ bool IsWritableStream(int fd) {
 }
 
 }  // namespace
-
-SafeOutputFile::SafeOutputFile()
-    : writer_([this](const std::uint8_t* data, std::size_t count) { return Append(data, count); },
-              [this](std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
-                return WriteAllAt(fd_, data, count, offset);
-              }) {}
 
 SafeOutputFile::~SafeOutputFile() {
   Abandon();
@@ -205,11 +198,11 @@ int SafeOutputFile::MoveSpool() {
   ++spool_place_;
   int next = OpenSpoolFile(spool_place_);
   if (next < 0) return errno;
-  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[kBlockSize]);
+  const auto chunk = std::make_unique<std::uint8_t[]>(kCopyChunk);
   int error = 0;
   for (std::uint64_t offset = 0; error == 0 && offset < appended_;) {
     std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, appended_ - offset));
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, appended_ - offset));
     ssize_t got = ::pread(fd_, chunk.get(), want, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
@@ -232,27 +225,8 @@ int SafeOutputFile::Append(const std::uint8_t* data, std::size_t count) {
   }
   if (error != 0) return error;
   appended_ += count;
-  StartWriteback();
   if (!to_device_) early_sync_.Grew(fd_, appended_);
   return 0;
-}
-
-// The writing thread takes the caught signals only when its own write raises
-// them (the file size limit) or it faults; every other signal finds the main
-// thread, whose handler removes the temporary file.
-void SafeOutputFile::StartWritingThread() {
-  ExitSignalsBlocked blocked;
-  writer_.Start(UnblockOwnFaultSignals);
-}
-
-void SafeOutputFile::StartWriteback() {
-#ifdef __linux__
-  // Only a hint to the kernel: whatever goes wrong shows in the fsync.
-  if (to_device_ || appended_ - written_back_ < kWritebackStep) return;
-  (void)::sync_file_range(fd_, static_cast<off_t>(written_back_),
-                          static_cast<off_t>(appended_ - written_back_), SYNC_FILE_RANGE_WRITE);
-  written_back_ = appended_;
-#endif
 }
 
 int SafeOutputFile::CommitRegular() {
@@ -285,15 +259,15 @@ int SafeOutputFile::CommitRegular() {
 
 int SafeOutputFile::CommitDevice() {
   int error = 0;
-  std::uint8_t* chunk = writer_.block();  // free once everything is written
+  const auto chunk = std::make_unique<std::uint8_t[]>(kCopyChunk);
   for (std::uint64_t offset = 0; error == 0 && offset < appended_;) {
-    ssize_t got = ::pread(fd_, chunk, kBlockSize, static_cast<off_t>(offset));
+    ssize_t got = ::pread(fd_, chunk.get(), kCopyChunk, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       error = got < 0 ? errno : EIO;
       break;
     }
-    error = WriteAll(device_fd_, chunk, static_cast<std::size_t>(got));
+    error = WriteAll(device_fd_, chunk.get(), static_cast<std::size_t>(got));
     offset += static_cast<std::uint64_t>(got);
   }
   if (!own_stream_) {
@@ -304,8 +278,7 @@ int SafeOutputFile::CommitDevice() {
 }
 
 void SafeOutputFile::Abandon() {
-  writer_.Cancel();          // nothing may write to fd_ once it is closed
-  (void)early_sync_.Stop();  // nor flush it: the output is dropped
+  (void)early_sync_.Stop();  // nothing may flush fd_ once it is closed
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (device_fd_ >= 0 && !own_stream_) ::close(device_fd_);

@@ -30,19 +30,13 @@
 //    socket), are refused by Open();
 //  - a directory is refused by Open() with EISDIR, an empty name with ENOENT.
 //
-// Writing: the bytes are gathered in blocks (block_writer.h). The first block
-// of a temporary file is written when the next is begun or at the commit;
-// from the second on, a thread of its own writes them while the conversion
-// goes on, and starts them on their way to the disk. Past 8 MiB a third
-// thread flushes the file to the disk as it grows (early_sync.h), so that
-// the commit's fsync has little left to do. A failed write is kept and
-// reported by error() once the converting thread has seen it, by Settle()
-// at once, and by Commit() in any case; a failed flush by Commit(). The
-// target is then left alone. The caught signals (exit_signals.h) find the
-// main thread, except those the writing thread's own write raises (SIGXFSZ
-// past the file size limit), whose handler removes the temporary file all
-// the same. Commit() and an abandoned output wait for those threads before
-// they go on.
+// Writing: small writes are gathered in a buffer of kFlushAt bytes, larger
+// ones go to the file at once, all on the caller's thread. Past 8 MiB a
+// helper thread asks the kernel to flush the file to the disk as it grows
+// (early_sync.h); it shares the descriptor and a byte count, never the data,
+// so that the commit's fsync has little left to do. A failed write is kept
+// and reported by error() at once and by Commit(); a failed flush by
+// Commit(). The target is then left alone.
 #ifndef KV_COMMON_OUTPUT_SAFE_OUTPUT_H_
 #define KV_COMMON_OUTPUT_SAFE_OUTPUT_H_
 
@@ -53,7 +47,6 @@
 #include <memory>
 #include <string>
 
-#include "common/output/block_writer.h"
 #include "common/io/byte_io.h"
 #ifndef _WIN32
 #include "common/output/early_sync.h"
@@ -64,11 +57,11 @@ namespace kv {
 class SafeOutputFile : public SeekableSink {
  public:
   using ByteSink::Write;
-  // Bytes gathered before they are handed to the writer; larger writes go
-  // on at once.
+  // Writes smaller than this are gathered; the gathered bytes go to the file
+  // when the next write would pass this size, and at the commit.
   static constexpr std::size_t kFlushAt = 256 * 1024;
 
-  SafeOutputFile();
+  SafeOutputFile() = default;
   // Removes the temporary file of an output that was not committed.
   ~SafeOutputFile() override;
   SafeOutputFile(const SafeOutputFile&) = delete;
@@ -80,20 +73,11 @@ class SafeOutputFile : public SeekableSink {
   [[nodiscard]] int Open(const std::string& target);
 
   void Write(const void* data, std::size_t count) override;
-  // Lends the block being filled while it is empty: the programs' writers
-  // put their bytes straight into it.
-  std::uint8_t* Lend(std::size_t count) override;
-  void WriteLent(std::size_t count) override;
-  std::uint64_t Position() const override { return writer_.handed() + buffered_; }
+  std::uint64_t Position() const override { return appended_ + buffered_; }
   void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override;
 
   // The errno of the first failed write, or 0. Writes after it are dropped.
-  // The blocks handed to the writing thread may still fail: see Settle().
   int error() const override { return error_; }
-  // Waits until every byte written so far, except those still buffered for
-  // the commit, is in the file or has failed; returns error(). A failure is
-  // then where a plain buffered file would have shown it.
-  [[nodiscard]] int Settle();
 
   // Puts the output in place. Returns 0, or the errno of the first failure
   // (of a write, flush, sync, close or the rename); the target is then
@@ -112,18 +96,10 @@ class SafeOutputFile : public SeekableSink {
   [[nodiscard]] int OpenOwnStream(int descriptor);
   [[nodiscard]] int OpenSpool();
   [[nodiscard]] int MoveSpool();
-  // Writes at the end of the file; called by the writer, on its thread once
-  // it has one.
+  // Writes at the end of the file; returns 0 or an errno.
   [[nodiscard]] int Append(const std::uint8_t* data, std::size_t count);
-  // Hands the filled block to the writer; returns error_.
-  [[nodiscard]] int HandBlock();
-  // Lets the writer write on a thread of its own (where the system has one
-  // for it).
-  void StartWritingThread();
-  // Hands over the rest and waits until all of it is written.
-  [[nodiscard]] int FinishWriting();
-  // Asks the kernel to start writing what has been appended (Linux only).
-  void StartWriteback();
+  // Writes what is gathered; returns error_.
+  [[nodiscard]] int WriteGathered();
   [[nodiscard]] int CommitRegular();
   [[nodiscard]] int CommitDevice();
   void Abandon();
@@ -146,15 +122,15 @@ class SafeOutputFile : public SeekableSink {
   std::uint32_t mode_ = 0;
   std::uint32_t owner_ = 0;
   std::uint32_t group_ = 0;
-  BlockWriter writer_;
-  std::size_t buffered_ = 0;  // in writer_.block()
-  // Owned by whichever thread writes (see Append()).
-  std::uint64_t appended_ = 0;      // bytes in the file
-  std::uint64_t written_back_ = 0;  // bytes already handed to StartWriteback()
+  // Small writes, gathered; made at the first of them (the converters hand
+  // over blocks of kFlushAt bytes or more, which never need it).
+  std::unique_ptr<std::uint8_t[]> gathered_;
+  std::size_t buffered_ = 0;    // bytes in gathered_
+  std::uint64_t appended_ = 0;  // bytes in the file
 #ifndef _WIN32
   EarlySync early_sync_;  // flushes a temporary file while it is written
 #endif
-  int error_ = 0;  // the converting thread's copy of the first error
+  int error_ = 0;
 };
 
 }  // namespace kv

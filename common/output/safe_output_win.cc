@@ -21,7 +21,8 @@
 namespace kv {
 namespace {
 
-constexpr std::size_t kBlockSize = BlockWriter::kBlockSize;
+// Spooled output is copied in pieces of this size.
+constexpr std::size_t kCopyChunk = SafeOutputFile::kFlushAt;
 constexpr int kTempNameTries = 100;
 
 // The temporary file of the output in progress, for the console control
@@ -136,12 +137,6 @@ int ReadAt(HANDLE handle, std::uint8_t* buffer, std::size_t size, std::uint64_t 
 
 }  // namespace
 
-SafeOutputFile::SafeOutputFile()
-    : writer_([this](const std::uint8_t* data, std::size_t count) { return Append(data, count); },
-              [this](std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
-                return WriteAllAt(fd_, data, count, offset);
-              }) {}
-
 SafeOutputFile::~SafeOutputFile() { Abandon(); }
 
 void SafeOutputFile::AbandonPending() {
@@ -218,14 +213,6 @@ int SafeOutputFile::Append(const std::uint8_t* data, std::size_t count) {
   return 0;
 }
 
-// The blocks are written where they are handed over: the control handler
-// that removes the temporary file runs on a thread of its own anyway, but a
-// writing thread has not been measured here.
-void SafeOutputFile::StartWritingThread() {}
-
-// Windows writes behind on its own; FlushFileBuffers in Commit() waits.
-void SafeOutputFile::StartWriteback() {}
-
 int SafeOutputFile::CommitRegular() {
   if (!::FlushFileBuffers(windows::HandleOf(fd_))) return windows::LastErrno();
   const int fd = fd_;
@@ -260,12 +247,12 @@ int SafeOutputFile::CommitDevice() {
     if (device < 0) return EMFILE;
   }
   int error = 0;
-  std::uint8_t* chunk = writer_.block();  // free once everything is written
+  const auto chunk = std::make_unique<std::uint8_t[]>(kCopyChunk);
   for (std::uint64_t offset = 0; error == 0 && offset < appended_;) {
     DWORD got = 0;
-    error = ReadAt(windows::HandleOf(fd_), chunk, kBlockSize, offset, got);
+    error = ReadAt(windows::HandleOf(fd_), chunk.get(), kCopyChunk, offset, got);
     if (error == 0 && got == 0) error = EIO;
-    if (error == 0) error = WriteAll(device, chunk, got);
+    if (error == 0) error = WriteAll(device, chunk.get(), got);
     offset += got;
   }
   if (device != STDOUT_FILENO && ::_close(device) != 0 && error == 0) error = EIO;
@@ -273,7 +260,6 @@ int SafeOutputFile::CommitDevice() {
 }
 
 void SafeOutputFile::Abandon() {
-  writer_.Cancel();  // nothing may write to fd_ once it is closed
   if (fd_ >= 0) ::_close(fd_);
   fd_ = -1;
   if (!temp_.empty()) {

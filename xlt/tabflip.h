@@ -1,7 +1,7 @@
 // Reversing an XLT table (see xlt_format.h): every pair (code, replacement)
 // becomes (replacement, code), in the input's order.
 //
-// The table is read the way Korvane's DOS tools read it, pair by pair:
+// The table is read pair by pair, two bytes at a time:
 //  - the table ends when no bytes are left, or when the byte that would start
 //    the next pair is 0x1A (the DOS end-of-text mark); nothing after it is
 //    read. A 0x1A as the second byte of a pair is an ordinary byte;
@@ -21,10 +21,10 @@
 
 namespace kv::xlt {
 
-// The reader's buffer size the reversal works best with: the pairs are
-// swapped where they lie in it and written from there, and a block of at
-// least 256 KiB (what is left after dropped pairs) goes to the output file
-// without a copy.
+// The reader's buffer size the reversal works with: the pairs are swapped
+// where they lie in it and written from there. The output file gathers them
+// in blocks of its own size, so a full disk is found at the same pair as
+// ever.
 inline constexpr std::size_t kReverseBufferSize = 64 * 1024;
 
 struct ReverseResult {

@@ -252,11 +252,11 @@ bool Compare(const Command& program, const Command& baseline, const std::string&
 }
 
 // The targets: on the disk, at most this much slower than cp+sync at 500 MB
-// and up, and at 50 MB and up; on tmpfs, than cat; tabflip no slower than
-// dd conv=swab; a tiny input's whole run no slower than cp+sync.
-constexpr double kDiskTargetLarge = 1.0;
-constexpr double kDiskTargetMedium = 1.3;
-constexpr double kTmpfsTarget = 2.5;
+// and up, and at 50 MB and up; on tmpfs, than cat (each conversion its own:
+// compiling does the most per byte, tabflip the least); tabflip no slower
+// than dd conv=swab; a tiny input's whole run no slower than cp+sync.
+constexpr double kDiskTargetLarge = 0.9;
+constexpr double kDiskTargetMedium = 1.2;
 constexpr double kSwabTarget = 1.0;
 constexpr double kTinyTarget = 1.0;
 
@@ -264,6 +264,13 @@ double DiskTarget(double megabytes) {
   if (megabytes < 1) return kTinyTarget;
   if (megabytes >= 500) return kDiskTargetLarge;
   return megabytes >= 50 ? kDiskTargetMedium : 0;
+}
+
+double TmpfsTarget(const std::string& conversion, double megabytes) {
+  if (megabytes < 50) return 0;
+  if (conversion == "decompile") return 2.0;
+  if (conversion == "compile") return 2.5;
+  return 1.3;  // tabflip
 }
 
 void CompareAll(const Conversion& conversion, const std::string& dir, int rounds,
@@ -297,7 +304,7 @@ bool RunSize(const Settings& settings, double megabytes, std::vector<Row>& all) 
   if (!tiny && !settings.tmpfs.empty() && CopyInputs(disk, memory)) {
     for (const Conversion& conversion : Conversions(settings, memory, tiny)) {
       CompareAll(conversion, memory.dir, rounds, Cat(conversion.input, memory.dir), "cat, tmpfs",
-                 megabytes >= 50 ? kTmpfsTarget : 0, rows);
+                 TmpfsTarget(conversion.name, megabytes), rows);
       if (conversion.name != "tabflip") continue;
       CompareAll(conversion, memory.dir, rounds, DdSwab(conversion.input, memory.dir),
                  "dd conv=swab, tmpfs", megabytes >= 50 ? kSwabTarget : 0, rows);

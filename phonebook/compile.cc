@@ -33,7 +33,12 @@ class Field {
  public:
   void Set(std::string_view value) {
     length_ = value.size();
-    if (length_ != 0) std::memcpy(text_, value.data(), length_ <= kScanBlock ? kScanBlock : length_);
+    if (length_ == 0) return;  // an empty view may have no bytes at all
+    if (length_ <= kScanBlock) {
+      std::memcpy(text_, value.data(), kScanBlock);  // a fixed size costs less
+    } else {
+      std::memcpy(text_, value.data(), length_);
+    }
   }
   void Clear() { length_ = 0; }
   std::string_view view() const { return {text_, length_}; }

@@ -15,6 +15,18 @@ namespace {
 // Values are short strings: one piece each.
 constexpr std::size_t kPieceLength = 256;
 
+// The index of the first zero byte or LF among the `size` bytes at `bytes`,
+// or `size`; the bytes may be read a whole block past their end.
+std::size_t FirstSpecial(const std::uint8_t* bytes, std::size_t size) {
+  for (std::size_t at = 0;; at += kScanBlock) {
+    std::uint64_t mask = ValueSpecials(ByteBlock(bytes + at));
+    const std::size_t left = size - at;
+    if (left < kScanBlock) mask &= (std::uint64_t{1} << left) - 1;
+    if (mask != 0) return at + LowestBit(mask);
+    if (left <= kScanBlock) return size;
+  }
+}
+
 }  // namespace
 
 ListingWriter::ListingWriter(ByteSink& sink)
@@ -44,9 +56,12 @@ void ListingWriter::Tagged(char tag, std::string_view value) {
   text[-2] = ':';
   text[-1] = ' ';
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(value.data());
-  const std::size_t special =
-      FindFirst(bytes, value.size(), value.size() + kScanBlock, ValueSpecials);
-  std::memcpy(text, bytes, special <= kScanBlock ? kScanBlock : special);
+  const std::size_t special = FirstSpecial(bytes, value.size());
+  if (special <= kScanBlock) {
+    std::memcpy(text, bytes, kScanBlock);  // a fixed size costs less; the slack takes it
+  } else {
+    std::memcpy(text, bytes, special);
+  }
   char* end = text + special;
   if (special < value.size() && value[special] == kLf) {
     const std::string_view rest = value.substr(special);

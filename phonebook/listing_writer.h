@@ -52,7 +52,12 @@ class ListingWriter {
   // A tagged line for a field 1 or 2, left out when the field is empty.
   void OptionalField(char tag, std::uint8_t length, std::string_view value);
   // `text` and a line end, each LF of `text` as CR LF.
-  void Line(std::string_view text = {});
+  void Line(std::string_view text);
+  // An empty line: one after every entry.
+  void Line() {
+    EndLine();
+    FlushIfFull();
+  }
   void Flush();
 
  private:

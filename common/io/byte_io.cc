@@ -20,9 +20,10 @@ ByteReader::ByteReader(ByteSource& source, std::size_t buffer_size)
   buffer_ = std::make_unique<std::uint8_t[]>(capacity_ + kReadSlack);  // zeroed, slack included
 }
 
-std::size_t ByteReader::BufferedAtLeast(std::size_t count, const std::uint8_t*& bytes) {
+// The rare road of BufferedAtLeast(): fewer than `count` bytes are buffered.
+std::size_t ByteReader::Gather(std::size_t count, const std::uint8_t*& bytes) {
   assert(count <= kMinBufferSize);
-  if (limit_ - next_ < count && !ended_) {
+  if (!ended_) {
     std::memmove(buffer_.get(), buffer_.get() + next_, limit_ - next_);
     limit_ -= next_;
     next_ = 0;

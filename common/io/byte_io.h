@@ -137,7 +137,11 @@ class ByteReader {
   // first. The bytes not yet consumed move to the front of the buffer. A
   // read that fails on the way shows in error() only once every byte before
   // it is consumed and more are asked for, as if it had not been read ahead.
-  std::size_t BufferedAtLeast(std::size_t count, const std::uint8_t*& bytes);
+  std::size_t BufferedAtLeast(std::size_t count, const std::uint8_t*& bytes) {
+    if (limit_ - next_ < count) return Gather(count, bytes);
+    bytes = buffer_.get() + next_;
+    return limit_ - next_;
+  }
   void Skip(std::size_t count) {
     assert(count <= limit_ - next_);
     next_ += count;
@@ -151,6 +155,7 @@ class ByteReader {
 
  private:
   bool Refill();
+  std::size_t Gather(std::size_t count, const std::uint8_t*& bytes);
   bool ReadAcross(void* out, std::size_t count);
 
   ByteSource& source_;

@@ -51,12 +51,7 @@ int DosTextReader::Get() {
 
 namespace {
 
-// The bytes the line reads must stop at: CR (dropped), LF (ends the line),
-// the end-of-text mark, and the zero byte (copied, but its place reported).
-// Every other byte is copied as it is.
-constexpr auto Stops = [](const ByteBlock& block) {
-  return block.EqualAny(kCr, kLf, kEndOfText, 0);
-};
+constexpr auto Stops = [](const ByteBlock& block) { return DosTextReader::LineStops(block); };
 
 // How many of the `size` bytes at `bytes` come before the first stop byte;
 // `readable` bytes from `bytes` on are in the buffer.
@@ -90,22 +85,6 @@ std::size_t DosTextReader::FirstStop(const std::uint8_t* bytes, std::size_t wind
     offset += mask_length_ - skipped;
   }
   return window;
-}
-
-bool DosTextReader::TakePlainLine(std::string_view& line, std::size_t capacity) {
-  if (ended_) return false;
-  // The longest plain line and its CR LF, all buffered unless the input ends first.
-  const std::uint8_t* bytes = nullptr;
-  const std::size_t available = reader_.BufferedAtLeast(capacity + 2, bytes);
-  const std::size_t window = std::min(available, capacity);
-  const std::size_t run = FirstStop(bytes, window, available);
-  if (run == window) return false;  // no line end in reach
-  std::size_t end = run;            // where the line end begins
-  if (bytes[end] == kCr) ++end;
-  if (end >= available || bytes[end] != kLf) return false;
-  line = {reinterpret_cast<const char*>(bytes), run};
-  reader_.Skip(end + 1);
-  return true;
 }
 
 std::size_t DosTextReader::GetLine(char* out, std::size_t capacity, std::size_t& first_zero) {

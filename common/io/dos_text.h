@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "common/io/byte_io.h"
+#include "common/io/byte_scan.h"
 
 namespace kv {
 
@@ -65,7 +66,38 @@ class DosTextReader {
   // text, line end left out, in the reader's buffer: valid until the next
   // read. Otherwise consumes nothing and returns false (GetLine() then reads
   // the line). `capacity` + 2 bytes must fit ByteReader::kMinBufferSize.
-  bool TakePlainLine(std::string_view& line, std::size_t capacity);
+  bool TakePlainLine(std::string_view& line, std::size_t capacity) {
+    if (ended_) return false;
+    // The longest plain line and its CR LF, all buffered unless the input
+    // ends first.
+    const std::uint8_t* bytes = nullptr;
+    const std::size_t available = reader_.BufferedAtLeast(capacity + 2, bytes);
+    const std::size_t window = available < capacity ? available : capacity;
+    // Most lines are short: the stops of the block scanned last answer for
+    // several of them, here, without a call.
+    const std::uint64_t skipped = reader_.position() - mask_from_;
+    std::uint64_t ahead = skipped < mask_length_ ? mask_ >> skipped : 0;
+    if (ahead == 0 && available >= kScanBlock) {  // a new block, from this line on
+      mask_ = LineStops(ByteBlock(bytes));
+      mask_from_ = reader_.position();
+      mask_length_ = kScanBlock;
+      ahead = mask_;
+    }
+    const std::size_t run = ahead != 0 ? LowestBit(ahead) : FirstStop(bytes, window, available);
+    if (run >= window) return false;  // no line end in reach
+    std::size_t end = run;            // where the line end begins
+    if (bytes[end] == kCr) ++end;
+    if (end >= available || bytes[end] != kLf) return false;
+    line = {reinterpret_cast<const char*>(bytes), run};
+    reader_.Skip(end + 1);
+    return true;
+  }
+  // The bytes a line read must stop at: CR (dropped), LF (ends the line),
+  // the end-of-text mark, and the zero byte (copied, but its place
+  // reported). Every other byte is copied as it is.
+  static std::uint64_t LineStops(const ByteBlock& block) {
+    return block.EqualAny(kCr, kLf, kEndOfText, 0);
+  }
   // Whether the text has ended (true once Get() has returned kEnd).
   bool ended() const { return ended_; }
 

@@ -81,7 +81,7 @@ man-lint:
 	sh tests/man_pages_test.sh --require-all man/*.1
 
 # The Debian package in $(BUILD)/package/, then checked by lintian: an error
-# or warning tag fails (the info tags the README lists are expected).
+# or warning tag fails (the info tags HACKING.md lists are expected).
 package:
 	@$(PREREQS) package
 	@$(call cmake_build,$(BUILD),-DCMAKE_BUILD_TYPE=Release)

@@ -2,12 +2,15 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "common/charset/charset.h"
+#include "common/charset/charset_table.h"
 
 namespace kv {
 namespace {
@@ -16,6 +19,8 @@ namespace {
 // definition.
 const iconv_t kNoConverter =
     reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));  // NOLINT(performance-no-int-to-ptr)
+
+constexpr std::size_t kOutputRoom = 64 * 1024;
 
 class IconvConverter : public CharsetConverter {
  public:
@@ -36,12 +41,15 @@ class IconvConverter : public CharsetConverter {
     char* next = const_cast<char*>(in.data());
     std::size_t left = in.size();
     while (left > 0) {
-      char block[4096];
-      char* block_end = block;
-      std::size_t room = sizeof block;
-      const std::size_t done = iconv(convert_, &next, &left, &block_end, &room);
+      // Room for the whole conversion in most cases, and never less than
+      // 64 KiB: each call of iconv costs more than the bytes it converts.
+      const std::size_t start = out.size();
+      out.resize(start + std::max<std::size_t>(4 * left, kOutputRoom));
+      char* write = out.data() + start;
+      std::size_t room = out.size() - start;
+      const std::size_t done = iconv(convert_, &next, &left, &write, &room);
       const int error = errno;
-      out.append(block, static_cast<std::size_t>(block_end - block));
+      out.resize(static_cast<std::size_t>(write - out.data()));
       if (done != static_cast<std::size_t>(-1) || error == E2BIG) continue;
       if (error == EINVAL && !at_end) break;  // cut short: the caller hands it in again
       Describe(std::string_view(next, left), error == EINVAL, problem);
@@ -94,21 +102,7 @@ class IconvConverter : public CharsetConverter {
   iconv_t decode_;
 };
 
-// iconv's name for DOS code page `code_page`, or "" when it has none.
-std::string CodePageName(int code_page) {
-  if (code_page <= 0) return "";
-  for (const char* prefix : {"CP", "IBM"}) {
-    std::string name = prefix + std::to_string(code_page);
-    iconv_t probe = iconv_open(name.c_str(), name.c_str());
-    if (probe == kNoConverter) continue;
-    iconv_close(probe);
-    return name;
-  }
-  return "";
-}
-
-std::unique_ptr<CharsetConverter> Open(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty()) return nullptr;
+std::unique_ptr<IconvConverter> Open(const std::string& from, const std::string& to) {
   iconv_t convert = iconv_open(to.c_str(), from.c_str());
   if (convert == kNoConverter) return nullptr;
   iconv_t decode = iconv_open("UTF-32LE", from.c_str());
@@ -119,14 +113,66 @@ std::unique_ptr<CharsetConverter> Open(const std::string& from, const std::strin
   return std::make_unique<IconvConverter>(convert, decode);
 }
 
+// What each byte of the code page iconv knows as `name` stands for; false
+// when the page is not one of single bytes (a byte begins a longer
+// sequence, or gives more than one character).
+bool ReadCharacters(const std::string& name, CodePageCharacters& characters) {
+  iconv_t decode = iconv_open("UTF-32LE", name.c_str());
+  if (decode == kNoConverter) return false;
+  bool single_bytes = true;
+  for (std::size_t byte = 0; byte < 256 && single_bytes; ++byte) {
+    char in = static_cast<char>(byte);
+    char* next = &in;
+    std::size_t left = 1;
+    unsigned char decoded[8] = {};
+    char* out = reinterpret_cast<char*>(decoded);
+    std::size_t room = sizeof decoded;
+    iconv(decode, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t done = iconv(decode, &next, &left, &out, &room);
+    if (done == static_cast<std::size_t>(-1) && errno == EILSEQ) {
+      characters[byte] = kUndefinedByte;
+    } else if (done == static_cast<std::size_t>(-1) || room != sizeof decoded - 4) {
+      single_bytes = false;
+    } else {
+      characters[byte] = static_cast<char32_t>(decoded[0]) | static_cast<char32_t>(decoded[1]) << 8 |
+                         static_cast<char32_t>(decoded[2]) << 16 |
+                         static_cast<char32_t>(decoded[3]) << 24;
+    }
+  }
+  iconv_close(decode);
+  return single_bytes;
+}
+
+// A converter between `charset` and DOS code page `code_page` in
+// `direction`, or nullptr. A UTF-8 listing and a page of single bytes go
+// through tables; everything else through iconv alone.
+std::unique_ptr<CharsetConverter> OpenWithCodePage(std::string_view charset, int code_page,
+                                                   TableDirection direction) {
+  if (code_page <= 0 || charset.empty()) return nullptr;
+  const bool to_page = direction == TableDirection::kUtf8ToCodePage;
+  // The names iconv may know the page by: the first that opens is it.
+  for (const char* prefix : {"CP", "IBM"}) {
+    const std::string page = prefix + std::to_string(code_page);
+    const std::string other(charset);
+    std::unique_ptr<IconvConverter> general = to_page ? Open(other, page) : Open(page, other);
+    if (!general) continue;
+    CodePageCharacters characters;
+    if (NamesUtf8(charset) && ReadCharacters(page, characters) && IsAsciiBased(characters)) {
+      return MakeTableConverter(direction, characters, std::move(general));
+    }
+    return general;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<CharsetConverter> OpenToCodePage(std::string_view charset, int code_page) {
-  return Open(std::string(charset), CodePageName(code_page));
+  return OpenWithCodePage(charset, code_page, TableDirection::kUtf8ToCodePage);
 }
 
 std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_view charset) {
-  return Open(CodePageName(code_page), std::string(charset));
+  return OpenWithCodePage(charset, code_page, TableDirection::kCodePageToUtf8);
 }
 
 std::string LocaleCharset() {

@@ -44,6 +44,12 @@ class ByteBlock {
   std::uint64_t EqualAny(Values... values) const {
     return (Equal(static_cast<std::uint8_t>(values)) | ...);
   }
+  // The bytes outside ASCII (0x80 and up).
+  std::uint64_t High() const {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kScanBlock; ++i) mask |= static_cast<std::uint64_t>(bytes_[i] >> 7) << i;
+    return mask;
+  }
   // Stores the block with the two bytes of each pair exchanged.
   void StoreSwapped(std::uint8_t* out) const {
     std::uint8_t swapped[kScanBlock];
@@ -91,6 +97,13 @@ class ByteBlock {
                             _mm_cmpeq_epi8(lanes_[i], _mm_set1_epi8(static_cast<char>(values))))),
        ...);
       mask |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hits))} << (16 * i);
+    }
+    return mask;
+  }
+  std::uint64_t High() const {
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      mask |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(lanes_[i]))} << (16 * i);
     }
     return mask;
   }

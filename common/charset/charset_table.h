@@ -1,0 +1,47 @@
+// Converting between a single-byte DOS code page and UTF-8 through tables
+// built once per run: the common case of a listing edited in UTF-8.
+//
+// The tables come from what the platform's own converter says each of the
+// page's 256 bytes stands for (iconv on POSIX, the Windows code-page
+// functions on Windows), so that they give exactly the bytes that converter
+// gives. Runs of ASCII are copied as they are, other bytes and 2-byte UTF-8
+// sequences go through the tables; everything the tables do not answer (a
+// longer sequence, a character the page lacks, bytes that are not valid, a
+// byte the page leaves undefined) is handed to that same converter, which
+// converts it or names the problem exactly as it would on its own.
+//
+// Only pages whose bytes 0x00 to 0x7F stand for ASCII are converted this way
+// (IsAsciiBased).
+#ifndef KV_COMMON_CHARSET_CHARSET_TABLE_H_
+#define KV_COMMON_CHARSET_CHARSET_TABLE_H_
+
+#include <array>
+#include <memory>
+
+#include "common/charset/charset.h"
+
+namespace kv {
+
+// What each byte of a code page stands for: a Unicode code point, or
+// kUndefinedByte for a byte that the page leaves undefined.
+inline constexpr char32_t kUndefinedByte = 0xFFFFFFFF;
+using CodePageCharacters = std::array<char32_t, 256>;
+
+enum class TableDirection { kUtf8ToCodePage, kCodePageToUtf8 };
+
+// Whether bytes 0x00 to 0x7F of the page stand for ASCII.
+bool IsAsciiBased(const CodePageCharacters& characters);
+
+// A converter in `direction` through tables made from `characters` (a page
+// that IsAsciiBased), handing what they do not answer to `general`, a
+// converter in the same direction.
+std::unique_ptr<CharsetConverter> MakeTableConverter(TableDirection direction,
+                                                     const CodePageCharacters& characters,
+                                                     std::unique_ptr<CharsetConverter> general);
+
+// The UTF-8 bytes of `code_point` at `out` (room for 4); returns their count.
+std::size_t EncodeUtf8(char32_t code_point, char* out);
+
+}  // namespace kv
+
+#endif  // KV_COMMON_CHARSET_CHARSET_TABLE_H_

@@ -5,7 +5,10 @@
 #include <locale.h>
 #include <unistd.h>
 
-#include "common/charset/charset.h"
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "phonebook/bookvert_run.h"
 #include "phonebook/phonebook_format.h"
 #include "tests/bookvert_cli.h"
@@ -59,11 +62,40 @@ std::string Phonebook(const std::vector<Directory>& directories) {
   return out.bytes();
 }
 
-std::string ToUtf8(int code_page, const std::string& text) {
-  std::string utf8;
-  CharsetProblem problem;
-  OpenFromCodePage(code_page, "UTF-8")->Convert(text, true, utf8, problem);
-  return utf8;
+// Text of a code page and the bytes it becomes in a listing's character set.
+using Spellings = std::vector<std::pair<std::string, std::string>>;
+
+// Code page 866's letters, 80 to AF and E0 to F1, each with its two bytes
+// of UTF-8 (D0 90 to D0 BF, D1 80 to D1 8F, D0 81, D1 91).
+Spellings LettersOf866InUtf8() {
+  const std::string letters =
+      "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмноп"
+      "рстуфхцчшщъыьэюяЁё";
+  Spellings spellings;
+  for (std::size_t i = 0; i < letters.size() / 2; ++i) {
+    const std::size_t byte = i < 48 ? 0x80 + i : 0xE0 + i - 48;
+    spellings.emplace_back(std::string(1, static_cast<char>(byte)), letters.substr(2 * i, 2));
+  }
+  return spellings;
+}
+
+// `text` with each of its spellings' code page text replaced, in one pass;
+// a byte from 80 up that none of them covers fails the test.
+std::string Respell(const std::string& text, const Spellings& spellings) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size();) {
+    auto spelling = std::find_if(spellings.begin(), spellings.end(), [&](const auto& pair) {
+      return text.compare(i, pair.first.size(), pair.first) == 0;
+    });
+    if (spelling != spellings.end()) {
+      result += spelling->second;
+      i += spelling->first.size();
+      continue;
+    }
+    EXPECT_LT(static_cast<unsigned char>(text[i]), 0x80) << "no spelling at byte " << i;
+    result += text[i++];
+  }
+  return result;
 }
 
 TEST(BookvertArguments, LongOptionsAnywhere) {
@@ -104,14 +136,21 @@ TEST(BookvertArguments, LongOptionsAnywhere) {
   }
 }
 
-// Decompiling with --charset writes the plain listing converted, and
-// compiling that back gives the phone book the plain round trip gives.
+// Decompiling with --charset writes the plain listing with its text in that
+// character set, spelled here byte for byte; compiling that back gives the
+// phone book the plain round trip gives.
 TEST(BookvertCharset, RoundTripsLikeThePlainListing) {
+  const std::string kFamilyKoi8 = Hex("F3 C5 CD D8 D1");  // Семья
+  const std::string kIvanKoi8 = Hex("E9 D7 C1 CE");       // Иван
+  const std::string box866 = "\xC9\xCD\xBB box \xFF";
+  const std::string box_utf8 = Hex("E2 95 94 E2 95 90 E2 95 97 ' box ' C2 A0");  // ╔═╗ box, NBSP
+  const std::string department866 = Hex("8E E2 A4 A5 AB");                       // Отдел
+  const std::string department_utf8 = Hex("D0 9E D1 82 D0 B4 D0 B5 D0 BB");
   struct Case {
     const char* name;
     std::string phonebook;
     std::vector<std::string> options;
-    int code_page;
+    Spellings spellings;
     std::string err = "";  // of decompiling
   } cases[] = {
       {"code page 866, UTF-8",
@@ -121,13 +160,13 @@ TEST(BookvertCharset, RoundTripsLikeThePlainListing) {
                     {"Bob\x0A"
                      "2",
                      "1"}}},
-                  {"\xC9\xCD\xBB box \xFF", "", {}}}),
+                  {box866, "", {}}}),
        {"--charset=UTF-8"},
-       866},
+       {{kFamily866, kFamilyUtf8}, {kIvan866, kIvanUtf8}, {box866, box_utf8}}},
       {"code page 866, KOI8-R",
        Phonebook({{kFamily866, "", {{kIvan866, "1"}}}}),
        {"--charset=KOI8-R"},
-       866},
+       {{kFamily866, kFamilyKoi8}, {kIvan866, kIvanKoi8}}},
       {"code page 437, UTF-8",
        Phonebook({{kCafe437,
                    "",
@@ -135,14 +174,17 @@ TEST(BookvertCharset, RoundTripsLikeThePlainListing) {
                      "e",
                      "2"}}}}),
        {"--codepage=437", "--charset=utf8"},
-       437},
+       {{kCafe437, kCafeUtf8}, {"\x81\xE1", Hex("C3 BC C3 9F")}}},  // üß
       {"the bundled example",
        ReadFile(std::string(KV_SOURCE_DIR) + "/examples/kv.phn"),
        {"--charset=UTF-8"},
-       866,
+       LettersOf866InUtf8(),
        "bookvert: warning: 1 password-protected directory is listed without entries; a phone "
        "book compiled from this listing has it empty, so keep kv.phn\n"},
-      {"a large phone book", LargePhonebook(3, 2000), {"--charset=UTF-8"}, 866},
+      {"a large phone book",
+       LargePhonebook(3, 2000),
+       {"--charset=UTF-8"},
+       {{department866, department_utf8}, {kIvan866, kIvanUtf8}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,9 +198,8 @@ TEST(BookvertCharset, RoundTripsLikeThePlainListing) {
     RunResult decompiled = Bookvert(dir, args);
     EXPECT_EQ(decompiled.status, 0);
     EXPECT_EQ(decompiled.err, c.err);
-    if (c.options.back() != "--charset=KOI8-R") {
-      EXPECT_EQ(ReadFile(dir / "converted.lst"), ToUtf8(c.code_page, ReadFile(dir / "plain.lst")));
-    }
+    EXPECT_TRUE(ReadFile(dir / "converted.lst") ==
+                Respell(ReadFile(dir / "plain.lst"), c.spellings));
     args = c.options;
     args.insert(args.end(), {"converted.lst", "converted.phn", "-R"});
     RunResult compiled = Bookvert(dir, args);
@@ -342,12 +383,12 @@ TEST(BookvertConsole, NamesOnATerminalAndRedirected) {
         "B\x0C"
         "C\x1B[2J",
         kCafe437}},
-      {"UTF-8 terminal", true, "C.UTF-8", {}, {kFamilyUtf8, "A?B?C?[2J", ToUtf8(866, kCafe437)}},
+      {"UTF-8 terminal", true, "C.UTF-8", {}, {kFamilyUtf8, "A?B?C?[2J", Hex("'Caf' D0 92")}},
       {"UTF-8 terminal, code page 437",
        true,
        "C.UTF-8",
        {"--codepage=437"},
-       {ToUtf8(437, kFamily866), "A?B?C?[2J", kCafeUtf8}},
+       {Hex("C3 A6 C3 91 C2 BC E2 88 9E E2 88 A9"), "A?B?C?[2J", kCafeUtf8}},  // æÑ¼∞∩
       {"ASCII terminal", true, "C", {}, {"?????", "A?B?C?[2J", "Caf?"}},
   };
   for (const Case& c : cases) {

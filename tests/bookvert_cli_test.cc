@@ -2,24 +2,15 @@
 // bytes, exit status, output bytes, and files left untouched when a run fails.
 #include "tests/bookvert_cli.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
-#include "common/io/byte_io.h"
 #include "phonebook/bookvert_run.h"
-#include "phonebook/phonebook_format.h"
 #include "tests/phonebook_fixtures.h"
 
 namespace kv::test {
 namespace {
 
-const std::string& kBookvert = BookvertPath();
 const std::string& kBanner = kBookvertBanner;
 const std::string& kUsage = kBookvertUsage;
 
@@ -79,28 +70,6 @@ TEST(BookvertCli, DecompilesToTheDefaultListing) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "kvphn.lst"), WorkBobListing());
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"kv.phn", "kvphn.lst"}));
-}
-
-TEST(BookvertCli, ReplacesAnExistingListingKeepingItsMode) {
-  TempDir dir;
-  WriteFile(dir / "kv.phn", WorkBobPhonebook());
-  WriteFile(dir / "out.lst", "old listing", 0600);
-  RunResult run = Bookvert(dir, {"kv.phn", "out.lst"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(dir / "out.lst").substr(0, 5), "; ***");
-  if (!TargetIsWindows()) {  // POSIX modes only
-    EXPECT_EQ(ModeOf(dir / "out.lst"), 0600u);
-  }
-}
-
-TEST(BookvertCli, NewListingGetsTheUmaskedMode) {
-  KV_SKIP_ON_WINDOWS("umask and POSIX modes");
-  TempDir dir;
-  WriteFile(dir / "kv.phn", WorkBobPhonebook());
-  RunOptions options;
-  options.umask_value = 027;
-  EXPECT_EQ(Bookvert(dir, {"kv.phn"}, options).status, 0);
-  EXPECT_EQ(ModeOf(dir / "kvphn.lst"), 0640u);
 }
 
 TEST(BookvertCli, WritesADeviceInOneGoAfterTheConsole) {
@@ -183,99 +152,6 @@ TEST(BookvertCli, ATruncatedBookGivesNoListingAtAll) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"kv.phn"});
 }
 
-TEST(BookvertCli, ReadOnlyDirectoryRefusedForAnUnprivilegedUser) {
-  KV_SKIP_ON_WINDOWS("POSIX users and directory modes");
-  TempDir dir;
-  WriteFile(dir / "kv.phn", WorkBobPhonebook());
-  ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
-  RunOptions options;
-  options.as_nobody = true;
-  RunResult run = Bookvert(dir, {"kv.phn", "locked/out.lst"}, options);
-  EXPECT_EQ(run.out,
-            kBanner + "Decompiling kv.phn to locked/out.lst \r\nCan't open locked/out.lst");
-  EXPECT_EQ(run.status, 2);
-  ::chmod((dir / "locked").c_str(), 0755);
-  EXPECT_FALSE(Exists(dir / "locked/out.lst"));
-}
-
-TEST(BookvertCli, FullDiskReportsTheWriteAndKeepsTheOldListing) {
-  TempDir dir;
-  WriteFile(dir / "kv.phn", LargePhonebook(20, 100));
-  WriteFile(dir / "kvphn.lst", "old listing");
-  RunOptions options;
-  options.file_size_limit = 64 * 1024;  // the listing is far larger
-  options.ignore_sigxfsz = true;
-  RunResult run = Bookvert(dir, {"kv.phn"}, options);
-  EXPECT_EQ(run.status, 4);
-  const std::string tail = "Error writing kvphn.lst\r\n";
-  ASSERT_GE(run.out.size(), tail.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
-  EXPECT_EQ(run.out.find("End of decompilation"), std::string::npos);
-  EXPECT_EQ(ReadFile(dir / "kvphn.lst"), "old listing");
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"kv.phn", "kvphn.lst"}));
-}
-
-// Where the system starts no more threads (a limit on the user's processes
-// and threads), the output is written and flushed on the converting thread:
-// both directions give the files a run with threads gives. The outputs are
-// past the sizes at which the threads would start (a second block, 8 MiB).
-TEST(BookvertCli, WithoutThreadsBothDirectionsGiveTheSameFiles) {
-  KV_SKIP_ON_WINDOWS("POSIX users and limits");
-  TempDir dir;
-  WriteFile(dir / "kv.phn", LargePhonebook(40, 3000));
-  ASSERT_EQ(Bookvert(dir, {"kv.phn", "threads.lst"}).status, 0);
-  ASSERT_EQ(Bookvert(dir, {"threads.lst", "threads.phn", "-R"}).status, 0);
-  ASSERT_GT(ReadFile(dir / "threads.lst").size(), 9u << 20);
-  RunResult run = Bookvert(dir, {"kv.phn", "alone.lst"}, WithoutThreads());
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(ReadFile(dir / "alone.lst") == ReadFile(dir / "threads.lst"));
-  run = Bookvert(dir, {"threads.lst", "alone.phn", "-R"}, WithoutThreads());
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(ReadFile(dir / "alone.phn") == ReadFile(dir / "threads.phn"));
-}
-
-TEST(BookvertCli, FileSizeSignalStillRemovesTheTemporaryFile) {
-  KV_SKIP_ON_WINDOWS("POSIX signals");
-  TempDir dir;
-  WriteFile(dir / "kv.phn", LargePhonebook(20, 100));
-  RunOptions options;
-  options.file_size_limit = 64 * 1024;
-  RunResult run = Bookvert(dir, {"kv.phn"}, options);
-  EXPECT_EQ(run.signal, SIGXFSZ);
-  EXPECT_EQ(dir.List(), std::vector<std::string>{"kv.phn"});
-}
-
-// The phone book comes through a FIFO that the test holds open, so the
-// program is caught mid-run, its temporary file already made.
-TEST(BookvertCli, InterruptedRunLeavesNoTemporaryFile) {
-  for (int signal_number : InterruptingSignals({SIGINT, SIGTERM, SIGHUP})) {
-    SCOPED_TRACE(signal_number);
-    TempDir dir;
-    ASSERT_EQ(::mkfifo((dir / "in.phn").c_str(), 0644), 0);
-    WriteFile(dir / "kvphn.lst", "old listing");
-    RunOptions options;
-    options.cwd = dir.path();
-    Process bookvert(kBookvert, {"in.phn"}, options);
-    {
-      std::string half = WorkBobPhonebook().substr(0, 30);
-      int fifo = ::open((dir / "in.phn").c_str(), O_WRONLY);
-      ASSERT_GE(fifo, 0);
-      ASSERT_EQ(::write(fifo, half.data(), half.size()), static_cast<ssize_t>(half.size()));
-      // Wait for the temporary file to appear beside the target.
-      for (int tries = 0; tries < 500 && dir.List().size() < 3; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      EXPECT_EQ(dir.List().size(), 3u);
-      bookvert.Signal(signal_number);
-      RunResult run = bookvert.Wait();
-      ::close(fifo);
-      EXPECT_TRUE(EndedByInterrupt(run, signal_number)) << run.status << " " << run.signal;
-    }
-    EXPECT_EQ(ReadFile(dir / "kvphn.lst"), "old listing");
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.phn", "kvphn.lst"}));
-  }
-}
-
 // Compiling (-R).
 
 TEST(BookvertCompileCli, CompilesToTheDefaultPhonebook) {
@@ -290,18 +166,16 @@ TEST(BookvertCompileCli, CompilesToTheDefaultPhonebook) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"kv.phn", "kvphn.lst"}));
 }
 
-TEST(BookvertCompileCli, ReplacesAnExistingPhonebookKeepingItsMode) {
+// The key in lower case between the names, over an existing phone book.
+TEST(BookvertCompileCli, KeyInLowerCaseBetweenTheNames) {
   TempDir dir;
   WriteFile(dir / "edited.lst", "D: A\r\nN: b\r\nD: C");
-  WriteFile(dir / "book.phn", "old phone book", 0600);
+  WriteFile(dir / "book.phn", "old phone book");
   RunResult run = Bookvert(dir, {"edited.lst", "-r", "book.phn"});
   EXPECT_EQ(run.out, kBanner + DosLines({"Compiling edited.lst to book.phn ", ">A [2]", ">C [1]",
                                          "End of compilation. Directories [2]"}));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "book.phn").substr(0, 8), Hex("D3 14 02 00 0A 00 0A 00"));
-  if (!TargetIsWindows()) {  // POSIX modes only
-    EXPECT_EQ(ModeOf(dir / "book.phn"), 0600u);
-  }
 }
 
 // The bundled sample comes back whole except for its protected directory,
@@ -399,25 +273,6 @@ TEST(BookvertCompileCli, ABadListingCreatesNoPhonebook) {
                                          "Error in line 2: First characters must be 'D:'"}));
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"kvphn.lst"});
-}
-
-TEST(BookvertCompileCli, FullDiskReportsTheWriteAndKeepsTheOldPhonebook) {
-  TempDir dir;
-  WriteFile(dir / "big.phn", LargePhonebook(4, 500));
-  ASSERT_EQ(Bookvert(dir, {"big.phn", "big.lst"}).status, 0);
-  WriteFile(dir / "kv.phn", WorkBobPhonebook());
-  std::vector<std::string> before = dir.List();
-  RunOptions options;
-  options.file_size_limit = 64 * 1024;  // the phone book is far larger
-  options.ignore_sigxfsz = true;
-  RunResult run = Bookvert(dir, {"big.lst", "-R"}, options);
-  EXPECT_EQ(run.status, 4);
-  std::string expected_out = "Compiling big.lst to kv.phn \r\n";
-  for (int d = 0; d < 4; ++d)
-    expected_out += ">\x8e\xe2\xa4\xa5\xab " + std::to_string(d) + " [501]\r\n";
-  EXPECT_EQ(run.out, kBanner + expected_out + "Error writing kv.phn\r\n");
-  EXPECT_TRUE(ReadFile(dir / "kv.phn") == WorkBobPhonebook());
-  EXPECT_EQ(dir.List(), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/output/write_all.h"
+#include "tests/bookvert_cli.h"
 #include "tests/phonebook_fixtures.h"
 
 namespace kv::test {
@@ -16,19 +17,35 @@ namespace {
 
 using namespace std::string_literals;
 
-// A 1 MB XLT table without end marks.
-std::string LargeTable() {
-  std::string table(1 << 20, '\0');
+const std::string kMapforgeBanner =
+    "\r\nWindows XLAT file to Korvane XLT file Converter\r\nVersion 1.0\r\n\r\n";
+const std::string kTabflipBanner = "\n\rTabflip 1.0\n\r\r\n";
+const std::string kFileTooLarge = "File too large";
+
+// An XLT table of `size` bytes without end marks, CR LF or 1A.
+std::string LargeTable(std::size_t size) {
+  std::string table(size, '\0');
   for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<char>(0x80 + i % 100);
   return table;
 }
 
-// The listing of the large phone book, about 3 MB.
-std::string LargeListing() {
+// A 1 MiB table in which every thousandth pair is CR LF, which Tabflip
+// drops: its output blocks end away from where the reads end.
+std::string TableWithCrLf() {
+  std::string table;
+  for (std::size_t i = 0; table.size() < 1024 * 1024; ++i) {
+    table += i % 1000 == 999 ? "\x0D\x0A" : "\x80\x41";
+  }
+  return table;
+}
+
+// A listing of `directories` directories "Directory N" of `entries` entries,
+// about 70 bytes an entry.
+std::string LargeListing(int directories, int entries) {
   std::string listing = "; a large listing\r\n";
-  for (int d = 0; d < 100; ++d) {
+  for (int d = 0; d < directories; ++d) {
     listing += "D: Directory " + std::to_string(d) + "\r\n";
-    for (int e = 0; e < 300; ++e) {
+    for (int e = 0; e < entries; ++e) {
       listing += "N: Name " + std::to_string(e) +
                  "\r\nT: +7 495 123-45-67\r\n1: Street of the long address, 12\r\n\r\n";
     }
@@ -38,34 +55,164 @@ std::string LargeListing() {
 
 std::string Xlat866() { return ReadFile(KV_SOURCE_DIR "/examples/xlat866.bin"); }
 
-}  // namespace
-
-std::vector<Tool> Tools() {
-  return {
-      {"bookvert", ProgramPath("KV_BOOKVERT", KV_BOOKVERT), "in.phn",
-       [] { return LargePhonebook(100, 100); },
-       [](const std::string& in, const std::string& out) {
-         return std::vector{in, out};
-       },
-       "out.lst", true, true, 2, 4, 1, ""},
-      {"bookvert_R", ProgramPath("KV_BOOKVERT", KV_BOOKVERT), "in.lst", LargeListing,
-       [](const std::string& in, const std::string& out) {
-         return std::vector{"-R"s, in, out};
-       },
-       "out.phn", true, true, 2, 4, 1, ""},
-      {"mapforge", ProgramPath("KV_MAPFORGE", KV_MAPFORGE), "xlat866.bin", Xlat866,
-       [](const std::string& in, const std::string&) { return std::vector{in}; }, "win866.xlt",
-       false, false, 5, 101, 1, "0003:0010"},
-      {"tabflip", ProgramPath("KV_TABFLIP", KV_TABFLIP), "in.xlt", LargeTable,
-       [](const std::string& in, const std::string& out) {
-         return std::vector{in, out};
-       },
-       "out.xlt", true, true, 5, 101, 2, "0001:0121"},
-  };
+// Bookvert's console decompiling LargePhonebook(directories, entries) from
+// in.phn into out.lst, up to its closing line.
+std::string DecompilingLines(int directories, int entries) {
+  std::string lines = kBookvertBanner + "Decompiling in.phn to out.lst \r\n" +
+                      "Directories in phonebook: " + std::to_string(directories) + "\r\n";
+  for (int d = 0; d < directories; ++d) {
+    lines +=
+        "*\x8E\xE2\xA4\xA5\xAB " + std::to_string(d) + " [" + std::to_string(entries + 1) + "]\r\n";
+  }
+  return lines;
 }
 
-Scene::Scene(const Tool& tool) : tool_(tool) {
-  WriteFile(dir_ / tool.input_name, tool.input());
+// Its console compiling LargeListing(directories, entries) from in.lst into
+// out.phn, up to its closing line.
+std::string CompilingLines(int directories, int entries) {
+  std::string lines = kBookvertBanner + "Compiling in.lst to out.phn \r\n";
+  for (int d = 0; d < directories; ++d) {
+    lines += ">Directory " + std::to_string(d) + " [" + std::to_string(entries + 1) + "]\r\n";
+  }
+  return lines;
+}
+
+Tool Bookvert() {
+  Tool tool;
+  tool.name = "bookvert";
+  tool.program = BookvertPath();
+  tool.input_name = "in.phn";
+  tool.input = [] { return LargePhonebook(100, 100); };
+  tool.args = [](const std::string& in, const std::string& out) { return std::vector{in, out}; };
+  tool.output_name = "out.lst";
+  tool.cannot_open = 2;
+  tool.cannot_write = 4;
+  tool.denied = [](const std::string& output) {
+    return Console{
+        kBookvertBanner + "Decompiling in.phn to " + output + " \r\nCan't open " + output,
+        "bookvert: " + output + ": Permission denied\n"};
+  };
+  // A failed write is told once the conversion is done.
+  const Console full{"Error writing out.lst\r\n", "bookvert: out.lst: " + kFileTooLarge + "\n"};
+  tool.full_disks = {
+      {"a block on its way", 100, {DecompilingLines(100, 100) + full.out, full.err}},
+      {"a listing of one block, at the commit",
+       64 * 1024,
+       {DecompilingLines(20, 100) + full.out, full.err},
+       [] { return LargePhonebook(20, 100); }},
+  };
+  tool.large_input = [] { return LargePhonebook(50, 3000); };  // a listing of 12 MB
+  return tool;
+}
+
+Tool BookvertCompiling() {
+  Tool tool;
+  tool.name = "bookvert_R";
+  tool.program = BookvertPath();
+  tool.input_name = "in.lst";
+  tool.input = [] { return LargeListing(100, 300); };
+  tool.args = [](const std::string& in, const std::string& out) {
+    return std::vector{"-R"s, in, out};
+  };
+  tool.output_name = "out.phn";
+  tool.cannot_open = 2;
+  tool.cannot_write = 4;
+  tool.denied = [](const std::string& output) {
+    return Console{kBookvertBanner + "Compiling in.lst to " + output + " \r\nCan't open " + output,
+                   "bookvert: " + output + ": Permission denied\n"};
+  };
+  const Console full{"Error writing out.phn\r\n", "bookvert: out.phn: " + kFileTooLarge + "\n"};
+  tool.full_disks = {
+      {"a block on its way", 100, {CompilingLines(100, 300) + full.out, full.err}},
+      {"a phone book of one block, at the commit",
+       64 * 1024,
+       {CompilingLines(4, 500) + full.out, full.err},
+       [] { return LargeListing(4, 500); }},
+  };
+  tool.large_input = [] { return LargeListing(100, 2000); };  // a phone book of 12 MB
+  return tool;
+}
+
+Tool Mapforge() {
+  Tool tool;
+  tool.name = "mapforge";
+  tool.program = ProgramPath("KV_MAPFORGE", KV_MAPFORGE);
+  tool.input_name = "xlat866.bin";
+  tool.input = Xlat866;
+  tool.args = [](const std::string& in, const std::string&) { return std::vector{in}; };
+  tool.output_name = "win866.xlt";
+  tool.names_output = false;
+  tool.streams_input = false;
+  tool.cannot_open = 5;
+  tool.cannot_write = 101;
+  tool.create_at = "0003:0010";
+  tool.denied = [](const std::string& output) {
+    return Console{
+        kMapforgeBanner + "Creating " + output + " file.\r\nRuntime error 005 at 0003:0010.\r\n",
+        "mapforge: " + output + ": Permission denied\n"};
+  };
+  tool.full_disks = {
+      {"the table, at the commit",
+       100,
+       {kMapforgeBanner + "Creating win866.xlt file.\r\nRuntime error 101 at 0003:0030.\r\n",
+        "mapforge: win866.xlt: " + kFileTooLarge + "\n"}},
+  };
+  return tool;
+}
+
+// Tabflip's full disk in the reversal (0001:01B5) or at the close (0001:0203).
+FullDisk TabflipFullDisk(const char* what, long limit, const char* where,
+                         std::function<std::string()> input = nullptr) {
+  return {what,
+          limit,
+          {"Runtime error 101 at 0001:"s + where + ".\r\n",
+           kTabflipBanner + "tabflip: out.xlt: " + kFileTooLarge + "\n"},
+          std::move(input)};
+}
+
+Tool Tabflip() {
+  Tool tool;
+  tool.name = "tabflip";
+  tool.program = ProgramPath("KV_TABFLIP", KV_TABFLIP);
+  tool.input_name = "in.xlt";
+  tool.input = [] { return LargeTable(1024 * 1024); };
+  tool.args = [](const std::string& in, const std::string& out) { return std::vector{in, out}; };
+  tool.output_name = "out.xlt";
+  tool.cannot_open = 5;
+  tool.cannot_write = 101;
+  tool.console_fd = 2;
+  tool.create_at = "0001:0121";
+  tool.denied = [](const std::string& output) {
+    return Console{"Runtime error 005 at 0001:0121.\r\n",
+                   kTabflipBanner + "tabflip: " + output + ": Permission denied\n"};
+  };
+  // The reversed table goes to the file in blocks of 256 KiB as it is made:
+  // the disk filling in any block but the last stops the reversal; in the
+  // bytes left for the end, the close.
+  constexpr long kKiB = 1024;
+  tool.full_disks = {
+      TabflipFullDisk("the first block", 100, "01B5"),
+      TabflipFullDisk("the second block", 300 * kKiB, "01B5"),
+      TabflipFullDisk("the third block", 600 * kKiB, "01B5"),
+      TabflipFullDisk("the third block's last byte", 768 * kKiB - 1, "01B5"),
+      TabflipFullDisk("the first byte left for the end", 768 * kKiB, "0203"),
+      TabflipFullDisk("the last byte", 1024 * kKiB - 1, "0203"),
+      TabflipFullDisk("CR LF dropped, the first block", 200 * kKiB, "01B5", TableWithCrLf),
+      TabflipFullDisk("CR LF dropped, the third block", 700 * kKiB, "01B5", TableWithCrLf),
+      TabflipFullDisk("CR LF dropped, the end", 900 * kKiB, "0203", TableWithCrLf),
+      TabflipFullDisk("a table of one block", 64 * kKiB, "0203",
+                      [] { return LargeTable(128 * 1024); }),
+  };
+  tool.large_input = [] { return LargeTable(12 * 1024 * 1024); };
+  return tool;
+}
+
+}  // namespace
+
+std::vector<Tool> Tools() { return {Bookvert(), BookvertCompiling(), Mapforge(), Tabflip()}; }
+
+Scene::Scene(const Tool& tool, const std::function<std::string()>& input) : tool_(tool) {
+  WriteFile(dir_ / tool.input_name, input ? input() : tool.input());
   WriteFile(dir_ / tool.output_name, kOldBytes);
 }
 
@@ -92,17 +239,32 @@ void Scene::ExpectUntouched(const std::string& target) {
   EXPECT_EQ(dir_.List(), before_);
 }
 
-Reference ReferenceRun(const Tool& tool) {
+Reference ReferenceRun(const Tool& tool, bool large) {
   TempDir dir;
-  WriteFile(dir / tool.input_name, tool.input());
+  WriteFile(dir / tool.input_name, large ? tool.large_input() : tool.input());
   RunOptions options;
   options.cwd = dir.path();
   RunResult run = RunProgram(tool.program, tool.args(tool.input_name, tool.output_name), options);
   EXPECT_EQ(run.status, 0) << tool.name << " reference run: " << run.out;
-  return {ReadFile(dir / tool.output_name), run.out};
+  return {ReadFile(dir / tool.output_name), {run.out, run.err}};
 }
 
-RunResult InterruptMidway(const Tool& tool, const TempDir& dir, int signal_number,
+namespace {
+
+// The size of the one file in `dir` that is neither `input_name` nor
+// `output_name`, or -1 while there is none.
+long TemporaryFileSize(const TempDir& dir, const Tool& tool) {
+  for (const std::string& name : dir.List()) {
+    if (name == tool.input_name || name == tool.output_name) continue;
+    struct stat info;
+    if (::stat((dir / name).c_str(), &info) == 0) return info.st_size;
+  }
+  return -1;
+}
+
+}  // namespace
+
+RunResult InterruptMidway(const Tool& tool, const TempDir& dir, int signal_number, const Stop& stop,
                           RunOptions options) {
   EXPECT_EQ(::mkfifo((dir / tool.input_name).c_str(), 0644), 0);
   WriteFile(dir / tool.output_name, kOldBytes);
@@ -110,13 +272,18 @@ RunResult InterruptMidway(const Tool& tool, const TempDir& dir, int signal_numbe
   Process process(tool.program, tool.args(tool.input_name, tool.output_name), options);
   int fifo = ::open((dir / tool.input_name).c_str(), O_WRONLY);
   EXPECT_GE(fifo, 0);
-  const std::string input = tool.input();
-  const std::size_t first_part = 64 * 1024;
-  EXPECT_EQ(::write(fifo, input.data(), first_part), static_cast<ssize_t>(first_part));
-  for (int tries = 0; tries < 500 && dir.List().size() < 3; ++tries) {
+  const std::string input = stop.large ? tool.large_input() : tool.input();
+  // Without its last byte the run waits for more with all the rest done.
+  const std::size_t first_part = stop.grown_past == 0 ? 64 * 1024 : input.size() - 1;
+  EXPECT_EQ(WriteAll(fifo, input.data(), first_part), 0);
+  const auto grown_past = static_cast<long>(stop.grown_past);
+  auto far_enough = [&](long size) { return size >= 0 && (grown_past == 0 || size > grown_past); };
+  long size = TemporaryFileSize(dir, tool);
+  for (int tries = 0; tries < 1000 && !far_enough(size); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    size = TemporaryFileSize(dir, tool);
   }
-  EXPECT_EQ(dir.List().size(), 3u) << "no temporary file appeared";
+  EXPECT_TRUE(far_enough(size)) << "the temporary file holds " << size << " bytes (-1: none)";
   process.Signal(signal_number);
   // A program the signal ended takes no more: the writes fail, harmlessly.
   void (*old_handler)(int) = ::signal(SIGPIPE, SIG_IGN);

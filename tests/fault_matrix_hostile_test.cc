@@ -132,7 +132,7 @@ TEST_P(FaultMatrix, SignalIgnoredAtStartStaysIgnored) {
   TempDir dir;
   RunOptions options;
   options.ignored_signals = {SIGUSR1};
-  RunResult run = InterruptMidway(tool, dir, SIGUSR1, options);
+  RunResult run = InterruptMidway(tool, dir, SIGUSR1, kJustBegun, options);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(ReadFile(dir / tool.output_name) == ReferenceRun(tool).output);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{tool.input_name, tool.output_name}));

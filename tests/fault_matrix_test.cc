@@ -1,51 +1,95 @@
 // The fault matrix: every program against every way its files can fail it.
 // Whatever the fault, the target keeps its bytes (or stays missing), no
-// temporary file is left behind, and the exit status says what happened.
+// temporary file is left behind, and the exit status and the console say
+// what happened. A target that is replaced keeps its mode.
 #include "tests/fault_matrix.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <functional>
-#include <optional>
-#include <thread>
-
-#include "common/io/byte_io.h"
-#include "phonebook/phonebook_format.h"
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace kv::test {
 namespace {
+
+void ExpectConsole(const RunResult& run, const Console& console) {
+  EXPECT_EQ(run.out, console.out);
+  EXPECT_EQ(run.err, console.err);
+}
 
 TEST_P(FaultMatrix, ReadOnlyExistingTarget) {
   const Tool& tool = GetParam();
   Scene scene(tool);
   ::chmod((scene.dir() / tool.output_name).c_str(), 0444);
   RunResult run = scene.Run(tool.input_name, tool.output_name);
-  EXPECT_EQ(run.status, tool.cannot_open) << run.out;
+  ExpectConsole(run, tool.denied(tool.output_name));
+  EXPECT_EQ(run.status, tool.cannot_open);
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
+// The target's directory is read-only for the user: no temporary file can
+// be made beside the target, whether it exists or not.
 TEST_P(FaultMatrix, ReadOnlyTargetDirectory) {
   KV_SKIP_ON_WINDOWS("POSIX users and directory modes");
   const Tool& tool = GetParam();
+  for (const bool target_exists : {true, false}) {
+    SCOPED_TRACE(target_exists ? "existing target" : "new target");
+    Scene scene(tool);
+    const std::string locked = scene.dir() / "locked";
+    ASSERT_EQ(::mkdir(locked.c_str(), 0777), 0);
+    if (target_exists) WriteFile(locked + "/" + tool.output_name, kOldBytes, 0666);
+    ::chmod(locked.c_str(), 0555);
+    RunOptions options;
+    options.as_nobody = true;
+    const std::string output = tool.names_output ? "locked/" + tool.output_name : tool.output_name;
+    RunResult run = tool.names_output ? scene.Run(tool.input_name, output, options)
+                                      : scene.Run("../" + tool.input_name, "", options, locked);
+    ExpectConsole(run, tool.denied(output));
+    EXPECT_EQ(run.status, tool.cannot_open);
+    ::chmod(locked.c_str(), 0777);
+    if (target_exists) {
+      EXPECT_EQ(ReadFile(locked + "/" + tool.output_name), kOldBytes);
+      EXPECT_EQ(ListDirectory(locked), std::vector<std::string>{tool.output_name});
+    } else {
+      EXPECT_EQ(ListDirectory(locked), std::vector<std::string>{});
+    }
+  }
+}
+
+// A replaced target keeps its permission bits, and none of its old bytes
+// (it was longer than the output).
+TEST_P(FaultMatrix, ReplacedTargetKeepsItsMode) {
+  const Tool& tool = GetParam();
+  const Reference reference = ReferenceRun(tool);
   Scene scene(tool);
-  const std::string locked = scene.dir() / "locked";
-  ASSERT_EQ(::mkdir(locked.c_str(), 0777), 0);
-  WriteFile(locked + "/" + tool.output_name, kOldBytes, 0666);
-  ::chmod(locked.c_str(), 0555);
+  const std::string target = scene.dir() / tool.output_name;
+  WriteFile(target, reference.output + kOldBytes, 0600);
+  const std::vector<std::string> before = scene.dir().List();
+  RunResult run = scene.Run(tool.input_name, tool.output_name);
+  ExpectConsole(run, reference.console);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(ReadFile(target) == reference.output);
+  if (!TargetIsWindows()) {  // POSIX modes only
+    EXPECT_EQ(ModeOf(target), 0600u);
+  }
+  EXPECT_EQ(scene.dir().List(), before);
+}
+
+TEST_P(FaultMatrix, NewTargetGetsTheUmaskedMode) {
+  KV_SKIP_ON_WINDOWS("umask and POSIX modes");
+  const Tool& tool = GetParam();
+  Scene scene(tool);
+  const std::string target = scene.dir() / tool.output_name;
+  ASSERT_EQ(::unlink(target.c_str()), 0);
   RunOptions options;
-  options.as_nobody = true;
-  RunResult run = tool.names_output
-                      ? scene.Run(tool.input_name, "locked/" + tool.output_name, options)
-                      : scene.Run("../" + tool.input_name, "", options, locked);
-  EXPECT_EQ(run.status, tool.cannot_open) << run.out;
-  EXPECT_EQ(ReadFile(locked + "/" + tool.output_name), kOldBytes);
-  ::chmod(locked.c_str(), 0777);
-  EXPECT_EQ(ListDirectory(locked), std::vector<std::string>{tool.output_name});
+  options.umask_value = 027;
+  RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(ModeOf(target), 0640u);
 }
 
 TEST_P(FaultMatrix, MissingDirectory) {
@@ -60,15 +104,34 @@ TEST_P(FaultMatrix, MissingDirectory) {
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
+// Each of the program's full disks, then a limit of exactly the output's
+// size, which is no full disk.
 TEST_P(FaultMatrix, FullDisk) {
   const Tool& tool = GetParam();
+  for (const FullDisk& full : tool.full_disks) {
+    SCOPED_TRACE(full.what);
+    Scene scene(tool, full.input);
+    RunOptions options;
+    options.file_size_limit = full.limit;
+    options.ignore_sigxfsz = true;
+    RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+    EXPECT_EQ(run.out, full.console.out);
+    // The limit is POSIX's: Wine reports it to a Windows program as a
+    // device failure, with another reason.
+    if (!TargetIsWindows()) {
+      EXPECT_EQ(run.err, full.console.err);
+    }
+    EXPECT_EQ(run.status, tool.cannot_write);
+    scene.ExpectUntouched(scene.dir() / tool.output_name);
+  }
+  const Reference reference = ReferenceRun(tool);
   Scene scene(tool);
   RunOptions options;
-  options.file_size_limit = 100;  // less than any of the outputs
+  options.file_size_limit = static_cast<long>(reference.output.size());
   options.ignore_sigxfsz = true;
   RunResult run = scene.Run(tool.input_name, tool.output_name, options);
-  EXPECT_EQ(run.status, tool.cannot_write) << run.out;
-  scene.ExpectUntouched(scene.dir() / tool.output_name);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(ReadFile(scene.dir() / tool.output_name) == reference.output);
 }
 
 TEST_P(FaultMatrix, InputIsADirectory) {
@@ -93,19 +156,69 @@ TEST_P(FaultMatrix, UnreadableInput) {
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
-// The program has made its temporary file and waits for more input when
-// the signal comes.
+// Where a run can be when a signal comes: its temporary file just made, a
+// block past the first written, or past 8 MiB, where the file is flushed to
+// the disk as it grows.
+constexpr Stop kLaterBlock = {"a later block", 300 * 1024, false};
+constexpr Stop kPast8MiB = {"past 8 MiB", 9 * 1024 * 1024, true};
+
+// The program waits for more input when the signal comes.
 TEST_P(FaultMatrix, InterruptedMidway) {
   const Tool& tool = GetParam();
   if (!tool.streams_input) GTEST_SKIP() << tool.name << " sizes its input before reading it";
-  for (int signal_number : InterruptingSignals({SIGINT, SIGTERM})) {
-    SCOPED_TRACE(signal_number);
-    TempDir dir;
-    RunResult run = InterruptMidway(tool, dir, signal_number);
-    EXPECT_TRUE(EndedByInterrupt(run, signal_number)) << run.status << " " << run.signal;
-    EXPECT_EQ(ReadFile(dir / tool.output_name), kOldBytes);
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{tool.input_name, tool.output_name}));
+  for (const Stop& stop : {kJustBegun, kLaterBlock, kPast8MiB}) {
+    SCOPED_TRACE(stop.what);
+    // Only the first is at a known place under Wine.
+    if (stop.grown_past != 0 && TargetIsWindows()) continue;
+    if (stop.large && !tool.large_input) continue;
+    for (int signal_number : InterruptingSignals({SIGINT, SIGTERM, SIGHUP})) {
+      SCOPED_TRACE(signal_number);
+      TempDir dir;
+      RunResult run = InterruptMidway(tool, dir, signal_number, stop);
+      EXPECT_TRUE(EndedByInterrupt(run, signal_number)) << run.status << " " << run.signal;
+      EXPECT_EQ(ReadFile(dir / tool.output_name), kOldBytes);
+      EXPECT_EQ(dir.List(), (std::vector<std::string>{tool.input_name, tool.output_name}));
+    }
   }
+}
+
+// The file size limit's signal, raised by the write that passes it: at the
+// first write, a later block, the last byte (at the commit) or past 8 MiB.
+// Its handler removes the temporary file all the same.
+TEST_P(FaultMatrix, FileSizeSignalRemovesTheTemporaryFile) {
+  KV_SKIP_ON_WINDOWS("POSIX signals");
+  const Tool& tool = GetParam();
+  const std::size_t whole = ReferenceRun(tool).output.size();
+  const Stop stops[] = {
+      {"the first write", 100, false}, kLaterBlock, {"the last byte", whole - 1, false}, kPast8MiB};
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.what);
+    if (stop.large ? !tool.large_input : stop.grown_past >= whole) continue;
+    Scene scene(tool, stop.large ? tool.large_input : nullptr);
+    RunOptions options;
+    options.file_size_limit = static_cast<long>(stop.grown_past);
+    RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+    EXPECT_EQ(run.signal, SIGXFSZ) << run.status;
+    scene.ExpectUntouched(scene.dir() / tool.output_name);
+  }
+}
+
+// Where the system starts no thread (a user who may start no process or
+// thread), the output, past 8 MiB where it would be flushed on a thread as it
+// grows, is the same.
+TEST_P(FaultMatrix, WithoutThreadsTheOutputIsTheSame) {
+  KV_SKIP_ON_WINDOWS("POSIX users and limits");
+  const Tool& tool = GetParam();
+  if (!tool.large_input) GTEST_SKIP() << tool.name << " never writes 8 MiB";
+  const Reference reference = ReferenceRun(tool, true);
+  ASSERT_GT(reference.output.size(), 9u << 20);
+  Scene scene(tool, tool.large_input);
+  const std::string target = scene.dir() / tool.output_name;
+  ASSERT_EQ(::unlink(target.c_str()), 0);  // the run's user may not replace root's
+  RunResult run = scene.Run(tool.input_name, tool.output_name, WithoutThreads());
+  ExpectConsole(run, reference.console);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(ReadFile(target) == reference.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FaultMatrix, testing::ValuesIn(Tools()),

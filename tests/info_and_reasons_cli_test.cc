@@ -93,7 +93,6 @@ void SetUpFiles(const TempDir& dir) {
   WriteFile(dir / "readonly.lst", "read-only listing", 0444);
   WriteFile(dir / "win866.xlt", "read-only table", 0444);
   ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
-  ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
 }
 
 void CheckReasons(const std::string& program, const std::string& banner,
@@ -136,12 +135,6 @@ TEST(FailureReasons, Bookvert) {
            "bookvert: subdir: Is a directory\n",
            2,
            false},
-          {"read-only directory",
-           {"kv.phn", "locked/out.lst"},
-           "Decompiling kv.phn to locked/out.lst \r\nCan't open locked/out.lst",
-           "bookvert: locked/out.lst: Permission denied\n",
-           2,
-           true},
           {"output is a directory",
            {"kv.phn", "subdir"},
            "Decompiling kv.phn to subdir \r\nCan't open subdir",
@@ -205,39 +198,6 @@ TEST(FailureReasons, Mapforge) {
                     5,
                     false},
                });
-  // The table goes to the current directory: a read-only one refuses it.
-  if (TargetIsWindows()) return;  // POSIX users and directory modes
-  TempDir dir;
-  SetUpFiles(dir);
-  RunOptions options;
-  options.as_nobody = true;
-  options.cwd = dir / "locked";
-  RunResult run = RunProgram(kMapforge, {"../xlat866.bin"}, options);
-  EXPECT_EQ(run.out, kMapforgeBanner + creating + "Runtime error 005 at 0003:0010.\r\n");
-  EXPECT_EQ(run.err, "mapforge: win866.xlt: Permission denied\n");
-  EXPECT_EQ(run.status, 5);
-}
-
-// A disk that fills: the output is not replaced, and the reason says why.
-TEST(FailureReasons, FullDisk) {
-  TempDir dir;
-  WriteFile(dir / "big.phn", LargePhonebook(4, 400));
-  WriteFile(dir / "out.lst", "old listing");
-  RunOptions options;
-  options.cwd = dir.path();
-  options.file_size_limit = 16 * 1024;
-  options.ignore_sigxfsz = true;
-  RunResult run = RunProgram(kBookvert, {"big.phn", "out.lst"}, options);
-  const std::string tail = "Error writing out.lst\r\n";
-  ASSERT_GE(run.out.size(), tail.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
-  // The limit is POSIX's: Wine reports it to a Windows program as a device
-  // failure, with another reason.
-  if (!TargetIsWindows()) {
-    EXPECT_EQ(run.err, "bookvert: out.lst: File too large\n");
-  }
-  EXPECT_EQ(run.status, 4);
-  EXPECT_EQ(ReadFile(dir / "out.lst"), "old listing");
 }
 
 }  // namespace

@@ -192,53 +192,5 @@ TEST(MapforgeCli, TableNameTakenByADirectory) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"win866.xlt", "xlat.bin"}));
 }
 
-// The table goes into the current directory, not beside the input.
-TEST(MapforgeCli, UnwritableCurrentDirectory) {
-  KV_SKIP_ON_WINDOWS("POSIX users and directory modes");
-  TempDir dir;
-  WriteFile(dir / "xlat.bin", XlatFile(866, IdentityTable()));
-  ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
-  RunOptions options;
-  options.as_nobody = true;
-  RunResult run = Mapforge(dir / "locked", {"../xlat.bin"}, options);
-  EXPECT_EQ(run.out, kBanner + "Creating win866.xlt file.\r\nRuntime error 005 at 0003:0010.\r\n");
-  EXPECT_EQ(run.status, 5);
-  ::chmod((dir / "locked").c_str(), 0755);
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"locked", "xlat.bin"}));
-  EXPECT_FALSE(Exists(dir / "locked/win866.xlt"));
-}
-
-TEST(MapforgeCli, FullDiskKeepsTheExistingTable) {
-  TempDir dir;
-  std::string table = IdentityTable();
-  for (std::size_t i = 32; i < 160; ++i) table[i] = 'x';  // 128 pairs, 256 bytes
-  WriteFile(dir / "xlat.bin", XlatFile(866, table));
-  WriteFile(dir / "win866.xlt", kOldTable);
-  RunOptions options;
-  options.file_size_limit = 100;
-  options.ignore_sigxfsz = true;
-  RunResult run = Mapforge(dir.path(), {"xlat.bin"}, options);
-  EXPECT_EQ(run.out, kBanner + "Creating win866.xlt file.\r\nRuntime error 101 at 0003:0030.\r\n");
-  EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(ReadFile(dir / "win866.xlt"), kOldTable);
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"win866.xlt", "xlat.bin"}));
-}
-
-// A console redirected to a file that takes nothing more stops the run at
-// the first line it cannot write, before any table is made.
-TEST(MapforgeCli, ConsoleThatCannotBeWritten) {
-  if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TempDir dir;
-  WriteFile(dir / "xlat.bin", XlatFile(866, IdentityTable()));
-  RunOptions options;
-  options.cwd = dir.path();
-  std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full"};
-  for (const std::string& word : ProgramCommand(kMapforge)) args.push_back(word);
-  args.push_back("xlat.bin");
-  RunResult run = RunProgram("/bin/sh", args, options);
-  EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(dir.List(), std::vector<std::string>{"xlat.bin"});
-}
-
 }  // namespace
 }  // namespace kv::test

@@ -1,17 +1,13 @@
 // Black-box tests of the tabflip executable: the exact screen (standard
 // error) and standard output bytes, exit status, output bytes, and files left
 // untouched when a run fails.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
-#include <csignal>
 #include <optional>
-#include <thread>
 
 #include "tests/support/test_support.h"
 
@@ -72,17 +68,6 @@ TEST(TabflipCli, ReversesATable) {
   EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80 42 81 1A 85");
   EXPECT_EQ(ToHex(ReadFile(dir / "in.xlt")), "80 41 0D 0A 81 42 85");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
-}
-
-TEST(TabflipCli, ReplacesAnExistingTableKeepingItsMode) {
-  TempDir dir;
-  WriteFile(dir / "in.xlt", Hex("80 41"));
-  WriteFile(dir / "out.xlt", "old table, longer than the new one", 0600);
-  EXPECT_EQ(Tabflip(dir, {"in.xlt", "out.xlt"}).status, 0);
-  EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80");
-  if (!TargetIsWindows()) {  // POSIX modes only
-    EXPECT_EQ(ModeOf(dir / "out.xlt"), 0600u);
-  }
 }
 
 TEST(TabflipCli, AReadOnlyTableCanBeReversed) {
@@ -335,12 +320,6 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
        5,
        false,
        "subdir: Is a directory"},
-      {"read-only directory",
-       {"in.xlt", "locked/new.xlt"},
-       "005 at 0001:0121",
-       5,
-       true,
-       "locked/new.xlt: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,7 +330,6 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
     WriteFile(dir / "readonly.xlt", "read-only table", 0444);
     WriteFile(dir / "secret.xlt", Hex("80 41"), 0);
     ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((dir / "locked").c_str(), 0555), 0);
     const std::vector<std::string> before = dir.List();
     RunOptions options;
     options.as_nobody = c.as_nobody;
@@ -363,180 +341,6 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
     EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
     EXPECT_EQ(ReadFile(dir / "readonly.xlt"), "read-only table");
     EXPECT_EQ(ModeOf(dir / "readonly.xlt"), 0444u);
-    EXPECT_FALSE(Exists(dir / "locked/new.xlt"));
-  }
-}
-
-// A full disk stopped the run with runtime error 101 at `number_and_place`,
-// and the old out.xlt is as it was, with no temporary file beside it. The
-// size limit is POSIX's: Wine reports it to a Windows program as a device
-// failure, with another reason.
-void ExpectFullDiskLeftTheTableAlone(const RunResult& run, const TempDir& dir,
-                                     const char* number_and_place) {
-  if (!TargetIsWindows()) {
-    EXPECT_EQ(run.err, kBanner + "tabflip: out.xlt: File too large\n");
-  }
-  EXPECT_EQ(run.out, RuntimeError(number_and_place));
-  EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
-}
-
-// The disk fills while the table is written (a large one) or when the last
-// bytes go out (one that fits the output buffer).
-TEST(TabflipCli, FullDiskIsRuntimeError101) {
-  struct Case {
-    std::size_t input_size;
-    const char* message;
-  } cases[] = {
-      {1024 * 1024, "101 at 0001:01B5"},
-      {128 * 1024, "101 at 0001:0203"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input_size);
-    TempDir dir;
-    std::string table;
-    for (std::size_t i = 0; i < c.input_size / 2; ++i) table += Hex("80 41");
-    WriteFile(dir / "in.xlt", table);
-    WriteFile(dir / "out.xlt", "old table");
-    RunOptions options;
-    options.file_size_limit = 64 * 1024;
-    options.ignore_sigxfsz = true;
-    ExpectFullDiskLeftTheTableAlone(Tabflip(dir, {"in.xlt", "out.xlt"}, options), dir, c.message);
-  }
-}
-
-// A large table goes to the file block after block while it is reversed:
-// the disk filling in any block but the last stops the reversal (0001:01B5);
-// in the bytes left for the end, the closing (0001:0203). Some tables hold
-// CR LF pairs, which are dropped, so that the blocks end off the reads.
-TEST(TabflipCli, FullDiskInEveryBlockOfALargeTable) {
-  struct Case {
-    bool with_cr_lf;
-    long limit;
-    const char* message;  // nullptr: the table fits
-  } cases[] = {
-      {false, 300 * 1024, "101 at 0001:01B5"},      {false, 600 * 1024, "101 at 0001:01B5"},
-      {false, 768 * 1024 - 1, "101 at 0001:01B5"},  {false, 768 * 1024, "101 at 0001:0203"},
-      {false, 1024 * 1024 - 1, "101 at 0001:0203"}, {false, 1024 * 1024, nullptr},
-      {true, 200 * 1024, "101 at 0001:01B5"},       {true, 700 * 1024, "101 at 0001:01B5"},
-      {true, 900 * 1024, "101 at 0001:0203"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.with_cr_lf) + " " + std::to_string(c.limit));
-    TempDir dir;
-    std::string table;
-    for (std::size_t i = 0; table.size() < 1024 * 1024; ++i) {
-      table += c.with_cr_lf && i % 1000 == 999 ? Hex("0D 0A") : Hex("80 41");
-    }
-    WriteFile(dir / "in.xlt", table);
-    WriteFile(dir / "out.xlt", "old table");
-    RunOptions options;
-    options.file_size_limit = c.limit;
-    options.ignore_sigxfsz = true;
-    RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
-    if (c.message == nullptr) {
-      EXPECT_EQ(run.status, 0) << run.out;
-      continue;
-    }
-    ExpectFullDiskLeftTheTableAlone(run, dir, c.message);
-  }
-}
-
-// A table of `size` bytes of pairs to reverse.
-std::string LargeTable(std::size_t size) {
-  std::string table;
-  while (table.size() < size) table += Hex("80 41");
-  return table;
-}
-
-// Runs of a table that stop half-way, once the file holds `stop_at` bytes:
-// a block past the first is on its way to the file, or the file has grown
-// past the point where a thread starts flushing it to the disk (8 MiB). The
-// last blocks are still in memory when the table is read to its end.
-struct HalfWay {
-  std::size_t table_size;
-  std::size_t stop_at;
-};
-constexpr HalfWay kHalfWays[] = {{1024 * 1024, 300 * 1024}, {12 * 1024 * 1024, 9 * 1024 * 1024}};
-
-// Where the system starts no more threads (a limit on the user's processes
-// and threads), the table is written and flushed on the converting thread,
-// byte for byte as with threads.
-TEST(TabflipCli, WithoutThreadsTheTableIsTheSame) {
-  if (TargetIsWindows()) GTEST_SKIP() << "POSIX users and limits";
-  TempDir dir;
-  WriteFile(dir / "in.xlt", LargeTable(12 * 1024 * 1024));
-  ASSERT_EQ(Tabflip(dir, {"in.xlt", "threads.xlt"}).status, 0);
-  RunResult run = Tabflip(dir, {"in.xlt", "alone.xlt"}, WithoutThreads());
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(ReadFile(dir / "alone.xlt") == ReadFile(dir / "threads.xlt"));
-}
-
-// The writing thread's write past the limit raises SIGXFSZ there: the
-// handler still removes the temporary file, and the signal ends the run.
-TEST(TabflipCli, FileSizeSignalInALaterBlockRemovesTheTemporaryFile) {
-  if (TargetIsWindows()) GTEST_SKIP() << "signals are POSIX's";
-  for (const HalfWay& half_way : kHalfWays) {
-    SCOPED_TRACE(half_way.stop_at);
-    TempDir dir;
-    WriteFile(dir / "in.xlt", LargeTable(half_way.table_size));
-    WriteFile(dir / "out.xlt", "old table");
-    RunOptions options;
-    options.file_size_limit = half_way.stop_at;
-    RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
-    EXPECT_EQ(run.signal, SIGXFSZ);
-    EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
-  }
-}
-
-// A signal to the process while the writing thread has blocks on their
-// way, or while the file is being flushed to the disk: the handler runs on
-// the main thread, removes the temporary file and the signal ends the run.
-// The table comes through a FIFO the test holds open, so the run waits
-// half-way.
-TEST(TabflipCli, SignalWhileBlocksAreWrittenRemovesTheTemporaryFile) {
-  if (TargetIsWindows()) GTEST_SKIP() << "signals and FIFOs are POSIX's";
-  for (const HalfWay& half_way : kHalfWays) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-      SCOPED_TRACE(signal_number);
-      SCOPED_TRACE(half_way.stop_at);
-      TempDir dir;
-      ASSERT_EQ(::mkfifo((dir / "in.xlt").c_str(), 0644), 0);
-      WriteFile(dir / "out.xlt", "old table");
-      RunOptions options;
-      options.cwd = dir.path();
-      Process process(kTabflip, {"in.xlt", "out.xlt"}, options);
-      const int fifo = ::open((dir / "in.xlt").c_str(), O_WRONLY);
-      ASSERT_GE(fifo, 0);
-      const std::string part = LargeTable(half_way.table_size);
-      for (std::size_t done = 0; done < part.size();) {
-        const ssize_t wrote = ::write(fifo, part.data() + done, part.size() - done);
-        ASSERT_GT(wrote, 0);
-        done += static_cast<std::size_t>(wrote);
-      }
-      // Wait until the temporary file has grown half-way.
-      std::string temporary;
-      for (int tries = 0; tries < 500; ++tries) {
-        for (const std::string& name : dir.List()) {
-          if (name != "in.xlt" && name != "out.xlt") temporary = name;
-        }
-        struct stat info;
-        if (!temporary.empty() && ::stat((dir / temporary).c_str(), &info) == 0 &&
-            static_cast<std::size_t>(info.st_size) > half_way.stop_at) {
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      ASSERT_FALSE(temporary.empty());
-      process.Signal(signal_number);
-      RunResult run = process.Wait();
-      ::close(fifo);
-      EXPECT_EQ(run.signal, signal_number);
-      EXPECT_EQ(ReadFile(dir / "out.xlt"), "old table");
-      EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
-    }
   }
 }
 

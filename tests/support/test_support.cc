@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -121,9 +122,62 @@ bool TargetIsWindows() {
 
 RunOptions WithoutThreads() {
   RunOptions options;
-  options.as_nobody = true;
-  options.process_limit = 1;
+  options.as_fresh_user = true;
+  options.process_limit = 0;
   return options;
+}
+
+namespace {
+
+// Whether a process runs as `uid`, by any of its real, effective, saved or
+// file system user ids (the "Uid:" line of /proc/PID/status).
+bool AnyProcessRunsAs(uid_t uid) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Uid:", 0) != 0) continue;
+      std::istringstream ids(line.substr(4));
+      for (unsigned long id; ids >> id;) {
+        if (id == uid) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether this process may switch to `uid`: its user namespace maps it.
+bool UserIdMapped(uid_t uid) {
+  std::ifstream map("/proc/self/uid_map");
+  if (!map) return true;  // no user namespaces: every id
+  for (unsigned long inside, outside, count; map >> inside >> outside >> count;) {
+    if (uid >= inside && uid - inside < count) return true;
+  }
+  return false;
+}
+
+bool UserIdFree(uid_t uid) {
+  return UserIdMapped(uid) && ::getpwuid(uid) == nullptr && !AnyProcessRunsAs(uid);
+}
+
+}  // namespace
+
+uid_t FreshUserId() {
+  // Far above the ids of accounts, one for each process id (Linux's stay
+  // below 2^22), so that test processes side by side never share one.
+  constexpr uid_t kBase = 1u << 30;
+  constexpr uid_t kPidRange = 1u << 22;
+  const auto pid = static_cast<uid_t>(::getpid()) % kPidRange;
+  for (uid_t uid = kBase + pid; uid < 2 * kBase; uid += kPidRange) {
+    if (UserIdFree(uid)) return uid;
+  }
+  // A namespace that maps only low ids: the highest free one below 65534.
+  for (uid_t uid = kNobody - 1 - pid % 1000; uid > 1000; --uid) {
+    if (UserIdFree(uid)) return uid;
+  }
+  throw std::runtime_error("no free user id");
 }
 
 std::string NullDevice() { return TargetIsWindows() ? "NUL" : "/dev/null"; }
@@ -163,7 +217,8 @@ namespace {
   _exit(127);
 }
 
-void SetUpChild(const RunOptions& options, int out_fd, int err_fd) {
+// `user`: the user and group to drop to, or 0 to stay.
+void SetUpChild(const RunOptions& options, uid_t user, int out_fd, int err_fd) {
   int in_fd = ::open(options.stdin_path.value_or("/dev/null").c_str(), O_RDONLY);
   if (in_fd < 0) ChildFail("stdin");
   ::dup2(in_fd, 0);
@@ -178,14 +233,6 @@ void SetUpChild(const RunOptions& options, int out_fd, int err_fd) {
                            static_cast<rlim_t>(*options.file_size_limit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFail("setrlimit");
   }
-  if (options.process_limit) {
-    struct rlimit limit = {static_cast<rlim_t>(*options.process_limit),
-                           static_cast<rlim_t>(*options.process_limit)};
-    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ChildFail("setrlimit");
-    // The leak check of a sanitizer build needs a task of its own at exit.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-  }
   ::signal(SIGXFSZ, options.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   for (int number : options.ignored_signals) ::signal(number, SIG_IGN);
@@ -195,11 +242,28 @@ void SetUpChild(const RunOptions& options, int out_fd, int err_fd) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (options.as_nobody && ::geteuid() == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+  if (user != 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) {
       ChildFail("drop privileges");
     }
   }
+  // Set after the drop: setuid() to a user already over the limit marks the
+  // process, and its exec then fails (EAGAIN).
+  if (options.process_limit) {
+    struct rlimit limit = {static_cast<rlim_t>(*options.process_limit),
+                           static_cast<rlim_t>(*options.process_limit)};
+    if (::setrlimit(RLIMIT_NPROC, &limit) != 0) ChildFail("setrlimit");
+    // The leak check of a sanitizer build needs a task of its own at exit.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+  }
+}
+
+// The user a run drops to (see RunOptions), or 0.
+uid_t UserToRunAs(const RunOptions& options) {
+  if (::geteuid() != 0) return 0;
+  if (options.as_fresh_user) return FreshUserId();
+  return options.as_nobody ? kNobody : 0;
 }
 
 // A copy of `program` that the unprivileged user can run even when the build
@@ -287,8 +351,8 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
     throw std::runtime_error("pipe");
   }
   static NobodyCopies nobody_copies;
-  const std::string path =
-      options.as_nobody && ::geteuid() == 0 ? nobody_copies.For(program) : program;
+  const uid_t user = UserToRunAs(options);
+  const std::string path = user != 0 ? nobody_copies.For(program) : program;
   // A runner takes the program's place and gets it as its first argument.
   std::vector<std::string> words = ProgramCommand(path);
   const std::string executable = words.front();
@@ -303,7 +367,7 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
     if (options.stderr_to_pty || options.stdout_to_pty) ::setsid();
-    SetUpChild(options, out_pipe[1], err_pipe[1]);
+    SetUpChild(options, user, out_pipe[1], err_pipe[1]);
     ::execvp(executable.c_str(), argv.data());
     ChildFail("exec");
   }

@@ -77,14 +77,22 @@ std::vector<std::string> ProgramCommand(const std::string& program);
 // The unprivileged user and group the tests drop to when run as root.
 inline constexpr uid_t kNobody = 65534;
 
+// A user id of the test process's own: no account has it and no process
+// runs as it (as root, a run can drop to it and be the only process of its
+// user). Derived from the process id, so that tests run side by side get
+// different ones.
+uid_t FreshUserId();
+
 struct RunOptions {
   std::string cwd;                         // default: the current directory
   std::map<std::string, std::string> env;  // set in addition to the inherited environment
   std::vector<std::string> unset_env;      // removed from the environment
   bool as_nobody = false;                  // drop to uid/gid 65534 when running as root
+  bool as_fresh_user = false;              // drop to FreshUserId() when running as root
   std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
-  // RLIMIT_NPROC: the processes and threads the user may have (root has no
-  // such limit: use it with as_nobody)
+  // RLIMIT_NPROC, set after the drop: while the user has that many
+  // processes and threads, none can be started. Every process of the user
+  // counts, and root has no such limit: use it with as_fresh_user.
   std::optional<long> process_limit;
   bool ignore_sigxfsz = false;            // start with SIGXFSZ ignored
   std::vector<int> ignored_signals;       // more signals ignored at start
@@ -94,8 +102,8 @@ struct RunOptions {
   bool stdout_to_pty = false;             // standard output is one (not both)
 };
 
-// The options of a run that may start no thread: as a user who may have
-// one process, the program itself (POSIX only).
+// The options of a run that may start no thread (POSIX only): as a user of
+// its own, which no other process shares, who may start no process or thread.
 RunOptions WithoutThreads();
 
 struct RunResult {

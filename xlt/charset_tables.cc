@@ -279,7 +279,7 @@ const BuiltinCharset kBuiltinCharsets[] = {
     {"CP1252", 1252, "WINDOWS1252 MSANSI", kCp1252},
     {"KOI8-R", 0, "KOI8R CSKOI8R", kKoi8R},
     {"KOI8-U", 0, "KOI8U", kKoi8U},
-    {"ISO-8859-5", 0, "ISO88595 ISO885951988 ISOIR144 CYRILLIC CSISOLATINCYRILLIC", kIso8859_5},
+    {"ISO-8859-5", 0, "ISO88595 ISO88595:1988 ISOIR144 CYRILLIC CSISOLATINCYRILLIC", kIso8859_5},
     {"MAC-CYRILLIC", 0, "MACCYRILLIC", kMacCyrillic},
 };
 const std::size_t kBuiltinCharsetCount = 13;

@@ -14,9 +14,12 @@ constexpr int kNone = -1;
 // The codes a table may change: 0 to 31, then 128 to 255.
 bool InTable(std::size_t code) { return code < 32 || code >= 128; }
 
-// The code of `character` in `to` for `code`, if the pair survives.
+// The code of `character` in `to` for `code`, if the pair survives. A code
+// that neither set defines stays as it is.
 int SurvivingCode(const CharacterSet& to, char32_t character, std::size_t code) {
-  if (character == kNoCharacter) return kNone;
+  if (character == kNoCharacter) {
+    return to.characters[code] == kNoCharacter ? static_cast<int>(code) : kNone;
+  }
   const int found = to.CodeOf(character, static_cast<int>(code));
   if (found == kNone) return kNone;
   return PairSurvives(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(found)) ? found
@@ -36,10 +39,21 @@ int LookalikeCode(const CharacterSet& to, char32_t character, std::size_t code) 
 
 // Gives every code still without a replacement a free code of `to`, one to
 // one: its own first, then the lowest free one whose pair survives.
+// A code whose counterpart another code has already reached (a set that
+// holds one character twice) counts as having none.
 BuiltTable::Status FillReversibly(std::array<int, 256>& target, std::uint8_t& failed) {
   std::array<bool, 256> taken{};
-  for (int replacement : target) {
-    if (replacement != kNone) taken[static_cast<std::size_t>(replacement)] = true;
+  for (std::size_t code = 0; code < 256; ++code) {
+    if (!InTable(code)) taken[code] = true;
+  }
+  for (std::size_t code = 0; code < 256; ++code) {
+    if (!InTable(code) || target[code] == kNone) continue;
+    const auto replacement = static_cast<std::size_t>(target[code]);
+    if (taken[replacement]) {
+      target[code] = kNone;
+    } else {
+      taken[replacement] = true;
+    }
   }
   for (std::size_t code = 0; code < 256; ++code) {
     if (target[code] == kNone && !taken[code]) {

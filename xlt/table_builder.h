@@ -3,7 +3,8 @@
 // 255; the codes 32 to 127 are ASCII in both and never change.
 //
 // A code whose character `to` also has gets that character's code (its own
-// code when `to` has the character there). A code with no counterpart, or
+// code when `to` has the character there); a code that neither set defines
+// stays as it is. A code with no counterpart, or
 // that `from` leaves undefined, is settled by the policy:
 //  - kLookalike: a stand-in from lookalike.h that `to` has, else '?';
 //  - kReversible: one of the codes of `to` that nothing else reaches, one to

@@ -17,13 +17,18 @@ std::string Hex(unsigned byte) {
 
 std::string At(std::uint64_t offset) { return "  byte " + std::to_string(offset) + ": "; }
 
+// "1 code", "2 codes".
+std::string Count(std::uint64_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 bool PrintableAscii(std::size_t code) { return code >= 0x20 && code < 0x7F; }
 
 // "Name: N (M codes)" and the lines under it; no "(M codes)" for none.
 void Section(std::vector<std::string>& out, const std::string& name, std::size_t count,
              const std::vector<std::string>& lines, std::size_t codes = 0) {
   std::string heading = name + ": " + std::to_string(count);
-  if (codes > 0) heading += " (" + std::to_string(codes) + " codes)";
+  if (codes > 0) heading += " (" + Count(codes, "code") + ")";
   out.push_back(heading);
   out.insert(out.end(), lines.begin(), lines.end());
 }
@@ -62,8 +67,8 @@ void ReverseCheck::Add(const TableEvent& event) {
   const std::string bytes = Hex(pair.code) + " " + Hex(pair.replacement);
   switch (event.kind) {
     case TableEvent::Kind::kEndMark:
-      lost_.push_back(At(event.offset) + "1A ends the table; the " +
-                      std::to_string(event.bytes_after) + " bytes after it are not read");
+      lost_.push_back(At(event.offset) + "1A ends the table; " + Count(event.bytes_after, "byte") +
+                      " after it " + (event.bytes_after == 1 ? "is" : "are") + " not read");
       return;
     case TableEvent::Kind::kCrLf:
       lost_.push_back(At(event.offset) + "0D 0A is dropped on reading");
@@ -153,7 +158,7 @@ std::vector<std::string> ReverseCheck::Report() const {
   }
   lines = lost_;
   if (reverse_ended_ && pairs_after_end_ > 0) {
-    lines[end_line_] += ", with the " + std::to_string(pairs_after_end_) + " pairs after it";
+    lines[end_line_] += ", with " + Count(pairs_after_end_, "pair") + " after it";
   }
   Section(out, "Pairs the reverse loses", lines.size(), lines);
   out.push_back(Exact() ? "The reverse is exact." : "The reverse is not exact.");

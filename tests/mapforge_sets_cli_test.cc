@@ -80,27 +80,33 @@ TEST(MapforgeSetsCli, PoliciesAndNames) {
     const char* name;
     std::vector<std::string> args;
     std::string table;  // hex: the first pairs of out.xlt
+    std::size_t size;   // of out.xlt
     std::string err;    // the last line on standard error, "" for none
   } cases[] = {
       {"reversible",
        {"--from=windows-1251", "--to=ibm866", "--unmapped=reversible", "out.xlt"},
        "80 B0 81 B7 82 B8",
+       236,
        "mapforge: 51 codes of CP1251 have no exact counterpart in CP866"},
       {"subst",
        {"--unmapped=subst=5f", "--from=cp1251", "--to=866", "out.xlt"},
        "80 5F 81 5F 82 5F",
+       256,
        "mapforge: 51 codes of CP1251 have no exact counterpart in CP866"},
       {"lookalike by name",
        {"--from=1251", "--to=866", "--unmapped=lookalike", "out.xlt"},
        "80 3F 81 83 82 2C",
+       256,
        "mapforge: 51 codes of CP1251 have no exact counterpart in CP866"},
       {"KOI8-R to CP866, OUT given",
        {"--from=KOI8-R", "--to=CP866", "out.xlt"},
        "80 C4 81 B3 82 DA",
+       256,
        "mapforge: 8 codes of KOI8-R have no exact counterpart in CP866"},
       {"exact: fail writes it",
        {"--from=KOI8-U", "--to=KOI8-U", "--unmapped=fail", "out.xlt"},
        "",
+       0,
        ""},
   };
   for (const Case& c : cases) {
@@ -110,9 +116,28 @@ TEST(MapforgeSetsCli, PoliciesAndNames) {
     EXPECT_EQ(run.out, kBanner + made);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt").substr(0, 6)), c.table);
+    EXPECT_EQ(ReadFile(dir / "out.xlt").size(), c.size);
     const std::vector<std::string> err = Lines(run.err);
     EXPECT_EQ(err.empty() ? "" : err.back(), c.err);
   }
+}
+
+// KOI8-R to 866: the box drawing and the letters move, the eight signs 866
+// lacks (⌠ ≈ ≤ ≥ ⌡ ² ÷) become '?' and © a C; the same bytes from every build.
+TEST(MapforgeSetsCli, Koi8RToCp866) {
+  TempDir dir;
+  ASSERT_EQ(Mapforge(dir, {"--from=koi8r", "--to=866", "k.xlt"}).status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / "k.xlt")),
+            "80 C4 81 B3 82 DA 83 BF 84 C0 85 D9 86 C3 87 B4 88 C2 89 C1 8A C5 8B DF 8C DC 8D DB "
+            "8E DD 8F DE 90 B0 91 B1 92 B2 93 3F 94 FE 95 F9 96 FB 97 3F 98 3F 99 3F 9A FF 9B 3F "
+            "9C F8 9D 3F 9E FA 9F 3F A0 CD A1 BA A2 D5 A3 F1 A4 D6 A5 C9 A6 B8 A7 B7 A8 BB A9 D4 "
+            "AA D3 AB C8 AC BE AD BD AE BC AF C6 B0 C7 B1 CC B2 B5 B3 F0 B4 B6 B5 B9 B6 D1 B7 D2 "
+            "B8 CB B9 CF BA D0 BB CA BC D8 BD D7 BE CE BF 43 C0 EE C1 A0 C2 A1 C3 E6 C4 A4 C5 A5 "
+            "C6 E4 C7 A3 C8 E5 C9 A8 CA A9 CB AA CC AB CD AC CE AD CF AE D0 AF D1 EF D2 E0 D3 E1 "
+            "D4 E2 D5 E3 D6 A6 D7 A2 D8 EC D9 EB DA A7 DB E8 DC ED DD E9 DE E7 DF EA E0 9E E1 80 "
+            "E2 81 E3 96 E4 84 E5 85 E6 94 E7 83 E8 95 E9 88 EA 89 EB 8A EC 8B ED 8C EE 8D EF 8E "
+            "F0 8F F1 9F F2 90 F3 91 F4 92 F5 93 F6 86 F7 82 F8 9C F9 9B FA 87 FB 98 FC 9D FD 99 "
+            "FE 97 FF 9A");
 }
 
 // Every refusal: status 1, the reason on standard error, nothing written,

@@ -7,10 +7,11 @@
 
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
+#include "common/output/safe_output.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
-#include "common/output/safe_output.h"
 #include "xlt/mapforge.h"
+#include "xlt/mapforge_sets.h"
 
 namespace kv::xlt {
 namespace {
@@ -23,6 +24,7 @@ constexpr std::string_view kStandardOutput = "standard output";
 
 constexpr std::string_view kHelp =
     "Usage: mapforge XLATFILE\n"
+    "       mapforge --from=NAME --to=NAME [--unmapped=POLICY] [OUT]\n"
     "       mapforge --help | --version\n"
     "\n"
     "Turns a Windows XLAT code-page file (xlat###.bin) into a Korvane XLT table,\n"
@@ -31,13 +33,29 @@ constexpr std::string_view kHelp =
     "0-31 and 128-255 that the XLAT file changes. The table is replaced only once\n"
     "it is complete.\n"
     "\n"
+    "With --from and --to it builds the table without an XLAT file, from two\n"
+    "character sets: the codes of --from become those of the same characters in\n"
+    "--to. Built in: 437, 850, 852, 855, 866, 1125, 1250, 1251, 1252, KOI8-R,\n"
+    "KOI8-U, ISO-8859-5, MAC-CYRILLIC; other names as iconv knows them. OUT\n"
+    "defaults to win###.xlt (### the code page of --to) when --from is a Windows\n"
+    "code page; the codes that are not exact are listed on standard error.\n"
+    "\n"
     "Options:\n"
-    "  --help     show this help and stop\n"
-    "  --version  show the version and stop\n"
+    "  --from=NAME        the character set of the text to translate (CP1251, 1251)\n"
+    "  --to=NAME          the character set to translate it into (CP866, KOI8-R)\n"
+    "  --unmapped=POLICY  what a character that --to lacks becomes:\n"
+    "                       lookalike   a character of like shape, else ? (default)\n"
+    "                       reversible  a code of --to that nothing else becomes,\n"
+    "                                   so that tabflip's reverse is exact\n"
+    "                       subst=XX    the byte XX (hexadecimal)\n"
+    "                       fail        nothing is written; the codes are listed\n"
+    "  --help             show this help and stop\n"
+    "  --version          show the version and stop\n"
     "\n"
     "Exit status: 0 table written (or usage shown), 1 the XLAT file cannot be\n"
-    "converted, 2 and up the DOS number of a failed file operation (\"Runtime error\",\n"
-    "with the reason on standard error).\n"
+    "converted or the table cannot be built (the reason on standard error), 2 and\n"
+    "up the DOS number of a failed file operation (\"Runtime error\", with the\n"
+    "reason on standard error).\n"
     "\n"
     "See the manual page mapforge(1).\n";
 
@@ -146,7 +164,9 @@ int RunMapforge(int argc, const char* const* argv, Console& console) {
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, console)) return *status;
   PrintLines(console, {"", "Windows XLAT file to Korvane XLT file Converter", "Version 1.0", ""},
              kPrintBannerAt);
-  int status = argc == 2 ? ConvertAndReport(argv[1], console) : Usage(console);
+  int status = AsksForCharacterSets(argc, argv) ? RunMapforgeSets(argc, argv, console)
+               : argc == 2                      ? ConvertAndReport(argv[1], console)
+                                                : Usage(console);
   PrintLines(console, {""}, kPrintClosingLineAt);
   return status;
 }

@@ -4,10 +4,11 @@
 #include <string_view>
 
 #include "common/io/input_file.h"
+#include "common/output/safe_output.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
-#include "common/output/safe_output.h"
 #include "xlt/tabflip.h"
+#include "xlt/tabflip_report.h"
 #include "xlt/tabflip_screen.h"
 
 namespace kv::xlt {
@@ -17,6 +18,8 @@ constexpr std::string_view kProgram = "tabflip";
 
 constexpr std::string_view kHelp =
     "Usage: tabflip INXLT OUTXLT\n"
+    "       tabflip --check INXLT\n"
+    "       tabflip --dump INXLT [--from=NAME --to=NAME]\n"
     "       tabflip --help | --version\n"
     "\n"
     "Writes the reverse of the Korvane XLT table INXLT to OUTXLT: every pair\n"
@@ -28,10 +31,20 @@ constexpr std::string_view kHelp =
     "Messages go to the screen (standard error).\n"
     "\n"
     "Options:\n"
-    "  --help     show this help and stop\n"
-    "  --version  show the version and stop\n"
+    "  --check        write nothing; say on standard output whether the reverse of\n"
+    "                 INXLT is exact: the replacements given by several codes, the\n"
+    "                 reversed pairs that would change codes the table keeps (printable\n"
+    "                 ASCII first), the pairs the reverse loses\n"
+    "  --dump         write nothing; list the pairs of INXLT in hexadecimal, and with\n"
+    "                 --from and --to the characters they stand for\n"
+    "  --from=NAME    with --dump: the character set of the codes (CP1251, KOI8-R)\n"
+    "  --to=NAME      with --dump: the character set of the replacements (CP866)\n"
+    "  --help         show this help and stop\n"
+    "  --version      show the version and stop\n"
     "\n"
-    "Exit status: 0 reversed (or usage shown), 1 INXLT and OUTXLT are one file,\n"
+    "Exit status: 0 reversed (or usage shown, or the reverse is exact with\n"
+    "--check), 1 INXLT and OUTXLT are one file (or the reverse is not exact, or\n"
+    "the options are refused, the reason on standard error),\n"
     "2 and up the DOS number of a failed file operation (\"Runtime error\" on\n"
     "standard output, the reason on standard error).\n"
     "\n"
@@ -145,6 +158,7 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, setting.stdout_console)) {
     return *status;
   }
+  if (AsksForTableReport(argc, argv)) return RunTabflipReport(argc, argv, setting);
   Screen screen(setting.screen, setting.colour);
   const Stop stop(screen, setting);
   PrintBanner(screen);

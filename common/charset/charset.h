@@ -49,6 +49,9 @@ class CharsetConverter {
 std::unique_ptr<CharsetConverter> OpenToCodePage(std::string_view charset, int code_page);
 // A converter from DOS code page `code_page` to `charset`, or nullptr.
 std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_view charset);
+// A converter between two character sets named as above, or nullptr when
+// either is unknown here.
+std::unique_ptr<CharsetConverter> OpenCharsets(std::string_view from, std::string_view to);
 
 // A character set's name in upper case without '-' and '_', for comparing
 // names as people write them: "utf_8" and "UTF8" both become "UTF8".

@@ -175,6 +175,10 @@ std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_vi
   return OpenWithCodePage(charset, code_page, TableDirection::kCodePageToUtf8);
 }
 
+std::unique_ptr<CharsetConverter> OpenCharsets(std::string_view from, std::string_view to) {
+  return Open(std::string(from), std::string(to));
+}
+
 std::string LocaleCharset() {
   std::string charset;
   if (std::setlocale(LC_ALL, "") != nullptr) charset = nl_langinfo(CODESET);

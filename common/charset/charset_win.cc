@@ -186,6 +186,13 @@ std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_vi
   return std::make_unique<CodePageConverter>(from, to);
 }
 
+std::unique_ptr<CharsetConverter> OpenCharsets(std::string_view from, std::string_view to) {
+  const UINT from_page = CodePageOf(from);
+  const UINT to_page = CodePageOf(to);
+  if (from_page == 0 || to_page == 0) return nullptr;
+  return std::make_unique<CodePageConverter>(from_page, to_page);
+}
+
 // The console's output code page stands for the locale's character set.
 std::string LocaleCharset() {
   UINT code_page = ::GetConsoleOutputCP();

@@ -1,0 +1,168 @@
+#include "xlt/table_check.h"
+
+#include <cstdio>
+
+namespace kv::xlt {
+namespace {
+
+constexpr int kEndMark = 0x1A;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kLf = 0x0A;
+
+std::string Hex(unsigned byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", byte & 0xFFu);
+  return text;
+}
+
+std::string At(std::uint64_t offset) { return "  byte " + std::to_string(offset) + ": "; }
+
+// "1 code", "2 codes".
+std::string Count(std::uint64_t count, const char* noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+bool PrintableAscii(std::size_t code) { return code >= 0x20 && code < 0x7F; }
+
+// "Name: N (M codes)" and the lines under it; no "(M codes)" for none.
+void Section(std::vector<std::string>& out, const std::string& name, std::size_t count,
+             const std::vector<std::string>& lines, std::size_t codes = 0) {
+  std::string heading = name + ": " + std::to_string(count);
+  if (codes > 0) heading += " (" + Count(codes, "code") + ")";
+  out.push_back(heading);
+  out.insert(out.end(), lines.begin(), lines.end());
+}
+
+}  // namespace
+
+void ReadTable(ByteReader& in, const std::function<void(const TableEvent&)>& visit) {
+  std::uint64_t offset = 0;
+  for (;;) {
+    const int first = in.Get();
+    if (first == ByteReader::kEnd) return;
+    TableEvent event;
+    event.offset = offset;
+    if (first == kEndMark) {
+      while (in.Get() != ByteReader::kEnd) ++event.bytes_after;
+      if (event.bytes_after == 0) return;  // a last 1A only marks the end
+      event.kind = TableEvent::Kind::kEndMark;
+      visit(event);
+      return;
+    }
+    const int second = in.Get();
+    event.pair = {static_cast<std::uint8_t>(first),
+                  static_cast<std::uint8_t>(second == ByteReader::kEnd ? kEndMark : second)};
+    if (second == ByteReader::kEnd) {
+      event.kind = TableEvent::Kind::kOddByte;
+    } else if (event.pair.code == kCr && event.pair.replacement == kLf) {
+      event.kind = TableEvent::Kind::kCrLf;
+    }
+    visit(event);
+    offset += 2;
+  }
+}
+
+void ReverseCheck::Add(const TableEvent& event) {
+  const XltPair pair = event.pair;
+  const std::string bytes = Hex(pair.code) + " " + Hex(pair.replacement);
+  switch (event.kind) {
+    case TableEvent::Kind::kEndMark:
+      lost_.push_back(At(event.offset) + "1A ends the table; " + Count(event.bytes_after, "byte") +
+                      " after it " + (event.bytes_after == 1 ? "is" : "are") + " not read");
+      return;
+    case TableEvent::Kind::kCrLf:
+      lost_.push_back(At(event.offset) + "0D 0A is dropped on reading");
+      return;
+    case TableEvent::Kind::kOddByte:
+    case TableEvent::Kind::kPair:
+      break;
+  }
+  ++pairs_;
+  is_code_.set(pair.code);
+  if (reverse_ended_) {
+    ++pairs_after_end_;
+    return;
+  }
+  const std::string reverse = Hex(pair.replacement) + " " + Hex(pair.code);
+  if (pair.replacement == kEndMark) {
+    reverse_ended_ = true;
+    end_line_ = lost_.size();
+    lost_.push_back(At(event.offset) +
+                    (event.kind == TableEvent::Kind::kOddByte
+                         ? Hex(pair.code) + " is a lone last byte, read as " + bytes
+                         : bytes) +
+                    "; its reverse " + reverse + " ends the reversed table");
+  } else if (pair.code == kLf && pair.replacement == kCr) {
+    lost_.push_back(At(event.offset) + bytes + "; its reverse " + reverse +
+                    " is dropped on reading");
+  } else {
+    given_by_[pair.replacement].set(pair.code);
+  }
+}
+
+bool ReverseCheck::Exact() const {
+  if (!lost_.empty()) return false;
+  for (std::size_t replacement = 0; replacement < 256; ++replacement) {
+    const std::bitset<256>& codes = given_by_[replacement];
+    if (codes.count() > 1) return false;
+    if (codes.any() && !is_code_.test(replacement)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> ReverseCheck::SeveralCodesLines(std::size_t& codes) const {
+  std::vector<std::string> lines;
+  codes = 0;
+  for (std::size_t replacement = 0; replacement < 256; ++replacement) {
+    const std::bitset<256>& given = given_by_[replacement];
+    if (given.count() < 2) continue;
+    std::string line = "  " + Hex(static_cast<unsigned>(replacement)) + " <-";
+    for (std::size_t code = 0; code < 256; ++code) {
+      if (given.test(code)) line += " " + Hex(static_cast<unsigned>(code));
+    }
+    codes += given.count();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void ReverseCheck::KeptCodeLines(bool ascii, std::vector<std::string>& lines,
+                                 std::size_t& codes) const {
+  codes = 0;
+  for (std::size_t replacement = 0; replacement < 256; ++replacement) {
+    const std::bitset<256>& given = given_by_[replacement];
+    if (given.none() || is_code_.test(replacement) || PrintableAscii(replacement) != ascii) {
+      continue;
+    }
+    ++codes;
+    for (std::size_t code = 0; code < 256; ++code) {
+      if (!given.test(code)) continue;
+      lines.push_back("  " + Hex(static_cast<unsigned>(replacement)) + " -> " +
+                      Hex(static_cast<unsigned>(code)));
+    }
+  }
+}
+
+std::vector<std::string> ReverseCheck::Report() const {
+  std::vector<std::string> out = {"Pairs: " + std::to_string(pairs_)};
+  std::size_t codes = 0;
+  std::vector<std::string> lines = SeveralCodesLines(codes);
+  Section(out, "Replacements given by several codes", lines.size(), lines, codes);
+  for (bool ascii : {true, false}) {
+    lines.clear();
+    KeptCodeLines(ascii, lines, codes);
+    Section(out,
+            ascii ? "Reversed pairs that translate printable ASCII"
+                  : "Reversed pairs that change other codes the table keeps",
+            lines.size(), lines, codes);
+  }
+  lines = lost_;
+  if (reverse_ended_ && pairs_after_end_ > 0) {
+    lines[end_line_] += ", with " + Count(pairs_after_end_, "pair") + " after it";
+  }
+  Section(out, "Pairs the reverse loses", lines.size(), lines);
+  out.push_back(Exact() ? "The reverse is exact." : "The reverse is not exact.");
+  return out;
+}
+
+}  // namespace kv::xlt

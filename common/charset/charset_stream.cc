@@ -4,21 +4,25 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/io/byte_scan.h"
+
 namespace kv {
 namespace {
 
 constexpr std::size_t kRawBlock = 64 * 1024;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-std::uint64_t LineEnds(std::string_view text, std::size_t from) {
-  return static_cast<std::uint64_t>(
-      std::count(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), '\n'));
+std::uint64_t LineEnds(std::string_view text) {
+  return CountByte(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), '\n');
 }
 
 }  // namespace
 
 ConvertingSource::ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool skip_utf8_bom)
-    : raw_(raw), converter_(converter), skip_bom_(skip_utf8_bom) {}
+    : raw_(raw),
+      converter_(converter),
+      skip_bom_(skip_utf8_bom),
+      raw_block_(std::make_unique<std::uint8_t[]>(kRawBlock)) {}
 
 std::ptrdiff_t ConvertingSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   if (handed_ == converted_.size()) {
@@ -40,26 +44,36 @@ bool ConvertingSource::Fill() {
       return false;
     }
     if (raw_ended_ && carry_.empty()) return false;
+    // What is carried over from the last read comes first; a read with
+    // nothing before it is converted where it lies.
+    std::string_view text = carry_;
     if (!raw_ended_) {
-      const std::size_t kept = carry_.size();
-      carry_.resize(kept + kRawBlock);
-      const std::ptrdiff_t got =
-          raw_.Read(reinterpret_cast<std::uint8_t*>(carry_.data() + kept), kRawBlock);
-      carry_.resize(kept + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0)));
+      const std::ptrdiff_t got = raw_.Read(raw_block_.get(), kRawBlock);
       if (got < 0) {
         error_ = raw_.error() != 0 ? raw_.error() : EIO;
         return false;
       }
       if (got == 0) raw_ended_ = true;
+      const std::string_view block(reinterpret_cast<const char*>(raw_block_.get()),
+                                   static_cast<std::size_t>(got));
+      if (carry_.empty()) {
+        text = block;
+      } else {
+        carry_.append(block);
+        text = carry_;
+      }
     }
     if (skip_bom_) {
-      if (carry_.size() < kUtf8Bom.size() && !raw_ended_) continue;  // too soon to tell
-      if (carry_.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) carry_.erase(0, kUtf8Bom.size());
+      if (text.size() < kUtf8Bom.size() && !raw_ended_) {  // too soon to tell
+        carry_ = std::string(text);
+        continue;
+      }
+      if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
       skip_bom_ = false;
     }
-    const std::size_t used = converter_.Convert(carry_, raw_ended_, converted_, problem_);
-    carry_.erase(0, used);
-    line_ends_ += LineEnds(converted_, 0);
+    const std::size_t used = converter_.Convert(text, raw_ended_, converted_, problem_);
+    carry_ = std::string(text.substr(used));  // a sequence cut short: a few bytes at most
+    line_ends_ += LineEnds(converted_);
     if (problem_.kind != CharsetProblem::Kind::kNone) {
       problem_line_ = line_ends_ + 1;
       carry_.clear();
@@ -71,19 +85,26 @@ bool ConvertingSource::Fill() {
 
 void ConvertingSink::Write(const void* data, std::size_t count) {
   if (problem_.kind != CharsetProblem::Kind::kNone || count == 0) return;
-  carry_.append(static_cast<const char*>(data), count);
-  Convert(false);
+  const std::string_view bytes(static_cast<const char*>(data), count);
+  if (carry_.empty()) return Convert(bytes, false);  // most writes: converted where they lie
+  carry_.append(bytes);
+  std::string text;
+  text.swap(carry_);
+  Convert(text, false);
 }
 
 void ConvertingSink::Finish() {
-  if (problem_.kind == CharsetProblem::Kind::kNone && !carry_.empty()) Convert(true);
+  if (problem_.kind != CharsetProblem::Kind::kNone || carry_.empty()) return;
+  std::string text;
+  text.swap(carry_);
+  Convert(text, true);
 }
 
-void ConvertingSink::Convert(bool at_end) {
+void ConvertingSink::Convert(std::string_view text, bool at_end) {
   converted_.clear();
-  const std::size_t used = converter_.Convert(carry_, at_end, converted_, problem_);
-  carry_.erase(0, used);
-  line_ends_ += LineEnds(converted_, 0);
+  const std::size_t used = converter_.Convert(text, at_end, converted_, problem_);
+  carry_.assign(text.substr(used));  // a sequence cut short, handed in again with what follows
+  line_ends_ += LineEnds(converted_);
   out_.Write(converted_);
   if (problem_.kind != CharsetProblem::Kind::kNone) {
     problem_line_ = line_ends_ + 1;

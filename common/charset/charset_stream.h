@@ -5,7 +5,9 @@
 #define KV_COMMON_CHARSET_CHARSET_STREAM_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/io/byte_io.h"
 #include "common/charset/charset.h"
@@ -36,6 +38,7 @@ class ConvertingSource : public ByteSource {
   ByteSource& raw_;
   CharsetConverter& converter_;
   bool skip_bom_;
+  std::unique_ptr<std::uint8_t[]> raw_block_;  // what one read of `raw` brings
   bool raw_ended_ = false;
   std::string carry_;      // raw bytes not yet converted
   std::string converted_;  // converted bytes not yet handed out
@@ -61,7 +64,7 @@ class ConvertingSink : public ByteSink {
   std::uint64_t problem_line() const { return problem_line_; }
 
  private:
-  void Convert(bool at_end);
+  void Convert(std::string_view text, bool at_end);
 
   ByteSink& out_;
   CharsetConverter& converter_;

@@ -12,17 +12,38 @@
 namespace kv {
 namespace {
 
-// How many bytes at `bytes` (`size` of them) are ASCII, looked at a block at
-// a time.
-std::size_t AsciiRun(const std::uint8_t* bytes, std::size_t size) {
-  std::size_t at = 0;
-  for (; size - at >= kScanBlock; at += kScanBlock) {
-    const std::uint64_t high = ByteBlock(bytes + at).High();
-    if (high != 0) return at + LowestBit(high);
+// Converted bytes gathered before they are appended to the output string
+// in one go: growing the string a character at a time, or sizing it ahead
+// (which fills it with zeros), would cost more than the conversion.
+class Scratch {
+ public:
+  // `bytes`: kSize bytes of the converter's own (not the stack's: a run
+  // may have little of it).
+  Scratch(std::string& out, char* bytes) : out_(out), bytes_(bytes) {}
+  ~Scratch() { Flush(); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // Room for at least kRoom more bytes: a block of characters of up to
+  // four bytes each.
+  char* Room() {
+    if (kSize - used_ < kRoom) Flush();
+    return bytes_ + used_;
   }
-  while (at < size && bytes[at] < 0x80) ++at;
-  return at;
-}
+  void Used(std::size_t count) { used_ += count; }
+  void Flush() {
+    out_.append(bytes_, used_);
+    used_ = 0;
+  }
+
+  static constexpr std::size_t kRoom = 4 * kScanBlock;
+  static constexpr std::size_t kSize = 16 * 1024;
+
+ private:
+  std::string& out_;
+  char* bytes_;
+  std::size_t used_ = 0;
+};
 
 bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
@@ -44,13 +65,14 @@ class Utf8ToCodePage : public CharsetConverter {
       : general_(std::move(general)) {
     // A code point that two bytes stand for is left to the general
     // converter, which knows which of them it gives.
-    std::fill(std::begin(low_), std::end(low_), kNone);
+    std::fill(std::begin(pairs_), std::end(pairs_), kNone);
     std::vector<std::pair<char32_t, int>> high;
     for (int byte = 0x80; byte < 256; ++byte) {
       const char32_t code_point = characters[static_cast<std::size_t>(byte)];
       if (code_point == kUndefinedByte) continue;
-      if (code_point < kLowLimit) {
-        std::int16_t& entry = low_[code_point];
+      if (code_point < 0x800) {
+        std::int16_t& entry = pairs_[PairIndex(static_cast<std::uint8_t>(0xC0 | code_point >> 6),
+                                               static_cast<std::uint8_t>(0x80 | (code_point & 0x3F)))];
         entry = entry == kNone ? static_cast<std::int16_t>(byte) : kTwice;
       } else {
         high.emplace_back(code_point, byte);
@@ -64,70 +86,91 @@ class Utf8ToCodePage : public CharsetConverter {
     }
   }
 
+  // A block at a time: a block of ASCII is copied whole; in any other,
+  // each ASCII byte is copied and each sequence looked up, up to the first
+  // the tables cannot answer.
   std::size_t Convert(std::string_view in, bool at_end, std::string& out,
                       CharsetProblem& problem) override {
     problem = CharsetProblem();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
     const std::size_t size = in.size();
-    // Every character through the tables gives one byte for one or more.
-    std::size_t written = out.size();
-    out.resize(written + size);
+    Scratch scratch(out, scratch_.get());
     std::size_t at = 0;
     while (at < size) {
-      const std::size_t run = AsciiRun(bytes + at, size - at);
-      std::memcpy(out.data() + written, bytes + at, run);
-      written += run;
-      at += run;
-      if (at == size) break;
-      std::size_t length = 0;
-      const int byte = Lookup(bytes + at, size - at, length);
-      if (byte >= 0) {
-        out[written++] = static_cast<char>(byte);
-        at += length;
+      char* const start = scratch.Room();
+      if (size - at >= kScanBlock && ByteBlock(bytes + at).High() == 0) {
+        std::memcpy(start, bytes + at, kScanBlock);
+        scratch.Used(kScanBlock);
+        at += kScanBlock;
         continue;
       }
-      out.resize(written);
+      char* write = start;
+      const std::size_t end = std::min(size, at + kScanBlock);
+      while (at < end) {
+        const std::uint8_t lead = bytes[at];
+        if (lead < 0x80) {
+          *write++ = static_cast<char>(lead);
+          ++at;
+          continue;
+        }
+        // Most characters outside ASCII are two bytes long: one look in
+        // the table of pairs answers for the lead, the continuation and
+        // the page at once.
+        if ((lead & 0xE0) == 0xC0 && size - at >= 2) {
+          const int byte = pairs_[PairIndex(lead, bytes[at + 1])];
+          if (byte >= 0) {
+            *write++ = static_cast<char>(byte);
+            at += 2;
+            continue;
+          }
+        }
+        const int byte = LookupLong(bytes + at, size - at);
+        if (byte < 0) break;
+        *write++ = static_cast<char>(byte);
+        at += 3;
+      }
+      scratch.Used(static_cast<std::size_t>(write - start));
+      if (at >= end) continue;
+      scratch.Flush();
       const std::size_t stop = HandOver(*general_, in, at, at_end, out, problem);
       if (problem.kind != CharsetProblem::Kind::kNone || stop == at) return stop;
       at = stop;
-      written = out.size();
-      out.resize(written + size - at);
     }
-    out.resize(written);
     return at;
   }
 
  private:
-  static constexpr char32_t kLowLimit = 0x800;  // the code points of 1- and 2-byte sequences
   static constexpr std::int16_t kNone = -1;
   static constexpr std::int16_t kTwice = -2;
 
-  // The code page's byte for the UTF-8 sequence at `bytes`, and its length;
-  // -1 when the tables cannot tell (the general converter then decides).
-  int Lookup(const std::uint8_t* bytes, std::size_t available, std::size_t& length) const {
+  // A 2-byte sequence's place in pairs_: the lead's low five bits and the
+  // whole second byte, so that a second byte that continues nothing has an
+  // entry of its own (kNone).
+  static std::size_t PairIndex(std::uint8_t lead, std::uint8_t second) {
+    return static_cast<std::size_t>((lead & 0x1F) << 8 | second);
+  }
+
+  // The code page's byte for the 3-byte UTF-8 sequence at `bytes`; -1 when
+  // the tables cannot tell (the general converter then decides).
+  int LookupLong(const std::uint8_t* bytes, std::size_t available) const {
     const std::uint8_t lead = bytes[0];
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      if (available < 2 || !IsContinuation(bytes[1])) return -1;
-      length = 2;
-      return low_[static_cast<std::size_t>((lead & 0x1F) << 6 | (bytes[1] & 0x3F))];
+    if ((lead & 0xF0) != 0xE0 || available < 3 || !IsContinuation(bytes[1]) ||
+        !IsContinuation(bytes[2])) {
+      return -1;
     }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-      if (available < 3 || !IsContinuation(bytes[1]) || !IsContinuation(bytes[2])) return -1;
-      const char32_t code_point =
-          static_cast<char32_t>((lead & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F));
-      // Overlong forms and surrogates are left for the general converter
-      // to refuse: no table entry has them.
-      const auto found =
-          std::lower_bound(high_.begin(), high_.end(), std::pair<char32_t, std::uint8_t>(code_point, 0));
-      if (found == high_.end() || found->first != code_point) return -1;
-      length = 3;
-      return found->second;
-    }
-    return -1;
+    const char32_t code_point =
+        static_cast<char32_t>((lead & 0x0F) << 12 | (bytes[1] & 0x3F) << 6 | (bytes[2] & 0x3F));
+    // Overlong forms and surrogates are left for the general converter to
+    // refuse: no entry has them.
+    const auto found = std::lower_bound(high_.begin(), high_.end(),
+                                        std::pair<char32_t, std::uint8_t>(code_point, 0));
+    if (found == high_.end() || found->first != code_point) return -1;
+    return found->second;
   }
 
   std::unique_ptr<CharsetConverter> general_;
-  std::int16_t low_[kLowLimit];                               // byte, kNone or kTwice
+  std::unique_ptr<char[]> scratch_ = std::make_unique<char[]>(Scratch::kSize);
+  std::int16_t pairs_[32 * 256];  // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
 };
 
@@ -136,53 +179,83 @@ class CodePageToUtf8 : public CharsetConverter {
   CodePageToUtf8(const CodePageCharacters& characters, std::unique_ptr<CharsetConverter> general)
       : general_(std::move(general)) {
     for (std::size_t byte = 0; byte < 256; ++byte) {
-      Utf8& entry = utf8_[byte];
       const char32_t code_point = characters[byte];
-      entry.length = code_point == kUndefinedByte
-                         ? 0
-                         : static_cast<std::uint8_t>(EncodeUtf8(code_point, entry.bytes));
+      Utf8& entry = utf8_[byte];
+      if (code_point == kUndefinedByte || code_point > 0xFFFF) {
+        entry.length = kUndefined;
+        continue;
+      }
+      char encoded[4] = {};
+      entry.length = static_cast<unsigned char>(EncodeUtf8(code_point, encoded));
+      std::memcpy(entry.bytes, encoded, sizeof entry.bytes);
     }
   }
 
+  // A block at a time: a block of ASCII is copied whole; in any other,
+  // every byte's entry (ASCII ones included) is copied, up to the first byte
+  // the page leaves undefined.
   std::size_t Convert(std::string_view in, bool at_end, std::string& out,
                       CharsetProblem& problem) override {
     problem = CharsetProblem();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
     const std::size_t size = in.size();
-    // At most four bytes for each, and room for a whole entry's copy.
-    std::size_t written = out.size();
-    out.resize(written + 4 * size + 4);
+    Scratch scratch(out, scratch_.get());
     std::size_t at = 0;
     while (at < size) {
-      const std::size_t run = AsciiRun(bytes + at, size - at);
-      std::memcpy(out.data() + written, bytes + at, run);
-      written += run;
-      at += run;
-      for (; at < size && bytes[at] >= 0x80; ++at) {
-        const Utf8& entry = utf8_[bytes[at]];
-        if (entry.length == 0) break;
-        std::memcpy(out.data() + written, entry.bytes, sizeof entry.bytes);
-        written += entry.length;
+      char* const start = scratch.Room();
+      if (size - at >= kScanBlock && ByteBlock(bytes + at).High() == 0) {
+        std::memcpy(start, bytes + at, kScanBlock);
+        scratch.Used(kScanBlock);
+        at += kScanBlock;
+        continue;
       }
-      if (at == size || bytes[at] < 0x80) continue;
-      out.resize(written);
+      // Each entry's bytes are stored whole (a fixed size costs less) and
+      // the write moves on by its length; an undefined byte, whose entry is
+      // marked, sends the block through the careful loop instead.
+      const std::size_t end = std::min(size, at + kScanBlock);
+      char* write = start;
+      unsigned marks = 0;
+      for (std::size_t i = at; i < end; ++i) {
+        const Utf8& entry = utf8_[bytes[i]];
+        std::memcpy(write, &entry, sizeof entry);
+        write += entry.length & kLengthBits;
+        marks |= entry.length;
+      }
+      if ((marks & kUndefined) == 0) {
+        scratch.Used(static_cast<std::size_t>(write - start));
+        at = end;
+        continue;
+      }
+      write = start;
+      for (; at < end && (utf8_[bytes[at]].length & kUndefined) == 0; ++at) {
+        const Utf8& entry = utf8_[bytes[at]];
+        std::memcpy(write, &entry, sizeof entry);
+        write += entry.length;
+      }
+      scratch.Used(static_cast<std::size_t>(write - start));
+      scratch.Flush();
       const std::size_t stop = HandOver(*general_, in, at, at_end, out, problem);
       if (problem.kind != CharsetProblem::Kind::kNone || stop == at) return stop;
       at = stop;
-      written = out.size();
-      out.resize(written + 4 * (size - at) + 4);
     }
-    out.resize(written);
     return at;
   }
 
  private:
+  // A byte's UTF-8 bytes (at most three: single-byte pages hold no
+  // character past U+FFFF) and their count, or kUndefined for a byte the
+  // page leaves undefined, which the general converter decides. Four bytes
+  // in all, so that an entry is stored whole.
   struct Utf8 {
-    std::uint8_t length;  // 0: the general converter decides
-    char bytes[4];
+    unsigned char bytes[3];
+    unsigned char length;
   };
+  static_assert(sizeof(Utf8) == 4, "an entry is stored as one word");
+  static constexpr unsigned kLengthBits = 7;
+  static constexpr unsigned kUndefined = 0x80;
 
   std::unique_ptr<CharsetConverter> general_;
+  std::unique_ptr<char[]> scratch_ = std::make_unique<char[]>(Scratch::kSize);
   Utf8 utf8_[256] = {};
 };
 

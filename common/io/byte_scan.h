@@ -172,6 +172,29 @@ std::size_t FindFirst(const std::uint8_t* bytes, std::size_t size, std::size_t r
   return size;
 }
 
+// How many of the `size` bytes at `bytes` equal `value`.
+inline std::size_t CountByte(const std::uint8_t* bytes, std::size_t size, std::uint8_t value) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__) && !defined(_WIN32) && !defined(KV_PLAIN_SCAN)
+  // Each lane of `hits` counts its matches (a compare gives -1 per match)
+  // for at most 255 rounds, then the lanes are summed.
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+  while (size - at >= 16) {
+    __m128i hits = _mm_setzero_si128();
+    for (int round = 0; round < 255 && size - at >= 16; ++round, at += 16) {
+      const __m128i lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+      hits = _mm_sub_epi8(hits, _mm_cmpeq_epi8(lane, wanted));
+    }
+    const __m128i sums = _mm_sad_epu8(hits, _mm_setzero_si128());
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; at < size; ++at) count += bytes[at] == value;
+  return count;
+}
+
 }  // namespace kv
 
 #endif  // KV_COMMON_IO_BYTE_SCAN_H_

@@ -22,7 +22,10 @@ struct TabflipSetting {
   Console& screen;          // standard error
   Console& stdout_console;  // for the runtime-error message only
   bool colour = false;      // see ScreenShowsColour()
-  bool utf8 = false;        // the usage text in UTF-8 instead of code page 866
+  // Whether the usage text goes out in UTF-8 instead of code page 866 (and
+  // readies `screen` for it). Asked only when the usage text is printed:
+  // finding out reads the locale, which a reversal has no use for.
+  bool (*usage_in_utf8)(Console& screen) = nullptr;
 };
 
 // The whole program: banner, argument checks, reversal, closing message.

@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "common/charset/charset.h"
+#include "common/charset/charset_table.h"
 
 namespace kv {
 namespace {
@@ -166,24 +168,56 @@ class CodePageConverter : public CharsetConverter {
   UINT to_;
 };
 
+
+// What each byte of `code_page` stands for, as MultiByteToWideChar reads
+// it; false when the page is not one of single bytes.
+bool ReadCharacters(UINT code_page, CodePageCharacters& characters) {
+  CPINFO info;
+  if (!::GetCPInfo(code_page, &info) || info.MaxCharSize != 1) return false;
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    const char in = static_cast<char>(byte);
+    wchar_t wide[2] = {};
+    const int length = ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, &in, 1, wide, 2);
+    if (length == 1 && (wide[0] < 0xD800 || wide[0] > 0xDFFF)) {
+      characters[byte] = static_cast<char32_t>(wide[0]);
+    } else if (length <= 0) {
+      characters[byte] = kUndefinedByte;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A converter between `charset` and DOS code page `code_page` in
+// `direction`, or nullptr. A UTF-8 listing and a page of single bytes go
+// through tables made from what Windows reads each byte as, so that both
+// systems convert the same way; everything else character by character.
+std::unique_ptr<CharsetConverter> OpenWithCodePage(std::string_view charset, int code_page,
+                                                   TableDirection direction) {
+  const UINT other = CodePageOf(charset);
+  const UINT page = code_page > 0 && ::IsValidCodePage(static_cast<UINT>(code_page))
+                        ? static_cast<UINT>(code_page)
+                        : 0;
+  if (other == 0 || page == 0) return nullptr;
+  const bool to_page = direction == TableDirection::kUtf8ToCodePage;
+  auto general = to_page ? std::make_unique<CodePageConverter>(other, page)
+                         : std::make_unique<CodePageConverter>(page, other);
+  CodePageCharacters characters;
+  if (other == CP_UTF8 && ReadCharacters(page, characters) && IsAsciiBased(characters)) {
+    return MakeTableConverter(direction, characters, std::move(general));
+  }
+  return general;
+}
+
 }  // namespace
 
 std::unique_ptr<CharsetConverter> OpenToCodePage(std::string_view charset, int code_page) {
-  const UINT from = CodePageOf(charset);
-  const UINT to = code_page > 0 && ::IsValidCodePage(static_cast<UINT>(code_page))
-                      ? static_cast<UINT>(code_page)
-                      : 0;
-  if (from == 0 || to == 0) return nullptr;
-  return std::make_unique<CodePageConverter>(from, to);
+  return OpenWithCodePage(charset, code_page, TableDirection::kUtf8ToCodePage);
 }
 
 std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_view charset) {
-  const UINT to = CodePageOf(charset);
-  const UINT from = code_page > 0 && ::IsValidCodePage(static_cast<UINT>(code_page))
-                        ? static_cast<UINT>(code_page)
-                        : 0;
-  if (from == 0 || to == 0) return nullptr;
-  return std::make_unique<CodePageConverter>(from, to);
+  return OpenWithCodePage(charset, code_page, TableDirection::kCodePageToUtf8);
 }
 
 std::unique_ptr<CharsetConverter> OpenCharsets(std::string_view from, std::string_view to) {

@@ -108,7 +108,7 @@ void Settle(const std::vector<std::string>& paths) {
 // The inputs of one size, made in `dir`.
 struct Inputs {
   std::string dir;
-  std::string phone_book, listing, xlt, xlat;
+  std::string phone_book, listing, utf8_listing, xlt, xlat;
   PhoneBookStats book;
 };
 
@@ -117,6 +117,7 @@ Inputs InputsIn(const std::string& dir) {
   inputs.dir = dir;
   inputs.phone_book = dir + "/book.phn";
   inputs.listing = dir + "/book.lst";
+  inputs.utf8_listing = dir + "/book-utf8.lst";
   inputs.xlt = dir + "/table.xlt";
   inputs.xlat = dir + "/xlat1251.bin";
   return inputs;
@@ -135,6 +136,10 @@ bool MakeInputs(const Settings& settings, double megabytes, Inputs& inputs) {
   // The listing is the one decompiling writes.
   Measurement made =
       RunMeasured({settings.bookvert, inputs.phone_book, inputs.listing}, inputs.dir);
+  if (made.status == 0) {
+    made = RunMeasured(
+        {settings.bookvert, "--charset=UTF-8", inputs.phone_book, inputs.utf8_listing}, inputs.dir);
+  }
   if (made.status != 0) {
     std::fprintf(stderr, "kv_bench: decompiling %s failed (status %d)\n", inputs.phone_book.c_str(),
                  made.status);
@@ -149,6 +154,7 @@ bool CopyInputs(const Inputs& from, Inputs& to) {
   to.book = from.book;
   for (auto [source, target] : {std::pair{&from.phone_book, &to.phone_book},
                                 {&from.listing, &to.listing},
+                                {&from.utf8_listing, &to.utf8_listing},
                                 {&from.xlt, &to.xlt},
                                 {&from.xlat, &to.xlat}}) {
     if (FileSize(*source) == 0) continue;
@@ -158,7 +164,8 @@ bool CopyInputs(const Inputs& from, Inputs& to) {
 }
 
 void RemoveInputs(const Inputs& inputs) {
-  for (const std::string& path : {inputs.phone_book, inputs.listing, inputs.xlt, inputs.xlat}) {
+  for (const std::string& path :
+       {inputs.phone_book, inputs.listing, inputs.utf8_listing, inputs.xlt, inputs.xlat}) {
     Remove(path);
   }
   ::rmdir(inputs.dir.c_str());
@@ -181,6 +188,9 @@ struct Conversion {
   std::string name;
   std::string input;
   Command command;
+  // What cat copies for the comparison on tmpfs: the input, except for the
+  // UTF-8 listing, which is set against the code-page listing it stands for.
+  std::string cat_input;
 };
 
 std::vector<Conversion> Conversions(const Settings& settings, const Inputs& in, bool tiny) {
@@ -190,20 +200,40 @@ std::vector<Conversion> Conversions(const Settings& settings, const Inputs& in, 
     list.push_back(
         {"decompile",
          in.phone_book,
-         {{settings.bookvert, in.phone_book, dir + "/out.lst"}, dir + "/out.lst", {}, {}}});
+         {{settings.bookvert, in.phone_book, dir + "/out.lst"}, dir + "/out.lst", {}, {}},
+         {}});
     list.push_back(
         {"compile",
          in.listing,
-         {{settings.bookvert, in.listing, dir + "/out.phn", "-R"}, dir + "/out.phn", {}, {}}});
+         {{settings.bookvert, in.listing, dir + "/out.phn", "-R"}, dir + "/out.phn", {}, {}},
+         {}});
+    list.push_back({"decompile UTF-8",
+                    in.phone_book,
+                    {{settings.bookvert, "--charset=UTF-8", in.phone_book, dir + "/out.lst"},
+                     dir + "/out.lst",
+                     {},
+                     {}},
+                    {}});
+    list.push_back(
+        {"compile UTF-8",
+         in.utf8_listing,
+         {{settings.bookvert, "--charset=UTF-8", in.utf8_listing, dir + "/out.phn", "-R"},
+          dir + "/out.phn",
+          {},
+          {}},
+         in.listing});
   }
   if (!settings.mapforge.empty() && tiny) {
-    list.push_back(
-        {"mapforge", in.xlat, {{settings.mapforge, "xlat1251.bin"}, dir + "/win1251.xlt", {}, {}}});
+    list.push_back({"mapforge",
+                    in.xlat,
+                    {{settings.mapforge, "xlat1251.bin"}, dir + "/win1251.xlt", {}, {}},
+                    {}});
   }
   if (!settings.tabflip.empty()) {
     list.push_back({"tabflip",
                     in.xlt,
-                    {{settings.tabflip, in.xlt, dir + "/out.xlt"}, dir + "/out.xlt", {}, {}}});
+                    {{settings.tabflip, in.xlt, dir + "/out.xlt"}, dir + "/out.xlt", {}, {}},
+                    {}});
   }
   return list;
 }
@@ -260,16 +290,24 @@ constexpr double kDiskTargetMedium = 1.2;
 constexpr double kSwabTarget = 1.0;
 constexpr double kTinyTarget = 1.0;
 
-double DiskTarget(double megabytes) {
+double DiskTarget(const std::string& conversion, double megabytes) {
   if (megabytes < 1) return kTinyTarget;
+  if (conversion.find("UTF-8") != std::string::npos) return 0;  // the character set's own cost
   if (megabytes >= 500) return kDiskTargetLarge;
   return megabytes >= 50 ? kDiskTargetMedium : 0;
 }
 
 double TmpfsTarget(const std::string& conversion, double megabytes) {
+  if (megabytes < 1) {  // a whole run of a tiny file: mostly start-up
+    if (conversion == "tabflip") return 1.1;
+    if (conversion == "decompile UTF-8" || conversion == "compile UTF-8") return 1.2;
+    return 0;
+  }
   if (megabytes < 50) return 0;
   if (conversion == "decompile") return 2.0;
   if (conversion == "compile") return 2.5;
+  if (conversion == "decompile UTF-8") return 3.5;
+  if (conversion == "compile UTF-8") return 4.5;
   return 1.3;  // tabflip
 }
 
@@ -298,14 +336,17 @@ bool RunSize(const Settings& settings, double megabytes, std::vector<Row>& all) 
   std::vector<Row> rows;
   for (const Conversion& conversion : Conversions(settings, disk, tiny)) {
     CompareAll(conversion, disk.dir, rounds, CpSync(conversion.input, disk.dir), "cp+sync, disk",
-               DiskTarget(megabytes), rows);
+               DiskTarget(conversion.name, megabytes), rows);
   }
   Inputs memory = InputsIn(settings.tmpfs + "/kv-bench-" + label);
-  if (!tiny && !settings.tmpfs.empty() && CopyInputs(disk, memory)) {
+  if (!settings.tmpfs.empty() && CopyInputs(disk, memory)) {
     for (const Conversion& conversion : Conversions(settings, memory, tiny)) {
-      CompareAll(conversion, memory.dir, rounds, Cat(conversion.input, memory.dir), "cat, tmpfs",
+      if (tiny && TmpfsTarget(conversion.name, megabytes) == 0) continue;
+      const std::string& cat_input =
+          conversion.cat_input.empty() ? conversion.input : conversion.cat_input;
+      CompareAll(conversion, memory.dir, rounds, Cat(cat_input, memory.dir), "cat, tmpfs",
                  TmpfsTarget(conversion.name, megabytes), rows);
-      if (conversion.name != "tabflip") continue;
+      if (conversion.name != "tabflip" || tiny) continue;
       CompareAll(conversion, memory.dir, rounds, DdSwab(conversion.input, memory.dir),
                  "dd conv=swab, tmpfs", megabytes >= 50 ? kSwabTarget : 0, rows);
     }

@@ -68,12 +68,12 @@ void PrintInputs(const std::string& label, const PhoneBookStats& book, std::uint
 }
 
 void PrintRows(const std::vector<Row>& rows) {
-  std::printf("  %-10s %9s  %-22s %8s  %-15s %8s %9s\n", "conversion", "input", "against", "ratio",
+  std::printf("  %-16s %9s  %-22s %8s  %-15s %8s %9s\n", "conversion", "input", "against", "ratio",
               "(quartiles)", "target", "peak RSS");
   for (const Row& row : rows) {
     char target[16] = "-";
     if (row.target > 0) std::snprintf(target, sizeof target, "<= %.1f", row.target);
-    std::printf("  %-10s %9s  %-22s %7.2fx  (%.2f - %.2f)    %8s %5.1f MiB\n",
+    std::printf("  %-16s %9s  %-22s %7.2fx  (%.2f - %.2f)    %8s %5.1f MiB\n",
                 row.conversion.c_str(), SizeLabel(row.input_bytes).c_str(), row.baseline.c_str(),
                 row.ratio.median, row.ratio.low, row.ratio.high, target, Mebibytes(row.peak_kib));
   }
@@ -88,7 +88,7 @@ bool PrintTargets(const std::vector<Row>& rows) {
     if (row.target <= 0) continue;
     const bool met = row.ratio.median <= row.target;
     all_met = all_met && met;
-    std::printf("  %-10s %9s  against %-22s %.2fx <= %.1fx  %s\n", row.conversion.c_str(),
+    std::printf("  %-16s %9s  against %-22s %.2fx <= %.1fx  %s\n", row.conversion.c_str(),
                 SizeLabel(row.input_bytes).c_str(), row.baseline.c_str(), row.ratio.median,
                 row.target, Verdict(met));
   }
@@ -105,7 +105,7 @@ bool PrintTargets(const std::vector<Row>& rows) {
     const bool small_enough = range.second <= kMemoryTargetKib;
     const bool flat = range.second - range.first <= kSameMemoryKib;
     all_met = all_met && small_enough && flat;
-    std::printf("  %-10s peak RSS %.1f to %.1f MiB: small %s, flat %s\n", name.c_str(),
+    std::printf("  %-16s peak RSS %.1f to %.1f MiB: small %s, flat %s\n", name.c_str(),
                 Mebibytes(range.first), Mebibytes(range.second), Verdict(small_enough),
                 Verdict(flat));
   }

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "common/charset/charset_stream.h"
-#include "common/program/diagnostics.h"
+#include "common/charset/name_display.h"
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
-#include "common/charset/name_display.h"
-#include "common/platform/platform.h"
-#include "common/program/program_info.h"
 #include "common/output/safe_output.h"
+#include "common/platform/platform.h"
+#include "common/program/diagnostics.h"
+#include "common/program/program_info.h"
 #include "common/program/version.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"

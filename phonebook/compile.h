@@ -29,8 +29,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/io/byte_io.h"
 #include "common/charset/name_display.h"
+#include "common/io/byte_io.h"
 
 namespace kv::phonebook {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/io/byte_io.h"
 #include "common/charset/name_display.h"
+#include "common/io/byte_io.h"
 
 namespace kv::phonebook {
 

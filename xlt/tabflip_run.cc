@@ -164,7 +164,8 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   PrintBanner(screen);
   int status = kTabflipOk;
   if (argc != 3) {
-    status = PrintUsage(screen, setting.usage_in_utf8 != nullptr && setting.usage_in_utf8(setting.screen));
+    status = PrintUsage(screen,
+                        setting.usage_in_utf8 != nullptr && setting.usage_in_utf8(setting.screen));
   } else if (NameSameFile(argv[1], argv[2])) {
     // Also two names of one existing file: the output would replace the
     // table it is made from.

@@ -134,9 +134,9 @@ bool ReadCharacters(const std::string& name, CodePageCharacters& characters) {
     } else if (done == static_cast<std::size_t>(-1) || room != sizeof decoded - 4) {
       single_bytes = false;
     } else {
-      characters[byte] = static_cast<char32_t>(decoded[0]) | static_cast<char32_t>(decoded[1]) << 8 |
-                         static_cast<char32_t>(decoded[2]) << 16 |
-                         static_cast<char32_t>(decoded[3]) << 24;
+      characters[byte] =
+          static_cast<char32_t>(decoded[0]) | static_cast<char32_t>(decoded[1]) << 8 |
+          static_cast<char32_t>(decoded[2]) << 16 | static_cast<char32_t>(decoded[3]) << 24;
     }
   }
   iconv_close(decode);

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/io/byte_io.h"
 #include "common/charset/charset.h"
+#include "common/io/byte_io.h"
 
 namespace kv {
 

@@ -51,12 +51,12 @@ bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 // ASCII byte: they hold whole sequences unless the input ends inside one.
 // Appends to `out` and returns the new position; stops, as the converter
 // does, at a problem or before a sequence cut short at the end.
-std::size_t HandOver(CharsetConverter& general, std::string_view in, std::size_t from,
-                     bool at_end, std::string& out, CharsetProblem& problem) {
+std::size_t HandOver(CharsetConverter& general, std::string_view in, std::size_t from, bool at_end,
+                     std::string& out, CharsetProblem& problem) {
   std::size_t end = from;
   while (end < in.size() && static_cast<std::uint8_t>(in[end]) >= 0x80) ++end;
-  return from + general.Convert(in.substr(from, end - from), at_end || end < in.size(), out,
-                                problem);
+  return from +
+         general.Convert(in.substr(from, end - from), at_end || end < in.size(), out, problem);
 }
 
 class Utf8ToCodePage : public CharsetConverter {
@@ -71,8 +71,9 @@ class Utf8ToCodePage : public CharsetConverter {
       const char32_t code_point = characters[static_cast<std::size_t>(byte)];
       if (code_point == kUndefinedByte) continue;
       if (code_point < 0x800) {
-        std::int16_t& entry = pairs_[PairIndex(static_cast<std::uint8_t>(0xC0 | code_point >> 6),
-                                               static_cast<std::uint8_t>(0x80 | (code_point & 0x3F)))];
+        std::int16_t& entry =
+            pairs_[PairIndex(static_cast<std::uint8_t>(0xC0 | code_point >> 6),
+                             static_cast<std::uint8_t>(0x80 | (code_point & 0x3F)))];
         entry = entry == kNone ? static_cast<std::int16_t>(byte) : kTwice;
       } else {
         high.emplace_back(code_point, byte);
@@ -170,7 +171,7 @@ class Utf8ToCodePage : public CharsetConverter {
 
   std::unique_ptr<CharsetConverter> general_;
   std::unique_ptr<char[]> scratch_ = std::make_unique<char[]>(Scratch::kSize);
-  std::int16_t pairs_[32 * 256];  // byte, kNone or kTwice, by PairIndex()
+  std::int16_t pairs_[32 * 256];                         // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
 };
 

@@ -168,7 +168,6 @@ class CodePageConverter : public CharsetConverter {
   UINT to_;
 };
 
-
 // What each byte of `code_page` stands for, as MultiByteToWideChar reads
 // it; false when the page is not one of single bytes.
 bool ReadCharacters(UINT code_page, CodePageCharacters& characters) {

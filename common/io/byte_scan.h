@@ -47,7 +47,8 @@ class ByteBlock {
   // The bytes outside ASCII (0x80 and up).
   std::uint64_t High() const {
     std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < kScanBlock; ++i) mask |= static_cast<std::uint64_t>(bytes_[i] >> 7) << i;
+    for (std::size_t i = 0; i < kScanBlock; ++i)
+      mask |= static_cast<std::uint64_t>(bytes_[i] >> 7) << i;
     return mask;
   }
   // Stores the block with the two bytes of each pair exchanged.

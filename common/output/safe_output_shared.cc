@@ -40,7 +40,8 @@ void SafeOutputFile::PatchAt(std::uint64_t offset, const void* data, std::size_t
   assert(offset <= Position() && count <= Position() - offset);
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (offset < appended_) {
-    const auto in_file = static_cast<std::size_t>(std::min<std::uint64_t>(count, appended_ - offset));
+    const auto in_file =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, appended_ - offset));
     if (int error = WriteAllAt(fd_, bytes, in_file, offset)) return Fail(error);
     bytes += in_file;
     offset += in_file;

@@ -15,8 +15,8 @@
 #include <cwctype>
 
 #include "common/output/safe_output.h"
-#include "common/platform/windows_support.h"
 #include "common/output/write_all.h"
+#include "common/platform/windows_support.h"
 
 namespace kv {
 namespace {

@@ -1,7 +1,7 @@
 #include <cerrno>
 
-#include "common/platform/windows_support.h"
 #include "common/output/write_all.h"
+#include "common/platform/windows_support.h"
 
 namespace kv {
 namespace {

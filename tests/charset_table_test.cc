@@ -1,0 +1,141 @@
+// The tables that convert between a single-byte code page and UTF-8 give
+// exactly what the platform's converter alone gives: the same bytes, the
+// same count of input used, the same problem named.
+#include "common/charset/charset_table.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/charset/charset.h"
+#include "tests/support/test_support.h"
+
+namespace kv {
+namespace {
+
+using test::Hex;
+
+struct Outcome {
+  std::size_t used = 0;
+  std::string out;
+  CharsetProblem problem;
+};
+
+Outcome Convert(CharsetConverter& converter, const std::string& in, bool at_end) {
+  Outcome outcome;
+  outcome.out = "kept:";  // what was there before is kept
+  outcome.used = converter.Convert(in, at_end, outcome.out, outcome.problem);
+  return outcome;
+}
+
+std::string Describe(const Outcome& outcome) {
+  return "used " + std::to_string(outcome.used) + ", out " + HexBytesText(outcome.out) +
+         ", problem " + std::to_string(static_cast<int>(outcome.problem.kind)) + " " +
+         HexBytesText(outcome.problem.bytes) + " " + CodePointText(outcome.problem.code_point);
+}
+
+// The pages users keep phone books in, and the Windows pages of the same
+// alphabets.
+const int kPages[] = {437, 737, 850, 852,  855,  857,  860,  861,  862, 863,
+                      865, 866, 869, 1250, 1251, 1252, 1253, 1254, 1257};
+
+std::string Page(int number) { return "CP" + std::to_string(number); }
+
+std::string Utf8(char32_t code_point) {
+  char bytes[4];
+  return std::string(bytes, EncodeUtf8(code_point, bytes));
+}
+
+class CharsetTable : public ::testing::TestWithParam<int> {};
+
+TEST_P(CharsetTable, EveryByteOfThePageToUtf8) {
+  const int page = GetParam();
+  auto table = OpenFromCodePage(page, "UTF-8");
+  auto alone = OpenCharsets(Page(page), "UTF-8");
+  if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    all += one;
+    for (const std::string& text : {one, one + "ab", "x" + one + one}) {
+      EXPECT_EQ(Describe(Convert(*table, text, true)), Describe(Convert(*alone, text, true)))
+          << Page(page) << " byte " << HexBytesText(one);
+    }
+  }
+  // All of them at once, in blocks as the listing writer hands them over.
+  for (std::size_t repeat = 0; repeat < 3; ++repeat) all += all;
+  EXPECT_EQ(Describe(Convert(*table, all, false)), Describe(Convert(*alone, all, false)))
+      << Page(page);
+}
+
+TEST_P(CharsetTable, EveryCharacterOfTheBasicPlaneFromUtf8) {
+  const int page = GetParam();
+  auto table = OpenToCodePage("UTF-8", page);
+  auto alone = OpenCharsets("UTF-8", Page(page));
+  if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
+  for (char32_t code_point = 0; code_point < 0x10000; ++code_point) {
+    if (code_point >= 0xD800 && code_point < 0xE000) continue;  // no character
+    const std::string text = "a" + Utf8(code_point) + "b";
+    const Outcome expected = Convert(*alone, text, true);
+    const Outcome got = Convert(*table, text, true);
+    if (got.used != expected.used || got.out != expected.out ||
+        got.problem.kind != expected.problem.kind || got.problem.bytes != expected.problem.bytes ||
+        got.problem.code_point != expected.problem.code_point) {
+      ADD_FAILURE() << Page(page) << " " << CodePointText(code_point) << ": " << Describe(got)
+                    << " instead of " << Describe(expected);
+      break;
+    }
+  }
+}
+
+// Sequences that are not characters, cut short at the end of a block or of
+// the text, and characters past the basic plane.
+TEST_P(CharsetTable, BadAndCutShortUtf8AsTheConverterAlone) {
+  const int page = GetParam();
+  auto table = OpenToCodePage("UTF-8", page);
+  auto alone = OpenCharsets("UTF-8", Page(page));
+  if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
+  const std::vector<std::string> texts = {
+      Hex("'ab' D0"),
+      Hex("'ab' D0 'c'"),
+      Hex("D0 D0 90"),
+      Hex("C0 80 'x'"),
+      Hex("C1 BF"),
+      Hex("E0 80 80"),
+      Hex("ED A0 80"),
+      Hex("E2 94"),
+      Hex("E2 94 'x'"),
+      Hex("F0 9F 98 80 'x'"),
+      Hex("F0 9F 98"),
+      Hex("F8 88 80 80 80"),
+      Hex("80 'x'"),
+      Hex("BF BF BF BF BF"),
+      Hex("FF"),
+      Hex("'ok' C3 A9 'ok'"),
+      Hex("E2 95 94 E2 95 90"),
+      Hex("D0 98 CC 86"),
+  };
+  for (const std::string& text : texts) {
+    for (bool at_end : {false, true}) {
+      EXPECT_EQ(Describe(Convert(*table, text, at_end)), Describe(Convert(*alone, text, at_end)))
+          << Page(page) << " " << HexBytesText(text) << (at_end ? " at the end" : "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CharsetTable, ::testing::ValuesIn(kPages),
+                         [](const auto& info) { return Page(info.param); });
+
+// A page whose lower half is not ASCII (EBCDIC) is not one for the tables.
+TEST(CharsetTableChoice, OnlyPagesAsciiInTheLowerHalf) {
+  CodePageCharacters characters;
+  for (std::size_t byte = 0; byte < 256; ++byte) characters[byte] = static_cast<char32_t>(byte);
+  EXPECT_TRUE(IsAsciiBased(characters));
+  characters['A'] = 0x391;
+  EXPECT_FALSE(IsAsciiBased(characters));
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,8 +1,9 @@
 // XLT -> reversed XLT. The reverse is pairs only, never longer than the input
 // plus the one byte an odd end is padded with, never holds the pair 0A 0D
 // (its source, CR LF, is dropped), and a table free of the special cases
-// comes back unchanged when reversed twice. The block road and the pair road
-// agree.
+// comes back unchanged when reversed twice. The reversal gives what the rule
+// written plainly gives.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,20 +14,53 @@
 
 namespace {
 
-std::string ReverseThrough(std::string_view table, std::size_t buffer_size) {
-  kv::MemorySource source(table);
-  kv::ByteReader in(source, buffer_size);
+// Hands out its bytes at most `step` at a time, so that pairs are split
+// across reads.
+class ShortReads : public kv::ByteSource {
+ public:
+  ShortReads(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    const std::size_t count = std::min({capacity, step_, bytes_.size() - offset_});
+    std::copy_n(bytes_.data() + offset_, count, buffer);
+    offset_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t step_;
+  std::size_t offset_ = 0;
+};
+
+std::string ReverseThrough(std::string_view table, std::size_t step) {
+  ShortReads source(table, step);
+  kv::ByteReader in(source);
   kv::MemorySink out;
   FUZZ_CHECK(kv::xlt::ReverseTable(in, out).status == kv::xlt::ReverseResult::Status::kOk);
   return out.bytes();
 }
 
-// Pair by pair through a buffer of one byte, and a block at a time through
-// larger ones: the same bytes.
+// The rule written plainly, a pair at a time: the table ends where no byte
+// is left or where a pair would begin with 1A; a read past the end gives 1A;
+// CR LF is dropped; every other pair is swapped.
+std::string ReversePlainly(std::string_view table) {
+  std::string out;
+  for (std::size_t at = 0; at < table.size() && table[at] != '\x1A'; at += 2) {
+    const char first = table[at];
+    const char second = at + 1 < table.size() ? table[at + 1] : '\x1A';
+    if (first == '\r' && second == '\n') continue;
+    out += second;
+    out += first;
+  }
+  return out;
+}
+
+// Through reads of one, an odd number and many bytes: the plain rule's bytes.
 std::string Reverse(std::string_view table) {
-  const std::string plain = ReverseThrough(table, 1);
+  const std::string plain = ReversePlainly(table);
+  FUZZ_CHECK(ReverseThrough(table, 1) == plain);
   FUZZ_CHECK(ReverseThrough(table, 5) == plain);
-  FUZZ_CHECK(ReverseThrough(table, 300) == plain);
+  FUZZ_CHECK(ReverseThrough(table, 1 << 20) == plain);
   return plain;
 }
 

@@ -25,6 +25,8 @@ using test::Decompiled;
 // at places that move from input to input.
 inline std::size_t LongestRead(std::string_view input) { return 1 + input.size() % 13; }
 
+// The conversion's reader takes the smallest buffer there is, so that an
+// input of more than 4 KiB refills it even in reads that fill it.
 inline Decompiled DecompileFrom(ByteSource& source) {
   ByteReader in(source, ByteReader::kMinBufferSize);
   MemorySink listing, console;
@@ -35,9 +37,9 @@ inline Decompiled DecompileFrom(ByteSource& source) {
   return out;
 }
 
-// Decompiles `phonebook` handed over in one read and in short reads of
-// varying sizes, which leave part of a record in the buffer and refill in its
-// middle. Both must give what the reference gives: the status, the size read
+// Decompiles `phonebook` handed over in reads that fill the buffer and in
+// short reads of varying sizes, which leave part of a record in the buffer
+// and refill in its middle. Both must give what the reference gives: the status, the size read
 // and the console always, the listing when it is complete (the program
 // throws a cut one away); and the two runs must give the same bytes even
 // then.
@@ -62,6 +64,7 @@ inline Decompiled DecompileBytes(std::string_view phonebook) {
   return whole;
 }
 
+// As DecompileFrom(), the smallest buffer.
 inline Compiled CompileFrom(ByteSource& source) {
   ByteReader in(source, ByteReader::kMinBufferSize);
   MemorySink phonebook, console;
@@ -72,11 +75,11 @@ inline Compiled CompileFrom(ByteSource& source) {
   return out;
 }
 
-// Compiles `listing` handed over in one read and in short reads of varying
-// sizes, which cut lines mid-way. Both must give what the reference gives:
-// the status, the problem, the line and the console always, the phone book
-// when it is complete (the program throws a failed one away); and the two
-// runs must give the same bytes even then.
+// Compiles `listing` handed over in reads that fill the buffer and in short
+// reads of varying sizes, which cut lines mid-way. Both must give what the
+// reference gives: the status, the problem, the line and the console always,
+// the phone book when it is complete (the program throws a failed one away);
+// and the two runs must give the same bytes even then.
 inline Compiled CompileBytes(std::string_view listing) {
   MemorySource whole_source(listing);
   Compiled whole = CompileFrom(whole_source);

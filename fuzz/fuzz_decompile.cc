@@ -1,6 +1,6 @@
 // Phone book -> listing. Any input decompiles as the plainly written
-// reference does, in one read and in short reads; it either decompiles into a
-// complete listing or is reported as cut short at its own size. A listing
+// reference does, in large reads and in short ones; it either decompiles into
+// a complete listing or is reported as cut short at its own size. A listing
 // that compiles reaches a fixed point: its phone book decompiles and compiles
 // back to the same bytes. A phone book that the listing holds whole comes
 // back as the same listing.

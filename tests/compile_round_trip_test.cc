@@ -270,8 +270,8 @@ void Damage(std::string& book, std::mt19937& random) {
 }
 
 // Both conversions give what the plainly written reference gives, in short
-// reads and in large ones, on generated books of every kind, a quarter of
-// them damaged, and on their listings: a hostile book's listing has lines
+// reads and in large ones, on generated books of every kind, three in eight
+// of them damaged, and on their listings: a hostile book's listing has lines
 // broken by LF bytes, cut by zero bytes, lines of 255 bytes and more, and
 // the 0x1A that ends the text.
 TEST(CompileRoundTrip, BothConversionsGiveTheReferencesBytes) {

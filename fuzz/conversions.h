@@ -1,7 +1,9 @@
-// In-memory runs of the two phone book conversions for the fuzz targets.
+// In-memory runs of the two phone book conversions for the fuzz targets, each
+// held against the reference conversions of the tests.
 #ifndef KV_FUZZ_CONVERSIONS_H_
 #define KV_FUZZ_CONVERSIONS_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,65 +12,94 @@
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 #include "phonebook/phonebook_format.h"
+#include "tests/support/reference_conversions.h"
+#include "tests/support/trickle_source.h"
 
 namespace kv::fuzz {
 
-struct Decompiled {
-  phonebook::DecompileResult result;
-  std::string listing;
-};
+using test::Compiled;
+using test::Decompiled;
 
-template <typename Sink = MemorySink>
-Decompiled DecompileThrough(std::string_view phonebook, std::size_t buffer_size) {
-  MemorySource source(phonebook);
-  ByteReader in(source, buffer_size);
-  Sink listing;
-  MemorySink console;
+// The longest of the short reads that a run in a trickle takes: 1 to 13
+// bytes, chosen by the input's size, so that the reads cut records and lines
+// at places that move from input to input.
+inline std::size_t LongestRead(std::string_view input) { return 1 + input.size() % 13; }
+
+// The conversion's reader takes the smallest buffer there is, so that an
+// input of more than 4 KiB refills it even in reads that fill it.
+inline Decompiled DecompileFrom(ByteSource& source) {
+  ByteReader in(source, ByteReader::kMinBufferSize);
+  MemorySink listing, console;
   Decompiled out;
-  out.result = phonebook::Decompile(in, listing, console, {"Bookvert", "v1.1"});
+  out.result = phonebook::Decompile(in, listing, console, test::kTestProgram);
   out.listing = listing.bytes();
+  out.console = console.bytes();
   return out;
 }
 
-// Decompiles through a buffer of one byte, where records are read field by
-// field, and through a buffer large enough for the fast roads; both must
-// give the same bytes.
+// Decompiles `phonebook` handed over in reads that fill the buffer and in
+// short reads of varying sizes, which leave part of a record in the buffer
+// and refill in its middle. Both must give what the reference gives: the status, the size read
+// and the console always, the listing when it is complete (the program
+// throws a cut one away); and the two runs must give the same bytes even
+// then.
 inline Decompiled DecompileBytes(std::string_view phonebook) {
-  Decompiled plain = DecompileThrough(phonebook, 1);
-  Decompiled fast = DecompileThrough(phonebook, 300);
-  FUZZ_CHECK(fast.result.status == plain.result.status);
-  FUZZ_CHECK(fast.result.bytes_read == plain.result.bytes_read);
-  FUZZ_CHECK(fast.listing == plain.listing);
-  return fast;
+  MemorySource whole_source(phonebook);
+  Decompiled whole = DecompileFrom(whole_source);
+  test::TrickleSource trickle(phonebook, LongestRead(phonebook), /*varying=*/true);
+  Decompiled trickled = DecompileFrom(trickle);
+  FUZZ_CHECK(trickled.result.status == whole.result.status);
+  FUZZ_CHECK(trickled.result.bytes_read == whole.result.bytes_read);
+  FUZZ_CHECK(trickled.listing == whole.listing);
+  FUZZ_CHECK(trickled.console == whole.console);
+
+  const Decompiled reference = test::ReferenceDecompile(phonebook);
+  FUZZ_CHECK(whole.result.status == reference.result.status);
+  FUZZ_CHECK(whole.result.bytes_read == reference.result.bytes_read);
+  FUZZ_CHECK(whole.console == reference.console);
+  if (reference.result.status == phonebook::DecompileResult::Status::kOk) {
+    FUZZ_CHECK(whole.listing == reference.listing);
+    FUZZ_CHECK(whole.result.protected_directories == reference.result.protected_directories);
+  }
+  return whole;
 }
 
-struct Compiled {
-  phonebook::CompileResult result;
-  std::string phonebook;
-};
-
-template <typename Sink = MemorySink>
-Compiled CompileThrough(std::string_view listing, std::size_t buffer_size) {
-  MemorySource source(listing);
-  ByteReader in(source, buffer_size);
-  Sink phonebook;
-  MemorySink console;
+// As DecompileFrom(), the smallest buffer.
+inline Compiled CompileFrom(ByteSource& source) {
+  ByteReader in(source, ByteReader::kMinBufferSize);
+  MemorySink phonebook, console;
   Compiled out;
   out.result = phonebook::Compile(in, phonebook, console);
   out.phonebook = phonebook.bytes();
+  out.console = console.bytes();
   return out;
 }
 
-// Compiles through a buffer of one byte, where lines are read byte by byte,
-// and through one where most lines are taken in place; both must give the
-// same bytes.
+// Compiles `listing` handed over in reads that fill the buffer and in short
+// reads of varying sizes, which cut lines mid-way. Both must give what the
+// reference gives: the status, the problem, the line and the console always,
+// the phone book when it is complete (the program throws a failed one away);
+// and the two runs must give the same bytes even then.
 inline Compiled CompileBytes(std::string_view listing) {
-  Compiled plain = CompileThrough(listing, 1);
-  Compiled fast = CompileThrough(listing, 300);
-  FUZZ_CHECK(fast.result.status == plain.result.status);
-  FUZZ_CHECK(fast.result.line == plain.result.line);
-  FUZZ_CHECK(fast.phonebook == plain.phonebook);
-  return fast;
+  MemorySource whole_source(listing);
+  Compiled whole = CompileFrom(whole_source);
+  test::TrickleSource trickle(listing, LongestRead(listing), /*varying=*/true);
+  Compiled trickled = CompileFrom(trickle);
+  FUZZ_CHECK(trickled.result.status == whole.result.status);
+  FUZZ_CHECK(trickled.result.line == whole.result.line);
+  FUZZ_CHECK(trickled.phonebook == whole.phonebook);
+  FUZZ_CHECK(trickled.console == whole.console);
+
+  const Compiled reference = test::ReferenceCompile(listing);
+  FUZZ_CHECK(whole.result.status == reference.result.status);
+  FUZZ_CHECK(whole.result.problem == reference.result.problem);
+  FUZZ_CHECK(whole.result.line == reference.result.line);
+  FUZZ_CHECK(whole.console == reference.console);
+  if (reference.result.status == phonebook::CompileResult::Status::kOk) {
+    FUZZ_CHECK(whole.phonebook == reference.phonebook);
+    FUZZ_CHECK(whole.result.directories == reference.result.directories);
+  }
+  return whole;
 }
 
 // What a phone book that decompiles holds, as far as the round trip cares.
@@ -92,7 +123,7 @@ inline bool ListsWhole(const phonebook::ShortString& text) {
 inline BookShape ShapeOf(std::string_view phonebook) {
   using namespace kv::phonebook;
   MemorySource source(phonebook);
-  ByteReader in(source);
+  ByteReader in(source, ByteReader::kMinBufferSize);
   BookShape shape;
   CollectionHeader header;
   ReadCollectionHeader(in, header);

@@ -1,8 +1,9 @@
-// Listing -> phone book. Any text either compiles or stops at one of the
-// documented errors, on a line the listing has; a phone book it compiles to
-// decompiles, and compiling that listing gives the same bytes again (unless
-// the listing named an entry "..", which the next listing shows as the
-// Sub-Dir comment and so drops).
+// Listing -> phone book. Any text compiles as the plainly written reference
+// does, in large reads and in short ones; it either compiles or stops at one
+// of the documented errors, on a line the listing has; a phone book it
+// compiles to decompiles, and compiling that listing gives the same bytes
+// again (unless the listing named an entry "..", which the next listing
+// shows as the Sub-Dir comment and so drops).
 #include <cstdint>
 #include <string_view>
 

@@ -1,8 +1,9 @@
-// Phone book -> listing. Any input either decompiles into a complete listing
-// or is reported as cut short at its own size. A listing that compiles
-// reaches a fixed point: its phone book decompiles and compiles back to the
-// same bytes. A phone book that the listing holds whole comes back as the
-// same listing.
+// Phone book -> listing. Any input decompiles as the plainly written
+// reference does, in large reads and in short ones; it either decompiles into
+// a complete listing or is reported as cut short at its own size. A listing
+// that compiles reaches a fixed point: its phone book decompiles and compiles
+// back to the same bytes. A phone book that the listing holds whole comes
+// back as the same listing.
 #include <cstdint>
 #include <string_view>
 

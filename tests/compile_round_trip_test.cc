@@ -88,27 +88,38 @@ std::string ConsoleOf(const Book& expected) {
   return console;
 }
 
-std::string DecompileToListing(const std::string& phonebook, std::size_t buffer_size = 64 * 1024) {
-  test::Decompiled out = test::ReadThrough(phonebook, buffer_size, test::DecompileFrom);
+std::string DecompileToListing(const std::string& phonebook) {
+  test::Decompiled out = test::ReadThrough(phonebook, test::kLargeBuffer, test::DecompileFrom);
   EXPECT_EQ(out.result.status, DecompileResult::Status::kOk);
   return out.listing;
 }
 
 using test::Compiled;
 
-Compiled CompileListing(const std::string& listing, std::size_t buffer_size = 4096) {
-  return test::ReadThrough(listing, buffer_size, test::CompileFrom);
+Compiled CompileListing(const std::string& listing) {
+  return test::ReadThrough(listing, test::kLargeBuffer, test::CompileFrom);
 }
 
 class BookGenerator {
  public:
   explicit BookGenerator(unsigned seed) : random_(seed) {}
 
-  // A book with anything the format holds, or, when `settled`, one that
-  // compiling gives back unchanged: values the listing keeps whole, no
-  // password, every directory with its Sub-Dir entry first.
-  Book Next(bool settled) {
+  enum class Kind {
+    // One that compiling gives back unchanged: values the listing keeps
+    // whole, no password, every directory with its Sub-Dir entry first.
+    kSettled,
+    // Anything the format holds, with values the listing shows on one line.
+    kAnything,
+    // Anything, with values dense in the bytes the listing changes (zero,
+    // CR, LF, 0x1A) and in tags, or 251 to 255 bytes long: an LF in a value
+    // begins a listing line of its own, which may look like a tagged line.
+    kHostile,
+  };
+
+  Book Next(Kind kind) {
+    const bool settled = kind == Kind::kSettled;
     settled_ = settled;
+    hostile_ = kind == Kind::kHostile;
     Book book(static_cast<std::size_t>(Uniform(settled ? 1 : 0, 6)));
     for (Directory& d : book) {
       d.name = Text();
@@ -137,8 +148,10 @@ class BookGenerator {
   int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
   bool Chance(int percent) { return Uniform(1, 100) <= percent; }
 
-  // A value that decompiling lists on one line: no LF, no 0x1A.
+  // A value that decompiling lists on one line: no LF, no 0x1A (unless
+  // hostile).
   std::string Text() {
+    if (hostile_) return HostileText();
     int kind = Uniform(1, 100);
     if (kind <= 20) return "";
     if (kind <= 80) {
@@ -153,6 +166,16 @@ class BookGenerator {
     // 252 to 255 bytes: cut after 251, the rest a line that is skipped.
     std::string text = Plain(Uniform(252, 255));
     text[251] = Chance(50) ? ' ' : ';';
+    return text;
+  }
+
+  std::string HostileText() {
+    static const char kBytes[] = {'\0', '\r', '\n', '\n', '\x1A', ' ', ';', 'D',   ':',
+                                  'N',  'T',  '1',  '2',  '.',    '.', 'x', '\xFF'};
+    const int kind = Uniform(1, 100);
+    const int length = kind <= 10 ? 0 : kind <= 70 ? Uniform(1, 24) : Uniform(251, 255);
+    std::string text;
+    for (int i = 0; i < length; ++i) text += kBytes[Uniform(0, sizeof kBytes - 1)];
     return text;
   }
 
@@ -186,7 +209,10 @@ class BookGenerator {
 
   std::mt19937 random_;
   bool settled_ = false;
+  bool hostile_ = false;
 };
+
+using Kind = BookGenerator::Kind;
 
 TEST(CompileRoundTrip, GeneratedPhonebooksComeBackAsExpected) {
   BookGenerator generator(20240611);
@@ -194,7 +220,7 @@ TEST(CompileRoundTrip, GeneratedPhonebooksComeBackAsExpected) {
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
     const bool settled = round % 3 == 0;
-    Book book = generator.Next(settled);
+    Book book = generator.Next(settled ? Kind::kSettled : Kind::kAnything);
     const std::string original = Write(book);
     const std::string listing = DecompileToListing(original);
     const Book expected = Expected(book);
@@ -226,26 +252,49 @@ TEST(CompileRoundTrip, GeneratedPhonebooksComeBackAsExpected) {
   EXPECT_LT(unchanged, 150);
 }
 
-// Through a buffer of one byte, both conversions go the plain way: records
-// field by field, lines byte by byte. Every buffer size around the scan
-// block and the records must give exactly the same bytes, on books whose
-// values are dense in zero, CR, LF and 0x1A bytes.
-TEST(CompileRoundTrip, FastRoadsGiveThePlainRoadsBytesAtEveryBufferSize) {
+// Overwrites one to three bytes of `book` with bytes that change what a
+// count, a length or a value means, or cuts it short.
+void Damage(std::string& book, std::mt19937& random) {
+  auto uniform = [&random](std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(0, high)(random);
+  };
+  if (book.empty()) return;
+  if (uniform(1) == 0) {
+    book.resize(uniform(book.size() - 1));
+    return;
+  }
+  static const char kBytes[] = {'\x00', '\x01', '\x0A', '\x0D', '\x1A', '\x80', '\xFF'};
+  for (std::size_t n = 1 + uniform(2); n > 0; --n) {
+    book[uniform(book.size() - 1)] = kBytes[uniform(sizeof kBytes - 1)];
+  }
+}
+
+// Both conversions give what the plainly written reference gives, in short
+// reads and in large ones, on generated books of every kind, three in eight
+// of them damaged, and on their listings: a hostile book's listing has lines
+// broken by LF bytes, cut by zero bytes, lines of 255 bytes and more, and
+// the 0x1A that ends the text.
+TEST(CompileRoundTrip, BothConversionsGiveTheReferencesBytes) {
   BookGenerator generator(20261217);
-  for (int round = 0; round < 40; ++round) {
+  std::mt19937 random(20261218);
+  const Kind kKinds[] = {Kind::kSettled, Kind::kAnything, Kind::kHostile, Kind::kHostile};
+  int listed = 0, compiled = 0;
+  for (int round = 0; round < 160; ++round) {
     SCOPED_TRACE(round);
-    const std::string original = Write(generator.Next(round % 3 == 0));
-    const std::string listing = DecompileToListing(original, 1);
-    const Compiled compiled = CompileListing(listing, 1);
-    for (std::size_t buffer_size : {2u, 7u, 63u, 64u, 65u, 66u, 129u, 1000u, 4096u, 65536u}) {
-      SCOPED_TRACE(buffer_size);
-      ASSERT_EQ(DecompileToListing(original, buffer_size), listing);
-      const Compiled again = CompileListing(listing, buffer_size);
-      ASSERT_EQ(again.result.status, compiled.result.status);
-      ASSERT_EQ(again.phonebook, compiled.phonebook);
-      ASSERT_EQ(again.console, compiled.console);
+    std::string book = Write(generator.Next(kKinds[round % 4]));
+    if (round % 4 == 1 || round % 8 == 3) Damage(book, random);
+    const test::Decompiled decompiled = test::DecompileAsTheReference(book);
+    if (decompiled.result.status != DecompileResult::Status::kOk) continue;
+    ++listed;
+    if (test::CompileAsTheReference(decompiled.listing).result.status ==
+        CompileResult::Status::kOk) {
+      ++compiled;
     }
   }
+  // Enough of each outcome to matter.
+  EXPECT_GT(listed, 120);
+  EXPECT_GT(compiled, 60);
+  EXPECT_LT(compiled, listed - 20);
 }
 
 // Headers are filled in at their own positions however far into the file

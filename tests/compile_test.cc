@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
+#include <string>
 
 #include "tests/phonebook_fixtures.h"
 #include "tests/phonebook_runs.h"
@@ -17,11 +19,10 @@ using test::ToHex;
 
 using Output = test::Compiled;
 
-// Compiles through a tiny buffer that crosses lines mid-way and through a
-// large one; both must give the same result.
-Output CompileText(std::string_view listing) {
-  return test::ThroughTinyAndLargeBuffers(listing, test::CompileFrom);
-}
+// Compiles in short reads that cut lines mid-way and in large ones, where
+// lines are read in place; both must give the same result, and what the
+// reference gives.
+Output CompileText(std::string_view listing) { return test::CompileAsTheReference(listing); }
 
 // Annotated hex of a collection header of `count` records.
 std::string HeaderHex(int count) {
@@ -218,6 +219,145 @@ TEST(Compile, DirectoriesUpToTheLargestCount) {
   std::string per_directory = ">d [1]\r\n";
   ASSERT_EQ(out.console.size(), 32767 * per_directory.size());
   EXPECT_EQ(out.console.substr(out.console.size() - per_directory.size()), per_directory);
+}
+
+// A small listing with a line of every kind the compiler tells apart, and
+// the line ends and bytes the reader treats apart.
+std::string HostileListing() {
+  std::string text = "; comment\r\nD: Dir\r\n";
+  text += "1: one\r\r\n";   // CR CR LF
+  text += "\r\r\r\n";       // a line of CR bytes only
+  text += " N: skipped\n";  // LF alone
+  text += "N: b\rob\r\n";   // a CR inside the line
+  text += "T: 12";
+  text += '\0';  // a zero byte ends the value
+  text += "34\r\n";
+  text += "2: " + std::string(251, 'v') + ";rest\r\n";  // two pieces, the second a comment
+  text += "\nD:xE\r\nNx\r\nT: 9";  // "D:" and any third byte; no line end at the end
+  return text;
+}
+
+TEST(Compile, EveryTruncationCompilesAsTheReference) {
+  const std::string listing = HostileListing();
+  Output whole = CompileText(listing);
+  ASSERT_EQ(whole.result.status, CompileResult::Status::kOk);
+  EXPECT_EQ(whole.console, ">Dir [2]\r\n>E [2]\r\n");
+  for (std::size_t size = 0; size < listing.size(); ++size) {
+    SCOPED_TRACE(size);
+    (void)CompileText(std::string_view(listing).substr(0, size));
+  }
+}
+
+// Every byte overwritten in turn with bytes that end lines or the text, cut
+// values, or turn a line into a comment, a skipped line or another tag.
+TEST(Compile, EveryByteOverwrittenCompilesAsTheReference) {
+  const std::string listing = HostileListing();
+  for (std::size_t at = 0; at < listing.size(); ++at) {
+    for (char byte : {'\0', '\n', '\r', '\x1A', ' ', ';', 'D', 'N', 'T', '1', ':'}) {
+      SCOPED_TRACE("byte " + std::to_string(at) + " as " + ToHex({&byte, 1}));
+      std::string damaged = listing;
+      damaged[at] = byte;
+      (void)CompileText(damaged);
+    }
+  }
+}
+
+// Listings made of the lines the compiler tells apart, with values dense in
+// the bytes the reader treats apart, lines around the length of a read (a
+// piece of 254 bytes) and far past it, CR bytes that do not count towards
+// it, lines of CR bytes only, and every kind of line end. A tidy listing
+// keeps to lines that compile (most of the time: a lone CR joins two lines);
+// the others take any line at all, so that most of them fail somewhere.
+class ListingGenerator {
+ public:
+  explicit ListingGenerator(unsigned seed) : random_(seed) {}
+
+  std::string Next() {
+    tidy_ = Chance(50);
+    in_entry_ = false;
+    // Most begin with a directory, so that the others fail further on.
+    std::string text = tidy_ || Chance(80) ? "D: " + Value() + End() : "";
+    for (int n = Uniform(0, 20); n > 0; --n) text += Line() + End();
+    if (Chance(30)) text += Line();  // a last line without its end
+    return text;
+  }
+
+ private:
+  int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool Chance(int percent) { return Uniform(1, 100) <= percent; }
+  template <typename T, std::size_t N>
+  const T& Pick(const T (&choices)[N]) {
+    return choices[static_cast<std::size_t>(Uniform(0, static_cast<int>(N) - 1))];
+  }
+
+  std::string Line() {
+    static const char* const kTidy[] = {
+        "D: ", "N: ", "N: ", "N", "1: ", "2: ", "T: ", "T: ", "; ", "", " Nx: ", "\r\r\r"};
+    static const char* const kAny[] = {"D: ", "D:",  "N: ", "N",  "T: ",  "1: ", "2: ",   "Dx ",
+                                       "d: ", "n: ", "t: ", "; ", " N: ", "",    "\r\r\r"};
+    std::string start = tidy_ ? Pick(kTidy) : Pick(kAny);
+    if (start[0] == 'D') in_entry_ = false;
+    if (start[0] == 'N') in_entry_ = true;
+    if (start == "T: " && !in_entry_) start = "2: ";  // a T line ends a directory's fields
+    if (start == "\r\r\r") return start;              // a line of CR bytes only
+    return start + Value();
+  }
+
+  std::string Value() {
+    const int kind = Uniform(1, 100);
+    if (kind <= 15) return "";
+    if (kind <= 60) return Bytes(Uniform(1, 12), 8);
+    if (kind <= 80) return Bytes(Uniform(1, 40), 40);
+    // Around one read's length and its double: 251 bytes of value fill a
+    // read of a tagged line, the LF then comes alone.
+    if (tidy_) {
+      std::string value = Bytes(Uniform(247, 256), 0);
+      if (value.size() > 251) value[251] = Chance(50) ? ' ' : ';';  // the rest is skipped
+      return value;
+    }
+    return Bytes(Chance(50) ? Uniform(247, 256) : Uniform(500, 512), Chance(50) ? 0 : 3);
+  }
+
+  // `length` bytes, `special` percent of them from among those the reader
+  // treats apart (0x1A seldom, since it ends the text); a tidy value has no
+  // LF, which would begin a line of its own.
+  std::string Bytes(int length, int special) {
+    static const char kSpecial[] = {'\0', '\r', '\r', '\n', ' ', ';', ':', '\xFF'};
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+      if (Uniform(1, 1000) == 1) {
+        text += '\x1A';
+      } else if (Uniform(1, 100) <= special) {
+        const char byte = Pick(kSpecial);
+        text += tidy_ && byte == '\n' ? '\r' : byte;
+      } else {
+        text += static_cast<char>('a' + Uniform(0, 25));
+      }
+    }
+    return text;
+  }
+
+  std::string End() {
+    static const char* const kEnds[] = {"\r\n", "\r\n", "\r\n", "\n", "\r\r\n", "\n\r", "\r"};
+    return Pick(kEnds);
+  }
+
+  std::mt19937 random_;
+  bool tidy_ = false;
+  bool in_entry_ = false;
+};
+
+TEST(Compile, GeneratedListingsCompileAsTheReference) {
+  ListingGenerator generator(20261217);
+  int compiled = 0;
+  for (int round = 0; round < 600; ++round) {
+    const std::string listing = generator.Next();
+    SCOPED_TRACE("listing " + ToHex(listing));
+    if (CompileText(listing).result.status == CompileResult::Status::kOk) ++compiled;
+  }
+  // Enough of both kinds to matter.
+  EXPECT_GT(compiled, 100);
+  EXPECT_LT(compiled, 500);
 }
 
 // A failed read ends the text early; what was read is not the listing.

@@ -15,11 +15,11 @@ using test::kSeparator;
 
 using Output = test::Decompiled;
 
-// Decompiles through a tiny buffer that splits records mid-way and through a
-// large one, where short strings are copied as whole blocks; both must give
-// the same result.
+// Decompiles in short reads that leave part of a record in the buffer and in
+// large ones, where records are listed from where they lie; both must give
+// the same result, and what the reference gives.
 Output DecompileBytes(std::string_view phonebook) {
-  return test::ThroughTinyAndLargeBuffers(phonebook, test::DecompileFrom);
+  return test::DecompileAsTheReference(phonebook);
 }
 
 const std::string kHeader =
@@ -147,12 +147,53 @@ TEST(Decompile, NegativeDirectoryCountListsNothing) {
   EXPECT_EQ(out.console, DosLines({"Directories in phonebook: -32768"}));
 }
 
+// A small book with a record of every kind and values full of the bytes the
+// listing treats apart: an LF (a new line), a zero byte (the value's end),
+// CR and 0x1A (copied as they are), a name of 255 bytes of them all.
+std::string HostileBook() {
+  std::string mixed;
+  for (int i = 0; i < 255; ++i) mixed.push_back("n\n\r\x1A\0:N"[i % 7]);
+  return Hex("D3 14 03 00 0A 00 0A 00"  // file header: 3 directories
+             "8A 20 03 'A' 0A 'B'"      // directory: name with an LF,
+             "02 00 'x' 02 0D 1A 00"    //   field 1 from a zero byte, field 2 CR 1A, no password
+             "D3 14 03 00 0A 00 0A 00"  // its entry collection: 3 entries
+             "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00"  // Sub-Dir entry
+             "A2 1C 00 FF") +
+         mixed +                            // entry: empty T field, 255-byte name,
+         Hex("01 0A 00"                     //   field 1 an LF, field 2 empty
+             "A2 1C 02 '12' 02 '..' 00 00"  // a second entry named ".."
+             "01"                           // flag byte of the entries
+             "8A 20 01 'P' 00 00 02 'pw'"   // protected directory
+             "D3 14 01 00 0A 00 0A 00 A2 1C 00 01 'h' 00 00 01"  // with an entry
+             "8A 20 01 'E' 00 00 00 00 00"  // directory without an entry collection
+             "01");                         // flag byte of the file
+}
+
 TEST(Decompile, EveryTruncationIsReportedWithTheSizeRead) {
-  const std::string whole = test::WorkBobPhonebook();
-  for (std::size_t size = 0; size < whole.size(); ++size) {
-    Output out = DecompileBytes(std::string_view(whole).substr(0, size));
-    EXPECT_EQ(out.result.status, DecompileResult::Status::kTruncated) << size;
-    EXPECT_EQ(out.result.bytes_read, size);
+  for (const std::string& whole : {test::WorkBobPhonebook(), HostileBook()}) {
+    ASSERT_EQ(DecompileBytes(whole).result.status, DecompileResult::Status::kOk);
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+      SCOPED_TRACE(size);
+      Output out = DecompileBytes(std::string_view(whole).substr(0, size));
+      EXPECT_EQ(out.result.status, DecompileResult::Status::kTruncated);
+      EXPECT_EQ(out.result.bytes_read, size);
+    }
+  }
+}
+
+// Every byte of the book overwritten in turn with bytes that change what a
+// count, a length or a value means: counts turn negative or huge, texts
+// swallow the records after them, values gain line ends and zero bytes.
+// Whatever comes of it, the conversion gives what the reference gives.
+TEST(Decompile, EveryByteOverwrittenDecompilesAsTheReference) {
+  const std::string book = HostileBook();
+  for (std::size_t at = 0; at < book.size(); ++at) {
+    for (char byte : {'\x00', '\x01', '\x0A', '\x0D', '\x1A', '.', '\x80', '\xFF'}) {
+      SCOPED_TRACE("byte " + std::to_string(at) + " as " + test::ToHex({&byte, 1}));
+      std::string damaged = book;
+      damaged[at] = byte;
+      (void)DecompileBytes(damaged);
+    }
   }
 }
 

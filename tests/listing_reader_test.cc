@@ -36,9 +36,9 @@ std::string ToDebugString(const Reading& reading) {
   return text + "end at " + std::to_string(reading.end_number);
 }
 
-// Reads through a tiny buffer that crosses lines mid-way and through a large
-// one, where lines are scanned eight bytes at a time; both must give the same
-// lines.
+// Reads in reads of 1 to 5 bytes, which cut lines mid-way, and in large ones,
+// where lines are scanned a block at a time and read in place; both must
+// give the same lines.
 Reading ReadAll(std::string_view text) {
   return test::ThroughTinyAndLargeBuffers(text, ReadLines, 5);
 }
@@ -120,9 +120,9 @@ TEST(ListingReader, CountsPastSixteenBits) {
 // Short lines are read in place from a block of 64 bytes scanned once; the
 // lines here begin at every offset of such a block, and their ends (LF, CR LF,
 // a lone CR, a zero byte, the CR or LF alone at a block's edge) fall on every
-// offset too. Buffers of every size from one block to two, where blocks and
-// line ends cross refills, must read them as a buffer too small for a block
-// does.
+// offset too. Reads of every size up to two blocks, which leave part of a
+// block or of a line end in the buffer and refill there, must give the lines
+// that large reads give.
 TEST(ListingReader, ShortLinesAtEveryOffsetOfABlock) {
   const std::string kEnds[] = {"\n", "\r\n", "\r\r\n", "\rx\n", std::string("\0y\n", 3)};
   std::string text;
@@ -133,15 +133,14 @@ TEST(ListingReader, ShortLinesAtEveryOffsetOfABlock) {
     }
   }
   text += "T: last\x1A\r\nN: after the end\r\n";
-  const Reading expected = test::ReadThrough(text, 5, ReadLines);
+  const Reading expected = test::ReadThrough(text, test::kLargeBuffer, ReadLines);
   ASSERT_EQ(expected.lines.size(), 301u);  // 60 lengths of 70 are not comments
   EXPECT_EQ(expected.lines.back(), std::make_pair(std::string("T: last"), std::uint64_t{351}));
-  for (std::size_t size = 64; size <= 128; ++size) {
-    EXPECT_EQ(ToDebugString(test::ReadThrough(text, size, ReadLines)), ToDebugString(expected))
-        << "a buffer of " << size << " bytes";
+  for (std::size_t step = 1; step <= 128; ++step) {
+    test::TrickleSource source(text, step);
+    ByteReader in(source, ByteReader::kMinBufferSize);
+    EXPECT_EQ(ToDebugString(ReadLines(in)), ToDebugString(expected)) << "reads of " << step;
   }
-  EXPECT_EQ(ToDebugString(test::ReadThrough(text, test::kLargeBuffer, ReadLines)),
-            ToDebugString(expected));
 }
 
 // Short reads leave less in the buffer than the block scanned before them;

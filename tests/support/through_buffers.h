@@ -1,45 +1,23 @@
-// Running a conversion over in-memory input through buffers of different
-// sizes, for the tests of the readers and conversions.
+// Running a conversion over in-memory input handed over in large reads and
+// in short ones, for the tests of the readers and conversions.
 #ifndef KV_TESTS_SUPPORT_THROUGH_BUFFERS_H_
 #define KV_TESTS_SUPPORT_THROUGH_BUFFERS_H_
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
 #include "common/io/byte_io.h"
+#include "tests/support/trickle_source.h"
 
 namespace kv::test {
 
-// Small enough that every record, line and look-ahead crosses a refill.
-inline constexpr std::size_t kTinyBuffer = 7;
+// The longest of the short reads: every record and line of a test straddles
+// several of them.
+inline constexpr std::size_t kShortReads = 7;
 // Large enough that the fast paths work on whole blocks.
 inline constexpr std::size_t kLargeBuffer = 64 * 1024;
-
-// Hands out its bytes at most `step` at a time, as a pipe does, so that
-// sequences and lines are cut across reads. With `varying`, the reads take
-// 1, 2, ... `step` bytes in turn.
-class TrickleSource : public ByteSource {
- public:
-  TrickleSource(std::string_view bytes, std::size_t step, bool varying = false)
-      : bytes_(bytes), step_(step), varying_(varying) {}
-  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-    taken_ = varying_ ? taken_ % step_ + 1 : step_;
-    const std::size_t count = std::min({capacity, taken_, bytes_.size() - offset_});
-    std::copy_n(bytes_.data() + offset_, count, buffer);
-    offset_ += count;
-    return static_cast<std::ptrdiff_t>(count);
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t step_;
-  bool varying_;
-  std::size_t taken_ = 0;
-  std::size_t offset_ = 0;
-};
 
 // What `read` makes of a reader over `input` with a buffer of `buffer_size`.
 template <typename Read>
@@ -49,17 +27,30 @@ auto ReadThrough(std::string_view input, std::size_t buffer_size, Read read) {
   return read(in);
 }
 
-// Runs `read` through a tiny and a large buffer and expects the same result
-// from both, compared as ToDebugString(result) (found beside the result's
-// type). Returns the tiny buffer's result.
+// What `read` makes of a reader of the usual size over `input` handed over
+// in reads of 1, 2, ... `longest_read` bytes in turn.
+template <typename Read>
+auto ReadTrickling(std::string_view input, std::size_t longest_read, Read read) {
+  TrickleSource source(input, longest_read, /*varying=*/true);
+  ByteReader in(source);
+  return read(in);
+}
+
+// Runs `read` over `input` handed over in short reads of 1 to `longest_read`
+// bytes, which leave the reader's buffer holding part of a record or line and
+// refilling in its middle, and in reads that fill a large buffer, where the
+// fast paths find whole records and lines; expects the same result from both,
+// compared as ToDebugString(result) (found beside the result's type).
+// Returns the short reads' result.
 template <typename Read>
 auto ThroughTinyAndLargeBuffers(std::string_view input, Read read,
-                                std::size_t tiny_buffer = kTinyBuffer) {
-  auto tiny = ReadThrough(input, tiny_buffer, read);
-  auto large = ReadThrough(input, kLargeBuffer, read);
-  EXPECT_EQ(ToDebugString(tiny), ToDebugString(large))
-      << "buffers of " << tiny_buffer << " and " << kLargeBuffer << " bytes disagree";
-  return tiny;
+                                std::size_t longest_read = kShortReads) {
+  auto trickled = ReadTrickling(input, longest_read, read);
+  auto whole = ReadThrough(input, kLargeBuffer, read);
+  EXPECT_EQ(ToDebugString(trickled), ToDebugString(whole))
+      << "reads of 1 to " << longest_read << " bytes and reads of " << kLargeBuffer
+      << " bytes disagree";
+  return trickled;
 }
 
 }  // namespace kv::test

@@ -9,15 +9,17 @@
 
 #include "tests/support/test_support.h"
 #include "tests/support/through_buffers.h"
+#include "tests/support/trickle_source.h"
 
 namespace kv::xlt {
 namespace {
 
 using test::Hex;
 
-std::string Report(const std::string& table, std::size_t buffer_size, bool& exact) {
-  MemorySource source(table);
-  ByteReader reader(source, buffer_size);
+// The report of `table` read `step` bytes at a time.
+std::string Report(const std::string& table, std::size_t step, bool& exact) {
+  test::TrickleSource source(table, step, /*varying=*/true);
+  ByteReader reader(source);
   ReverseCheck check;
   ReadTable(reader, [&check](const TableEvent& event) { check.Add(event); });
   std::string text;
@@ -84,9 +86,9 @@ TEST(ReverseCheck, Reports) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string expected = Expected(c.pairs, c.several, c.ascii, c.kept, c.lost, c.exact);
-    for (std::size_t buffer : {test::kTinyBuffer, test::kLargeBuffer}) {
+    for (std::size_t step : {test::kShortReads, test::kLargeBuffer}) {
       bool exact = false;
-      EXPECT_EQ(Report(Hex(c.table), buffer, exact), expected);
+      EXPECT_EQ(Report(Hex(c.table), step, exact), expected);
       EXPECT_EQ(exact, c.exact);
     }
   }

@@ -59,7 +59,7 @@ class BlockSink : public SeekableSink {
   static constexpr std::size_t kFlushAt = 256 * 1024;
 
   explicit BlockSink(SeekableSink& sink)
-      : sink_(sink), buffer_(std::make_unique<std::uint8_t[]>(kCapacity)) {}
+      : sink_(sink), buffer_(new std::uint8_t[kCapacity]) {}  // not zeroed: see ListingWriter
   ~BlockSink() override { Flush(); }
   BlockSink(const BlockSink&) = delete;
   BlockSink& operator=(const BlockSink&) = delete;

@@ -29,8 +29,8 @@ std::size_t FirstSpecial(const std::uint8_t* bytes, std::size_t size) {
 
 }  // namespace
 
-ListingWriter::ListingWriter(ByteSink& sink)
-    : sink_(sink), buffer_(std::make_unique<std::uint8_t[]>(kCapacity)) {}
+// The buffer is not zeroed: a small listing touches only the pages it fills.
+ListingWriter::ListingWriter(ByteSink& sink) : sink_(sink), buffer_(new std::uint8_t[kCapacity]) {}
 
 void ListingWriter::Header(std::string_view program, std::string_view version) {
   Line("; *** Korvane Phonebook ***");

@@ -17,7 +17,10 @@ std::ptrdiff_t MemorySource::Read(std::uint8_t* buffer, std::size_t capacity) {
 
 ByteReader::ByteReader(ByteSource& source, std::size_t buffer_size)
     : source_(source), capacity_(std::max(buffer_size, kMinBufferSize)) {
-  buffer_ = std::make_unique<std::uint8_t[]>(capacity_ + kReadSlack);  // zeroed, slack included
+  // Not zeroed, so that a small input touches only the pages it fills; the
+  // slack is, since scans may read it.
+  buffer_.reset(new std::uint8_t[capacity_ + kReadSlack]);
+  std::memset(buffer_.get() + capacity_, 0, kReadSlack);
 }
 
 // The rare road of BufferedAtLeast(): fewer than `count` bytes are buffered.

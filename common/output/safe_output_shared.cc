@@ -23,7 +23,8 @@ void SafeOutputFile::Write(const void* data, std::size_t count) {
     if (int error = Append(bytes, count)) Fail(error);
     return;
   }
-  if (!gathered_) gathered_ = std::make_unique<std::uint8_t[]>(kFlushAt);
+  // Not zeroed: a page is touched only once bytes are put there.
+  if (!gathered_) gathered_.reset(new std::uint8_t[kFlushAt]);
   std::memcpy(gathered_.get() + buffered_, bytes, count);
   buffered_ += count;
 }

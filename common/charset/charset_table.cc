@@ -105,8 +105,10 @@ class Utf8ToCodePage : public CharsetConverter {
         at += kScanBlock;
         continue;
       }
+      // The loop stops a byte short of the end, so that the second byte of
+      // a pair may always be read; the last byte takes the longer road.
       char* write = start;
-      const std::size_t end = std::min(size, at + kScanBlock);
+      const std::size_t end = std::min(size - 1, at + kScanBlock);
       while (at < end) {
         const std::uint8_t lead = bytes[at];
         if (lead < 0x80) {
@@ -117,7 +119,7 @@ class Utf8ToCodePage : public CharsetConverter {
         // Most characters outside ASCII are two bytes long: one look in
         // the table of pairs answers for the lead, the continuation and
         // the page at once.
-        if ((lead & 0xE0) == 0xC0 && size - at >= 2) {
+        if ((lead & 0xE0) == 0xC0) {
           const int byte = pairs_[PairIndex(lead, bytes[at + 1])];
           if (byte >= 0) {
             *write++ = static_cast<char>(byte);
@@ -130,8 +132,9 @@ class Utf8ToCodePage : public CharsetConverter {
         *write++ = static_cast<char>(byte);
         at += 3;
       }
+      if (at == size - 1 && bytes[at] < 0x80) *write++ = static_cast<char>(bytes[at++]);
       scratch.Used(static_cast<std::size_t>(write - start));
-      if (at >= end) continue;
+      if (at >= end && at != size - 1) continue;
       scratch.Flush();
       const std::size_t stop = HandOver(*general_, in, at, at_end, out, problem);
       if (problem.kind != CharsetProblem::Kind::kNone || stop == at) return stop;

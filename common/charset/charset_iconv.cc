@@ -24,13 +24,14 @@ constexpr std::size_t kOutputRoom = 64 * 1024;
 
 class IconvConverter : public CharsetConverter {
  public:
-  // Takes both descriptors: `convert` does the work; `decode` goes from the
-  // same source to UTF-32LE and tells a character the target lacks from
-  // bytes that are no character at all.
-  IconvConverter(iconv_t convert, iconv_t decode) : convert_(convert), decode_(decode) {}
+  // Takes `convert`, which does the work, from character set `from`. A
+  // second descriptor from the same source to UCS-4LE tells a character the
+  // target lacks from bytes that are no character at all; it is opened at
+  // the first problem, since most runs have none.
+  IconvConverter(iconv_t convert, std::string from) : convert_(convert), from_(std::move(from)) {}
   ~IconvConverter() override {
     iconv_close(convert_);
-    iconv_close(decode_);
+    if (decode_ != kNoConverter) iconv_close(decode_);
   }
   IconvConverter(const IconvConverter&) = delete;
   IconvConverter& operator=(const IconvConverter&) = delete;
@@ -62,7 +63,8 @@ class IconvConverter : public CharsetConverter {
   // Fills `problem` for the bytes at the front of `rest`, where the
   // conversion stopped.
   void Describe(std::string_view rest, bool cut_short, CharsetProblem& problem) {
-    if (!cut_short) {
+    if (decode_ == kNoConverter) decode_ = iconv_open("UCS-4LE", from_.c_str());
+    if (!cut_short && decode_ != kNoConverter) {
       char* next = const_cast<char*>(rest.data());
       std::size_t left = rest.size() < 16 ? rest.size() : 16;
       char32_t decoded = 0;
@@ -81,7 +83,7 @@ class IconvConverter : public CharsetConverter {
     problem.bytes.assign(rest.substr(0, BadRunLength(rest)));
   }
 
-  // The bytes decoded into a char32_t from UTF-32LE, whatever the host's order.
+  // The bytes decoded into a char32_t from UCS-4LE, whatever the host's order.
   static char32_t LittleEndian(char32_t stored) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&stored);
     return static_cast<char32_t>(bytes[0]) | static_cast<char32_t>(bytes[1]) << 8 |
@@ -99,25 +101,22 @@ class IconvConverter : public CharsetConverter {
   }
 
   iconv_t convert_;
-  iconv_t decode_;
+  std::string from_;
+  iconv_t decode_ = kNoConverter;
 };
 
 std::unique_ptr<IconvConverter> Open(const std::string& from, const std::string& to) {
   iconv_t convert = iconv_open(to.c_str(), from.c_str());
   if (convert == kNoConverter) return nullptr;
-  iconv_t decode = iconv_open("UTF-32LE", from.c_str());
-  if (decode == kNoConverter) {
-    iconv_close(convert);
-    return nullptr;
-  }
-  return std::make_unique<IconvConverter>(convert, decode);
+  return std::make_unique<IconvConverter>(convert, from);
 }
 
 // What each byte of the code page iconv knows as `name` stands for; false
 // when the page is not one of single bytes (a byte begins a longer
 // sequence, or gives more than one character).
 bool ReadCharacters(const std::string& name, CodePageCharacters& characters) {
-  iconv_t decode = iconv_open("UTF-32LE", name.c_str());
+  // UCS-4LE is built into the C library: no module to load for it.
+  iconv_t decode = iconv_open("UCS-4LE", name.c_str());
   if (decode == kNoConverter) return false;
   bool single_bytes = true;
   for (std::size_t byte = 0; byte < 256 && single_bytes; ++byte) {

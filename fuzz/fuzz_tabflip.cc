@@ -3,37 +3,19 @@
 // (its source, CR LF, is dropped), and a table free of the special cases
 // comes back unchanged when reversed twice. The reversal gives what the rule
 // written plainly gives.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "common/io/byte_io.h"
 #include "fuzz/fuzz_check.h"
+#include "tests/support/trickle_source.h"
 #include "xlt/tabflip.h"
 
 namespace {
 
-// Hands out its bytes at most `step` at a time, so that pairs are split
-// across reads.
-class ShortReads : public kv::ByteSource {
- public:
-  ShortReads(std::string_view bytes, std::size_t step) : bytes_(bytes), step_(step) {}
-  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-    const std::size_t count = std::min({capacity, step_, bytes_.size() - offset_});
-    std::copy_n(bytes_.data() + offset_, count, buffer);
-    offset_ += count;
-    return static_cast<std::ptrdiff_t>(count);
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t step_;
-  std::size_t offset_ = 0;
-};
-
 std::string ReverseThrough(std::string_view table, std::size_t step) {
-  ShortReads source(table, step);
+  kv::test::TrickleSource source(table, step);
   kv::ByteReader in(source);
   kv::MemorySink out;
   FUZZ_CHECK(kv::xlt::ReverseTable(in, out).status == kv::xlt::ReverseResult::Status::kOk);

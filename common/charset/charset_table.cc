@@ -59,6 +59,39 @@ std::size_t HandOver(CharsetConverter& general, std::string_view in, std::size_t
          general.Convert(in.substr(from, end - from), at_end || end < in.size(), out, problem);
 }
 
+// The loop both directions share: a block of ASCII is copied whole; any
+// other goes to `mixed_block(bytes, size, at, write)`, which converts from
+// `at` through the tables and says whether it got through the block; where
+// it did not, `general` takes over at `at`.
+template <typename MixedBlock>
+std::size_t ConvertBlocks(std::string_view in, bool at_end, std::string& out,
+                          CharsetProblem& problem, CharsetConverter& general, char* scratch_bytes,
+                          MixedBlock mixed_block) {
+  problem = CharsetProblem();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
+  const std::size_t size = in.size();
+  Scratch scratch(out, scratch_bytes);
+  std::size_t at = 0;
+  while (at < size) {
+    char* const start = scratch.Room();
+    if (size - at >= kScanBlock && ByteBlock(bytes + at).High() == 0) {
+      std::memcpy(start, bytes + at, kScanBlock);
+      scratch.Used(kScanBlock);
+      at += kScanBlock;
+      continue;
+    }
+    char* write = start;
+    const bool through = mixed_block(bytes, size, at, write);
+    scratch.Used(static_cast<std::size_t>(write - start));
+    if (through) continue;
+    scratch.Flush();
+    const std::size_t stop = HandOver(general, in, at, at_end, out, problem);
+    if (problem.kind != CharsetProblem::Kind::kNone || stop == at) return stop;
+    at = stop;
+  }
+  return at;
+}
+
 class Utf8ToCodePage : public CharsetConverter {
  public:
   Utf8ToCodePage(const CodePageCharacters& characters, std::unique_ptr<CharsetConverter> general)
@@ -87,65 +120,51 @@ class Utf8ToCodePage : public CharsetConverter {
     }
   }
 
-  // A block at a time: a block of ASCII is copied whole; in any other,
-  // each ASCII byte is copied and each sequence looked up, up to the first
-  // the tables cannot answer.
   std::size_t Convert(std::string_view in, bool at_end, std::string& out,
                       CharsetProblem& problem) override {
-    problem = CharsetProblem();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
-    const std::size_t size = in.size();
-    Scratch scratch(out, scratch_.get());
-    std::size_t at = 0;
-    while (at < size) {
-      char* const start = scratch.Room();
-      if (size - at >= kScanBlock && ByteBlock(bytes + at).High() == 0) {
-        std::memcpy(start, bytes + at, kScanBlock);
-        scratch.Used(kScanBlock);
-        at += kScanBlock;
-        continue;
-      }
-      // The loop stops a byte short of the end, so that the second byte of
-      // a pair may always be read; the last byte takes the longer road.
-      char* write = start;
-      const std::size_t end = std::min(size - 1, at + kScanBlock);
-      while (at < end) {
-        const std::uint8_t lead = bytes[at];
-        if (lead < 0x80) {
-          *write++ = static_cast<char>(lead);
-          ++at;
-          continue;
-        }
-        // Most characters outside ASCII are two bytes long: one look in
-        // the table of pairs answers for the lead, the continuation and
-        // the page at once.
-        if ((lead & 0xE0) == 0xC0) {
-          const int byte = pairs_[PairIndex(lead, bytes[at + 1])];
-          if (byte >= 0) {
-            *write++ = static_cast<char>(byte);
-            at += 2;
-            continue;
-          }
-        }
-        const int byte = LookupLong(bytes + at, size - at);
-        if (byte < 0) break;
-        *write++ = static_cast<char>(byte);
-        at += 3;
-      }
-      if (at == size - 1 && bytes[at] < 0x80) *write++ = static_cast<char>(bytes[at++]);
-      scratch.Used(static_cast<std::size_t>(write - start));
-      if (at >= end && at != size - 1) continue;
-      scratch.Flush();
-      const std::size_t stop = HandOver(*general_, in, at, at_end, out, problem);
-      if (problem.kind != CharsetProblem::Kind::kNone || stop == at) return stop;
-      at = stop;
-    }
-    return at;
+    return ConvertBlocks(in, at_end, out, problem, *general_, scratch_.get(),
+                         [this](const std::uint8_t* bytes, std::size_t size, std::size_t& at,
+                                char*& write) { return MixedBlock(bytes, size, at, write); });
   }
 
  private:
   static constexpr std::int16_t kNone = -1;
   static constexpr std::int16_t kTwice = -2;
+
+  // Each ASCII byte is copied and each sequence looked up, up to the block's
+  // end or the first sequence the tables cannot answer; true when the block
+  // is done. The loop stops a byte short of the text's end, so that the
+  // second byte of a pair may always be read; the last byte, unless ASCII,
+  // takes the longer road.
+  bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
+                  char*& write) const {
+    const std::size_t end = std::min(size - 1, at + kScanBlock);
+    while (at < end) {
+      const std::uint8_t lead = bytes[at];
+      if (lead < 0x80) {
+        *write++ = static_cast<char>(lead);
+        ++at;
+        continue;
+      }
+      // Most characters outside ASCII are two bytes long: one look in the
+      // table of pairs answers for the lead, the continuation and the page
+      // at once.
+      if ((lead & 0xE0) == 0xC0) {
+        const int byte = pairs_[PairIndex(lead, bytes[at + 1])];
+        if (byte >= 0) {
+          *write++ = static_cast<char>(byte);
+          at += 2;
+          continue;
+        }
+      }
+      const int byte = LookupLong(bytes + at, size - at);
+      if (byte < 0) return false;
+      *write++ = static_cast<char>(byte);
+      at += 3;
+    }
+    if (at == size - 1 && bytes[at] < 0x80) *write++ = static_cast<char>(bytes[at++]);
+    return at != size - 1;
+  }
 
   // A 2-byte sequence's place in pairs_: the lead's low five bits and the
   // whole second byte, so that a second byte that continues nothing has an
@@ -195,54 +214,11 @@ class CodePageToUtf8 : public CharsetConverter {
     }
   }
 
-  // A block at a time: a block of ASCII is copied whole; in any other,
-  // every byte's entry (ASCII ones included) is copied, up to the first byte
-  // the page leaves undefined.
   std::size_t Convert(std::string_view in, bool at_end, std::string& out,
                       CharsetProblem& problem) override {
-    problem = CharsetProblem();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
-    const std::size_t size = in.size();
-    Scratch scratch(out, scratch_.get());
-    std::size_t at = 0;
-    while (at < size) {
-      char* const start = scratch.Room();
-      if (size - at >= kScanBlock && ByteBlock(bytes + at).High() == 0) {
-        std::memcpy(start, bytes + at, kScanBlock);
-        scratch.Used(kScanBlock);
-        at += kScanBlock;
-        continue;
-      }
-      // Each entry's bytes are stored whole (a fixed size costs less) and
-      // the write moves on by its length; an undefined byte, whose entry is
-      // marked, sends the block through the careful loop instead.
-      const std::size_t end = std::min(size, at + kScanBlock);
-      char* write = start;
-      unsigned marks = 0;
-      for (std::size_t i = at; i < end; ++i) {
-        const Utf8& entry = utf8_[bytes[i]];
-        std::memcpy(write, &entry, sizeof entry);
-        write += entry.length & kLengthBits;
-        marks |= entry.length;
-      }
-      if ((marks & kUndefined) == 0) {
-        scratch.Used(static_cast<std::size_t>(write - start));
-        at = end;
-        continue;
-      }
-      write = start;
-      for (; at < end && (utf8_[bytes[at]].length & kUndefined) == 0; ++at) {
-        const Utf8& entry = utf8_[bytes[at]];
-        std::memcpy(write, &entry, sizeof entry);
-        write += entry.length;
-      }
-      scratch.Used(static_cast<std::size_t>(write - start));
-      scratch.Flush();
-      const std::size_t stop = HandOver(*general_, in, at, at_end, out, problem);
-      if (problem.kind != CharsetProblem::Kind::kNone || stop == at) return stop;
-      at = stop;
-    }
-    return at;
+    return ConvertBlocks(in, at_end, out, problem, *general_, scratch_.get(),
+                         [this](const std::uint8_t* bytes, std::size_t size, std::size_t& at,
+                                char*& write) { return MixedBlock(bytes, size, at, write); });
   }
 
  private:
@@ -257,6 +233,34 @@ class CodePageToUtf8 : public CharsetConverter {
   static_assert(sizeof(Utf8) == 4, "an entry is stored as one word");
   static constexpr unsigned kLengthBits = 7;
   static constexpr unsigned kUndefined = 0x80;
+
+  // Every byte's entry (ASCII ones included) is stored whole (a fixed size
+  // costs less) and the write moves on by its length; a byte the page
+  // leaves undefined, whose entry is marked, sends the block through a
+  // careful loop that stops before it. True when the block is done.
+  bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
+                  char*& write) const {
+    const std::size_t end = std::min(size, at + kScanBlock);
+    char* const start = write;
+    unsigned marks = 0;
+    for (std::size_t i = at; i < end; ++i) {
+      const Utf8& entry = utf8_[bytes[i]];
+      std::memcpy(write, &entry, sizeof entry);
+      write += entry.length & kLengthBits;
+      marks |= entry.length;
+    }
+    if ((marks & kUndefined) == 0) {
+      at = end;
+      return true;
+    }
+    write = start;
+    for (; at < end && (utf8_[bytes[at]].length & kUndefined) == 0; ++at) {
+      const Utf8& entry = utf8_[bytes[at]];
+      std::memcpy(write, &entry, sizeof entry);
+      write += entry.length;
+    }
+    return at == end;
+  }
 
   std::unique_ptr<CharsetConverter> general_;
   std::unique_ptr<char[]> scratch_ = std::make_unique<char[]>(Scratch::kSize);

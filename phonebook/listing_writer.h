@@ -16,13 +16,6 @@
 
 namespace kv::phonebook {
 
-// The bytes of a block at which a listed value stops (zero) or changes (LF,
-// written as CR LF). A lambda rather than a function, so that the scans it
-// is passed to call it directly and can inline it.
-inline constexpr auto ValueSpecials = [](const ByteBlock& block) {
-  return block.EqualAny(0, '\n');
-};
-
 inline constexpr std::string_view kSeparatorLine = ";============================================";
 
 // Lines are put together in a buffer of the writer's own and handed to the

@@ -65,6 +65,26 @@ class ByteBlock {
   std::uint8_t bytes_[kScanBlock];
 };
 
+// Sixteen bytes, for scans of short texts, where a whole block would look
+// at more bytes than the text has.
+class ByteLane {
+ public:
+  explicit ByteLane(const std::uint8_t* bytes) { std::memcpy(bytes_, bytes, kLane); }
+  template <typename... Values>
+  std::uint32_t EqualAny(Values... values) const {
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < kLane; ++i) {
+      mask |= static_cast<std::uint32_t>(((bytes_[i] == static_cast<std::uint8_t>(values)) || ...))
+              << i;
+    }
+    return mask;
+  }
+  static constexpr std::size_t kLane = 16;
+
+ private:
+  std::uint8_t bytes_[kLane];
+};
+
 }  // namespace plain
 
 #if defined(__SSE2__)
@@ -120,13 +140,32 @@ class ByteBlock {
   __m128i lanes_[4];
 };
 
+class ByteLane {
+ public:
+  explicit ByteLane(const std::uint8_t* bytes)
+      : lane_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))) {}
+  template <typename... Values>
+  std::uint32_t EqualAny(Values... values) const {
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(lane_, _mm_set1_epi8(static_cast<char>(values))))),
+     ...);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+  }
+  static constexpr std::size_t kLane = 16;
+
+ private:
+  __m128i lane_;
+};
+
 }  // namespace sse2
 #endif
 
 #if defined(__SSE2__) && !defined(_WIN32) && !defined(KV_PLAIN_SCAN)
 using sse2::ByteBlock;
+using sse2::ByteLane;
 #else
 using plain::ByteBlock;
+using plain::ByteLane;
 #endif
 
 // The index of the lowest bit set in a mask that is not 0.

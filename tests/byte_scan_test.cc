@@ -45,6 +45,11 @@ void CheckBlocks() {
     }
     ASSERT_EQ(block.EqualAny('\r', '\n', '\x1A', '\0'), line_stops);
     ASSERT_EQ(block.EqualAny(std::uint8_t{0x80}), block.Equal(0x80));
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < kScanBlock; ++i) {
+      if (bytes[i] >= 0x80) high |= std::uint64_t{1} << i;
+    }
+    ASSERT_EQ(block.High(), high);
     std::uint8_t swapped[kScanBlock];
     block.StoreSwapped(swapped);
     for (std::size_t i = 0; i < kScanBlock; ++i) ASSERT_EQ(swapped[i], bytes[i ^ 1]) << i;
@@ -72,17 +77,49 @@ void CheckFindFirst() {
   }
 }
 
+template <typename Lane>
+void CheckLanes() {
+  const std::uint8_t pool[] = {0, '\n', '\r', 0x80, 0xFF, 'A'};
+  unsigned state = 7;
+  for (int round = 0; round < 2000; ++round) {
+    std::uint8_t bytes[Lane::kLane];
+    for (std::uint8_t& byte : bytes) {
+      state = state * 1103515245u + 12345u;
+      byte = pool[(state >> 16) % sizeof pool];
+    }
+    std::uint32_t expected = 0;
+    for (std::size_t i = 0; i < Lane::kLane; ++i) {
+      if (bytes[i] == 0 || bytes[i] == '\n') expected |= std::uint32_t{1} << i;
+    }
+    ASSERT_EQ(Lane(bytes).EqualAny(0, '\n'), expected);
+  }
+}
+
 TEST(ByteScan, PlainBlockMatchesAPlainLoop) {
   CheckBlocks<plain::ByteBlock>();
   CheckFindFirst<plain::ByteBlock>();
+  CheckLanes<plain::ByteLane>();
 }
 
 #if defined(__SSE2__)
 TEST(ByteScan, VectorBlockMatchesAPlainLoop) {
   CheckBlocks<sse2::ByteBlock>();
   CheckFindFirst<sse2::ByteBlock>();
+  CheckLanes<sse2::ByteLane>();
 }
 #endif
+
+// Counting one byte value: over every length around the 16-byte steps and
+// the 255 steps after which the counts are gathered.
+TEST(ByteScan, CountByteMatchesAPlainCount) {
+  std::vector<std::uint8_t> text(16 * 300 + 40);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = i % 3 == 0 || i % 7 == 0 ? '\n' : 'x';
+  for (std::size_t size : {0, 1, 15, 16, 17, 255 * 16 - 1, 255 * 16, 255 * 16 + 1, 16 * 300 + 40}) {
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < size; ++i) expected += text[i] == '\n';
+    EXPECT_EQ(CountByte(text.data(), size, '\n'), expected) << size;
+  }
+}
 
 }  // namespace
 }  // namespace kv

@@ -25,7 +25,7 @@ class Scratch {
   Scratch& operator=(const Scratch&) = delete;
 
   // Room for at least kRoom more bytes: a block of characters of up to
-  // four bytes each.
+  // four bytes each, and a lane copied whole past its end.
   char* Room() {
     if (kSize - used_ < kRoom) Flush();
     return bytes_ + used_;
@@ -142,8 +142,18 @@ class Utf8ToCodePage : public CharsetConverter {
     while (at < end) {
       const std::uint8_t lead = bytes[at];
       if (lead < 0x80) {
-        *write++ = static_cast<char>(lead);
-        ++at;
+        // A run of ASCII, up to sixteen bytes at once where that many are left.
+        if (size - at < ByteLane::kLane) {
+          *write++ = static_cast<char>(lead);
+          ++at;
+          continue;
+        }
+        const std::uint32_t high = ByteLane(bytes + at).High();
+        const std::size_t run =
+            high == 0 ? ByteLane::kLane : static_cast<std::size_t>(__builtin_ctz(high));
+        std::memcpy(write, bytes + at, ByteLane::kLane);  // the room takes the rest
+        write += run;
+        at += run;
         continue;
       }
       // Most characters outside ASCII are two bytes long: one look in the
@@ -234,32 +244,30 @@ class CodePageToUtf8 : public CharsetConverter {
   static constexpr unsigned kLengthBits = 7;
   static constexpr unsigned kUndefined = 0x80;
 
-  // Every byte's entry (ASCII ones included) is stored whole (a fixed size
-  // costs less) and the write moves on by its length; a byte the page
-  // leaves undefined, whose entry is marked, sends the block through a
-  // careful loop that stops before it. True when the block is done.
+  // Runs of ASCII are copied up to sixteen bytes at once; every other
+  // byte's entry is stored whole (a fixed size costs less) and the write
+  // moves on by its length, up to the block's end or a byte the page leaves
+  // undefined. True when the block is done.
   bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
                   char*& write) const {
     const std::size_t end = std::min(size, at + kScanBlock);
-    char* const start = write;
-    unsigned marks = 0;
-    for (std::size_t i = at; i < end; ++i) {
-      const Utf8& entry = utf8_[bytes[i]];
-      std::memcpy(write, &entry, sizeof entry);
-      write += entry.length & kLengthBits;
-      marks |= entry.length;
-    }
-    if ((marks & kUndefined) == 0) {
-      at = end;
-      return true;
-    }
-    write = start;
-    for (; at < end && (utf8_[bytes[at]].length & kUndefined) == 0; ++at) {
+    while (at < end) {
+      if (bytes[at] < 0x80 && size - at >= ByteLane::kLane) {
+        const std::uint32_t high = ByteLane(bytes + at).High();
+        const std::size_t run =
+            high == 0 ? ByteLane::kLane : static_cast<std::size_t>(__builtin_ctz(high));
+        std::memcpy(write, bytes + at, ByteLane::kLane);  // the room takes the rest
+        write += run;
+        at += run;
+        continue;
+      }
       const Utf8& entry = utf8_[bytes[at]];
+      if ((entry.length & kUndefined) != 0) return false;
       std::memcpy(write, &entry, sizeof entry);
       write += entry.length;
+      ++at;
     }
-    return at == end;
+    return true;
   }
 
   std::unique_ptr<CharsetConverter> general_;

@@ -70,6 +70,12 @@ class ByteBlock {
 class ByteLane {
  public:
   explicit ByteLane(const std::uint8_t* bytes) { std::memcpy(bytes_, bytes, kLane); }
+  // The bytes outside ASCII (0x80 and up).
+  std::uint32_t High() const {
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < kLane; ++i) mask |= static_cast<std::uint32_t>(bytes_[i] >> 7) << i;
+    return mask;
+  }
   template <typename... Values>
   std::uint32_t EqualAny(Values... values) const {
     std::uint32_t mask = 0;
@@ -144,6 +150,7 @@ class ByteLane {
  public:
   explicit ByteLane(const std::uint8_t* bytes)
       : lane_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))) {}
+  std::uint32_t High() const { return static_cast<std::uint32_t>(_mm_movemask_epi8(lane_)); }
   template <typename... Values>
   std::uint32_t EqualAny(Values... values) const {
     __m128i hits = _mm_setzero_si128();

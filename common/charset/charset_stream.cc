@@ -22,7 +22,7 @@ ConvertingSource::ConvertingSource(ByteSource& raw, CharsetConverter& converter,
     : raw_(raw),
       converter_(converter),
       skip_bom_(skip_utf8_bom),
-      raw_block_(std::make_unique<std::uint8_t[]>(kRawBlock)) {}
+      raw_block_(new std::uint8_t[kRawBlock]) {}  // not zeroed: a small listing touches one page
 
 std::ptrdiff_t ConvertingSource::Read(std::uint8_t* buffer, std::size_t capacity) {
   if (handed_ == converted_.size()) {

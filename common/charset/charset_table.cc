@@ -202,7 +202,7 @@ class Utf8ToCodePage : public CharsetConverter {
   }
 
   std::unique_ptr<CharsetConverter> general_;
-  std::unique_ptr<char[]> scratch_ = std::make_unique<char[]>(Scratch::kSize);
+  std::unique_ptr<char[]> scratch_{new char[Scratch::kSize]};  // not zeroed: filled before read
   std::int16_t pairs_[32 * 256];                         // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
 };
@@ -271,7 +271,7 @@ class CodePageToUtf8 : public CharsetConverter {
   }
 
   std::unique_ptr<CharsetConverter> general_;
-  std::unique_ptr<char[]> scratch_ = std::make_unique<char[]>(Scratch::kSize);
+  std::unique_ptr<char[]> scratch_{new char[Scratch::kSize]};  // not zeroed: filled before read
   Utf8 utf8_[256] = {};
 };
 

@@ -147,14 +147,16 @@ struct Outcome {
   std::string message;
   int error = 0;
   // Lines for standard error once the outcome is reported (not when the
-  // output then cannot be written).
+  // output then cannot be written): the notes on the listing's lines
+  // ("FILE:LINE:COLUMN: warning: ..."), then the warnings.
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;
 };
 
 Outcome BadInput(std::string message) {
-  return {Outcome::Kind::kBadInput, "", std::move(message), 0, {}};
+  return {Outcome::Kind::kBadInput, "", std::move(message), 0, {}, {}};
 }
-Outcome ReadFailed(int error) { return {Outcome::Kind::kReadFailed, "", "", error, {}}; }
+Outcome ReadFailed(int error) { return {Outcome::Kind::kReadFailed, "", "", error, {}, {}}; }
 
 // What a direction works with besides its two files.
 struct RunContext {
@@ -205,7 +207,7 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
     return BadInput(
         DecompileProblemText(converting->problem(), converting->problem_line(), charset));
   }
-  Outcome outcome = {Outcome::Kind::kConverted, "End of decompilation", "", 0, {}};
+  Outcome outcome = {Outcome::Kind::kConverted, "End of decompilation", "", 0, {}, {}};
   if (result.protected_directories > 0) {
     outcome.warnings.push_back(
         ProtectedInListingWarning(result.protected_directories, run.options.input));
@@ -226,6 +228,7 @@ Outcome CompileOutcome(const CompileResult& result) {
           "End of compilation. Directories [" + std::to_string(result.directories) + "]",
           "",
           0,
+          {},
           {}};
 }
 
@@ -236,14 +239,22 @@ Outcome CompileConverted(ConversionFiles& files, const RunContext& run) {
   if (!converter) return BadInput(CharsetCheck(charset));
   ConvertingSource source(files.input, *converter, NamesUtf8(*charset.name));
   ByteReader reader(source);
-  CompileResult result = Compile(reader, files.output, run.console, run.names);
+  ListingNotes notes;
+  CompileResult result = Compile(reader, files.output, run.console, run.names, &notes);
   const CharsetProblem& problem = source.problem();
   if (result.status == CompileResult::Status::kReadFailed &&
       problem.kind != CharsetProblem::Kind::kNone) {
-    return BadInput("Error in line " + std::to_string(source.problem_line()) + ": " +
-                    CompileProblemText(problem, charset));
+    const std::string text = CompileProblemText(problem, charset);
+    notes.DropFrom(source.problem_line());
+    notes.Add(NoteKind::kError, source.problem_line(), 0, text);
+    Outcome outcome =
+        BadInput("Error in line " + std::to_string(source.problem_line()) + ": " + text);
+    outcome.notes = notes.Lines(DisplayName(run.options.input));
+    return outcome;
   }
-  return CompileOutcome(result);
+  Outcome outcome = CompileOutcome(result);
+  outcome.notes = notes.Lines(DisplayName(run.options.input));
+  return outcome;
 }
 
 // Compiles a listing that holds the phone book's bytes, and says so when it
@@ -251,7 +262,9 @@ Outcome CompileConverted(ConversionFiles& files, const RunContext& run) {
 Outcome CompilePlain(ConversionFiles& files, const RunContext& run) {
   Utf8Watch watch(files.input);
   ByteReader reader(watch);
-  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names));
+  ListingNotes notes;
+  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes));
+  outcome.notes = notes.Lines(DisplayName(run.options.input));
   if (watch.LooksLikeUtf8()) {
     outcome.warnings.push_back(run.options.input + " looks like UTF-8 and was read as code page " +
                                std::to_string(run.options.charset.code_page) +
@@ -293,6 +306,7 @@ constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto};
 
 void PrintWarnings(const Outcome& outcome, Console& console) {
   (void)console.Flush();
+  for (const std::string& note : outcome.notes) PrintMessage(kCommand, note);
   for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
 }
 

@@ -236,25 +236,33 @@ TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
     const char* name;
     std::string listing;
     std::string console;  // after the "Compiling" line
+    std::string err;      // the same at the editor's line; notes on that line left out
   } cases[] = {
       {"a character code page 866 lacks",
        DosLines({"; comment", "D: Work", "", "N: Bob", "T: 1 " + kEmDash + " 2"}),
        ">Work [2]\r\nError in line 5: character U+2014 (bytes E2 80 94) is not in code page "
-       "866\r\n"},
+       "866\r\n",
+       "bookvert: in.lst:5: error: character U+2014 (bytes E2 80 94) is not in code page 866\n"},
       {"after a line of 300 bytes, counted once",
        DosLines({"; " + std::string(298, ' '), "D: Work"}) + "N: " + kEmDash,
        ">Work [2]\r\nError in line 3: character U+2014 (bytes E2 80 94) is not in code page "
-       "866\r\n"},
+       "866\r\n",
+       "bookvert: in.lst:3: error: character U+2014 (bytes E2 80 94) is not in code page 866\n"},
       {"not UTF-8", DosLines({"D: Work", "N: B\xC3(b"}),
-       ">Work [2]\r\nError in line 2: byte C3 is not valid UTF-8\r\n"},
+       ">Work [2]\r\nError in line 2: byte C3 is not valid UTF-8\r\n",
+       "bookvert: in.lst:2: error: byte C3 is not valid UTF-8\n"},
       {"not UTF-8 at the start",
        "\xFF\xFE"
        "D: Work\r\n",
-       "Error in line 1: bytes FF FE are not valid UTF-8\r\n"},
+       "Error in line 1: bytes FF FE are not valid UTF-8\r\n",
+       "bookvert: in.lst:1: error: bytes FF FE are not valid UTF-8\n"},
       {"cut short at the end", DosLines({"D: Work"}) + "N: " + kEmDash.substr(0, 2),
-       ">Work [2]\r\nError in line 2: bytes E2 80 are not valid UTF-8\r\n"},
+       ">Work [2]\r\nError in line 2: bytes E2 80 are not valid UTF-8\r\n",
+       "bookvert: in.lst:2: error: bytes E2 80 are not valid UTF-8\n"},
       {"a listing error comes first", DosLines({"X: Work", "D: " + kEmDash}),
-       "Error in line 1: First characters must be 'D:'\r\n"},
+       "Error in line 1: First characters must be 'D:'\r\n",
+       "bookvert: in.lst:1:1: error: the line begins with 'X', but the listing must begin with a "
+       "directory line (\"D: name\")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,7 +271,7 @@ TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
     WriteFile(dir / "kv.phn", "old phone book");
     RunResult run = Bookvert(dir, {"-R", "--charset=UTF-8", "in.lst"});
     EXPECT_EQ(run.out, kBanner + "Compiling in.lst to kv.phn \r\n" + c.console);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(ReadFile(dir / "kv.phn"), "old phone book");
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.lst", "kv.phn"}));
@@ -337,7 +345,12 @@ TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
     std::string err;
   } cases[] = {
       {"UTF-8", DosLines({"D: " + kFamilyUtf8}), {}, hint},
-      {"a byte-order mark", "\xEF\xBB\xBF" + DosLines({"D: Work"}), {}, hint},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF" + DosLines({"D: Work"}),
+       {},
+       "bookvert: in.lst:1:1: error: the line begins with byte EF, but the listing must begin "
+       "with a directory line (\"D: name\")\n" +
+           hint},
       {"code page 866", DosLines({"D: " + kFamily866}), {}, ""},
       {"ASCII", DosLines({"D: Work", "N: Bob"}), {}, ""},
       {"UTF-8, named", DosLines({"D: " + kFamilyUtf8}), {"--charset=UTF-8"}, ""},
@@ -453,7 +466,10 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
       {"over a new file", std::nullopt, "locked.lst", "", 0},
       {"over one whose protected directories are empty", locked_but_empty, "locked.lst", "", 0},
       {"over a file that is no phone book", "not a phone book", "locked.lst", "", 0},
-      {"a listing error keeps the phone book", locked, "bad.lst", "", 3},
+      {"a listing error keeps the phone book", locked, "bad.lst",
+       "bookvert: bad.lst:1:1: error: the line begins with 'X', but the listing must begin with "
+       "a directory line (\"D: name\")\n",
+       3},
   };
   WriteFile(dir / "bad.lst", "X: bad\r\n");
   for (const Case& c : cases) {

@@ -257,19 +257,23 @@ Outcome CompileConverted(ConversionFiles& files, const RunContext& run) {
   return outcome;
 }
 
-// Compiles a listing that holds the phone book's bytes, and says so when it
-// looks like UTF-8 instead.
+// Compiles a listing that holds the phone book's bytes. One that looks like
+// UTF-8 is said to be so before anything is converted, with the fix: the
+// first block read is looked at, and the compile goes on from there.
 Outcome CompilePlain(ConversionFiles& files, const RunContext& run) {
-  Utf8Watch watch(files.input);
-  ByteReader reader(watch);
-  ListingNotes notes;
-  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes));
-  outcome.notes = notes.Lines(DisplayName(run.options.input));
-  if (watch.LooksLikeUtf8()) {
-    outcome.warnings.push_back(run.options.input + " looks like UTF-8 and was read as code page " +
+  ByteReader reader(files.input);
+  const std::uint8_t* start = nullptr;
+  const std::size_t looked = reader.BufferedAtLeast(ByteReader::kMinBufferSize, start);
+  if (LooksLikeUtf8({reinterpret_cast<const char*>(start), looked},
+                    /*whole=*/looked < ByteReader::kMinBufferSize)) {
+    (void)run.console.Flush();
+    PrintWarning(kCommand, run.options.input + " looks like UTF-8, and is read as code page " +
                                std::to_string(run.options.charset.code_page) +
                                " bytes; if it is UTF-8, compile it with --charset=UTF-8");
   }
+  ListingNotes notes;
+  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes));
+  outcome.notes = notes.Lines(DisplayName(run.options.input));
   return outcome;
 }
 

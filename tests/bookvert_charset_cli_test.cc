@@ -333,10 +333,17 @@ TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
   }
 }
 
-// A listing that looks like UTF-8 compiles as ever, with a hint.
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// A listing that looks like UTF-8 compiles as ever, with a hint given before
+// anything is converted: the first block read is what is looked at.
 TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
   const std::string hint =
-      "bookvert: warning: in.lst looks like UTF-8 and was read as code page 866 bytes; if it is "
+      "bookvert: warning: in.lst looks like UTF-8, and is read as code page 866 bytes; if it is "
       "UTF-8, compile it with --charset=UTF-8\n";
   struct Case {
     const char* name;
@@ -348,12 +355,17 @@ TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
       {"a byte-order mark",
        "\xEF\xBB\xBF" + DosLines({"D: Work"}),
        {},
-       "bookvert: in.lst:1:1: error: the line begins with byte EF, but the listing must begin "
-       "with a directory line (\"D: name\")\n" +
-           hint},
+       hint +
+           "bookvert: in.lst:1:1: error: the line begins with byte EF, but the listing must begin "
+           "with a directory line (\"D: name\")\n"},
       {"code page 866", DosLines({"D: " + kFamily866}), {}, ""},
       {"ASCII", DosLines({"D: Work", "N: Bob"}), {}, ""},
       {"UTF-8, named", DosLines({"D: " + kFamilyUtf8}), {"--charset=UTF-8"}, ""},
+      {"UTF-8 only after the first 64 KiB: not looked at",
+       DosLines({"D: Work"}) + Repeated(DosLines({"; " + std::string(68, '-')}), 1000) +
+           DosLines({"N: " + kIvanUtf8}),
+       {},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,6 +377,23 @@ TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.listing[0] == '\xEF' ? 3 : 0);  // "\xEF\xBB\xBFD:" is no 'D:' line
   }
+}
+
+// The hint comes between the "Compiling" line and the first directory's,
+// before the phone book is touched.
+TEST(BookvertCharset, WarnsOfUtf8BeforeConverting) {
+  KV_SKIP_ON_WINDOWS("standard output and error are joined by a POSIX shell");
+  TempDir dir;
+  WriteFile(dir / "in.lst", DosLines({"D: " + kFamilyUtf8}));
+  RunOptions options;
+  options.cwd = dir.path();
+  RunResult run =
+      RunProgram("/bin/sh", {"-c", "exec \"$0\" -R in.lst out.phn 2>&1", kBookvert}, options);
+  EXPECT_EQ(run.out, kBanner + "Compiling in.lst to out.phn \r\n" +
+                         "bookvert: warning: in.lst looks like UTF-8, and is read as code page "
+                         "866 bytes; if it is UTF-8, compile it with --charset=UTF-8\n" +
+                         ">" + kFamilyUtf8 + " [1]\r\nEnd of compilation. Directories [1]\r\n");
+  EXPECT_EQ(run.status, 0);
 }
 
 // On a terminal the names are readable and harmless; redirected, the

@@ -175,37 +175,37 @@ TEST(ConvertingSink, ConvertsWhatIsWrittenAndStopsAtTheProblem) {
   EXPECT_EQ(narrow.problem_line(), 3u);
 }
 
-TEST(Utf8Watch, TellsUtf8FromCodePageText) {
+TEST(LooksLikeUtf8, TellsUtf8FromCodePageText) {
   struct Case {
     const char* name;
     std::string bytes;
+    bool whole;  // else the first block of a longer text
     bool looks_like_utf8;
   } cases[] = {
-      {"Cyrillic in UTF-8", "D: " + kFamilyUtf8 + "\r\n", true},
-      {"code page 866", "D: " + kFamily866 + "\r\n", false},
-      {"ASCII only", "D: Work\r\nN: Bob\r\n", false},
-      {"empty", "", false},
+      {"Cyrillic in UTF-8", "D: " + kFamilyUtf8 + "\r\n", true, true},
+      {"code page 866", "D: " + kFamily866 + "\r\n", true, false},
+      {"ASCII only", "D: Work\r\nN: Bob\r\n", true, false},
+      {"empty", "", true, false},
       {"byte-order mark and ASCII",
        "\xEF\xBB\xBF"
        "D: Work\r\n",
-       true},
-      {"byte-order mark later", "D: \xEF\xBB\xBF", true},  // valid and multi-byte
-      {"UTF-8, then a code page byte", "D: " + kFamilyUtf8 + "\x91", false},
-      {"cut short at the end", "D: " + kEmDash.substr(0, 2), false},
-      {"overlong form", "D: \xC0\x80", false},
-      {"surrogate", "D: \xED\xA0\x80", false},
-      {"above U+10FFFF", "D: \xF4\x90\x80\x80", false},
-      {"four bytes", "D: \xF0\x9F\x98\x80", true},
-      {"long ASCII run then UTF-8", std::string(100, 'a') + kEmDash, true},
+       true, true},
+      {"byte-order mark alone, a first block", "\xEF\xBB\xBF", false, true},
+      {"byte-order mark later", "D: \xEF\xBB\xBF", true, true},  // valid and multi-byte
+      {"UTF-8, then a code page byte", "D: " + kFamilyUtf8 + "\x91", true, false},
+      {"cut short at the end", "D: " + kEmDash.substr(0, 2), true, false},
+      {"cut short at the end of a first block", "D: " + kEmDash.substr(0, 2), false, true},
+      {"a code page byte at the end of a first block", "D: " + kFamilyUtf8 + "\x91", false, false},
+      {"overlong form", "D: \xC0\x80", true, false},
+      {"surrogate", "D: \xED\xA0\x80", true, false},
+      {"above U+10FFFF", "D: \xF4\x90\x80\x80", true, false},
+      {"four bytes", "D: \xF0\x9F\x98\x80", true, true},
+      {"long ASCII run then UTF-8", std::string(100, 'a') + kEmDash, true, true},
+      {"UTF-8 after an odd number of ASCII bytes", std::string(13, 'a') + kFamilyUtf8, true, true},
   };
   for (const Case& c : cases) {
-    for (std::size_t step : {1u, 2u, 5u, 1000u}) {
-      SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(step));
-      TrickleSource raw(c.bytes, step);
-      Utf8Watch watch(raw);
-      EXPECT_EQ(ReadAll(watch).bytes, c.bytes);  // passed on unchanged
-      EXPECT_EQ(watch.LooksLikeUtf8(), c.looks_like_utf8);
-    }
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LooksLikeUtf8(c.bytes, c.whole), c.looks_like_utf8);
   }
 }
 

@@ -112,26 +112,21 @@ void ConvertingSink::Convert(std::string_view text, bool at_end) {
   }
 }
 
-std::ptrdiff_t Utf8Watch::Read(std::uint8_t* buffer, std::size_t capacity) {
-  const std::ptrdiff_t got = raw_.Read(buffer, capacity);
-  if (got > 0) Watch(buffer, static_cast<std::size_t>(got));
-  return got;
-}
-
-void Utf8Watch::Watch(const std::uint8_t* bytes, std::size_t count) {
+bool LooksLikeUtf8(std::string_view start, bool whole) {
+  if (start.substr(0, kUtf8Bom.size()) == kUtf8Bom) return true;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(start.data());
+  const std::size_t count = start.size();
+  bool saw_multibyte = false;
+  int pending = 0;                       // continuation bytes still due
+  std::uint8_t low = 0x80, high = 0xBF;  // the range of the next continuation byte
   std::size_t i = 0;
-  for (; i < count && seen_ < 3; ++i) first_[seen_++] = bytes[i];
-  if (seen_ == 3 && count > 0 && i > 0) {
-    starts_with_bom_ = std::memcmp(first_, kUtf8Bom.data(), 3) == 0;
-  }
-  i = 0;  // the first bytes are judged like the rest
-  while (valid_ && i < count) {
+  while (i < count) {
     const std::uint8_t byte = bytes[i];
-    if (pending_ > 0) {
-      if (byte < low_ || byte > high_) valid_ = false;
-      --pending_;
-      low_ = 0x80;
-      high_ = 0xBF;
+    if (pending > 0) {
+      if (byte < low || byte > high) return false;
+      --pending;
+      low = 0x80;
+      high = 0xBF;
       ++i;
       continue;
     }
@@ -145,22 +140,23 @@ void Utf8Watch::Watch(const std::uint8_t* bytes, std::size_t count) {
       if (i < count && bytes[i] < 0x80) ++i;
       continue;
     }
-    saw_multibyte_ = true;
+    saw_multibyte = true;
     if (byte >= 0xC2 && byte <= 0xDF) {
-      pending_ = 1;
+      pending = 1;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
-      pending_ = 2;
-      if (byte == 0xE0) low_ = 0xA0;   // no overlong forms
-      if (byte == 0xED) high_ = 0x9F;  // no surrogates
+      pending = 2;
+      if (byte == 0xE0) low = 0xA0;   // no overlong forms
+      if (byte == 0xED) high = 0x9F;  // no surrogates
     } else if (byte >= 0xF0 && byte <= 0xF4) {
-      pending_ = 3;
-      if (byte == 0xF0) low_ = 0x90;
-      if (byte == 0xF4) high_ = 0x8F;  // nothing above U+10FFFF
+      pending = 3;
+      if (byte == 0xF0) low = 0x90;
+      if (byte == 0xF4) high = 0x8F;  // nothing above U+10FFFF
     } else {
-      valid_ = false;
+      return false;
     }
     ++i;
   }
+  return saw_multibyte && (pending == 0 || !whole);
 }
 
 }  // namespace kv

@@ -19,6 +19,7 @@
 #include "common/program/version.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
+#include "phonebook/phonebook_check.h"
 #include "phonebook/protected_scan.h"
 
 namespace kv::phonebook {
@@ -31,9 +32,11 @@ constexpr std::string_view kDefaultListing = "kvphn.lst";
 constexpr std::string_view kDefaultPhonebook = "kv.phn";
 constexpr std::string_view kCharsetOption = "--charset=";
 constexpr std::string_view kCodePageOption = "--codepage=";
+constexpr std::string_view kCheckOption = "--check";
 
 constexpr std::string_view kHelp =
     "Usage: bookvert [--charset=NAME] [--codepage=N] INFILE [OUTFILE] [-R]\n"
+    "       bookvert --check [--charset=NAME] [--codepage=N] INFILE [-R]\n"
     "       bookvert --help | --version\n"
     "\n"
     "Decompiles the Korvane phone book INFILE into a text listing you can edit\n"
@@ -48,6 +51,10 @@ constexpr std::string_view kHelp =
     "                  converted from and to the phone book's code page; without\n"
     "                  it the listing holds the phone book's bytes as they are\n"
     "  --codepage=N    the phone book's texts are in DOS code page N (default 866)\n"
+    "  --check         read INFILE and list every problem on standard error (what\n"
+    "                  a listing would not carry back, or with -R what compiling\n"
+    "                  would change or refuse); writes no file; status 0 when\n"
+    "                  there is nothing to report, 3 when there is\n"
     "  --help          show this help and stop\n"
     "  --version       show the version and stop\n"
     "\n"
@@ -345,8 +352,105 @@ int Convert(const Direction& direction, const Options& options, Console& console
   return kExitOk;
 }
 
+// Writes nothing: the phone book a listing check compiles, and its console.
+class NowhereSink : public SeekableSink {
+ public:
+  using ByteSink::Write;
+  void Write(const void*, std::size_t count) override { position_ += count; }
+  std::uint64_t Position() const override { return position_; }
+  void PatchAt(std::uint64_t, const void*, std::size_t) override {}
+  int error() const override { return 0; }
+
+ private:
+  std::uint64_t position_ = 0;
+};
+
+// The listing `input` compiled to nowhere, every problem noted. Returns the
+// errno of a failed read, or 0.
+int CheckListing(InputFile& input, const Options& options, const NameDisplay& names,
+                 ListingNotes& notes) {
+  NowhereSink phonebook, console;
+  const ListingCharset& charset = options.charset;
+  if (charset.name) {
+    std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
+    ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
+    ByteReader reader(source);
+    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+    if (source.problem().kind != CharsetProblem::Kind::kNone) {
+      notes.DropFrom(source.problem_line());
+      notes.Add(NoteKind::kError, source.problem_line(), 0,
+                CompileProblemText(source.problem(), charset) +
+                    ", and the listing is checked no further");
+      return 0;
+    }
+    return source.error();
+  }
+  ByteReader reader(input);
+  const std::uint8_t* start = nullptr;
+  const std::size_t looked = reader.BufferedAtLeast(ByteReader::kMinBufferSize, start);
+  if (LooksLikeUtf8({reinterpret_cast<const char*>(start), looked},
+                    looked < ByteReader::kMinBufferSize)) {
+    notes.Add(NoteKind::kLooksUtf8, 0, 0,
+              "looks like UTF-8, and would be read as code page " +
+                  std::to_string(charset.code_page) +
+                  " bytes; if it is UTF-8, check and compile it with --charset=UTF-8");
+  }
+  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+  return reader.error();
+}
+
+// The phone book `input` read through, every problem noted.
+int CheckBook(InputFile& input, const Options& options, const NameDisplay& names,
+              ListingNotes& notes) {
+  std::unique_ptr<CharsetConverter> converter;
+  CheckCharset charset;
+  if (options.charset.name) {
+    converter = OpenFromCodePage(options.charset.code_page, *options.charset.name);
+    charset = {converter.get(), *options.charset.name, options.charset.code_page};
+  }
+  ByteReader reader(input);
+  return CheckPhonebook(reader, notes, names, charset);
+}
+
+// "kv.phn: 2 errors, 1 warning", or "kv.phn: nothing to report".
+std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
+  if (notes.errors() == 0 && notes.warnings() == 0) return name + ": nothing to report";
+  const auto count = [](std::uint64_t n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  return name + ": " + count(notes.errors(), "error") + ", " + count(notes.warnings(), "warning");
+}
+
+// --check: reads the input, lists every problem, writes nothing.
+int Check(const Options& options, Console& console, const NameDisplay& names) {
+  DosTextWriter text(console);
+  text.Line("Checking " + DisplayName(options.input) + " ");
+  InputFile input;
+  if (int error = input.Open(options.input)) return CantOpen(console, options.input, error);
+  ListingNotes notes(ListingNotes::kAll);
+  const int error = options.reverse ? CheckListing(input, options, names, notes)
+                                    : CheckBook(input, options, names, notes);
+  if (error != 0) {
+    text.Line("Error reading " + DisplayName(options.input));
+    Reason(console, options.input, error);
+    return kExitCantOpen;
+  }
+  // The problems, then the summary, in the order a terminal shows them.
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  for (const std::string& line : notes.Lines(DisplayName(options.input))) {
+    PrintMessage(kCommand, line);
+  }
+  text.Line(CheckSummary(DisplayName(options.input), notes));
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
+}
+
 // Takes a long option; false when `argument` is none of them.
 bool TakeLongOption(std::string_view argument, Options& options, std::string& problem) {
+  if (argument == kCheckOption) {
+    options.check = true;
+    return true;
+  }
   if (argument.substr(0, kCharsetOption.size()) == kCharsetOption) {
     options.charset.name = std::string(argument.substr(kCharsetOption.size()));
     if (options.charset.name->empty()) problem = "the name of a character set is missing";
@@ -391,6 +495,10 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv, std::st
     }
   }
   if (!have_input) return std::nullopt;
+  if (options.check && options.output) {
+    if (problem) *problem = "--check reads one file and writes none";
+    return std::nullopt;
+  }
   return options;
 }
 
@@ -408,6 +516,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
     return status;
   }
   std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);
+  if (options->check) return Check(*options, console, terminal ? *terminal : NamesAsTheyAre());
   return Convert(options->reverse ? kCompiling : kDecompiling, *options, console,
                  terminal ? *terminal : NamesAsTheyAre());
 }

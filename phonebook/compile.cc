@@ -159,12 +159,13 @@ class BlockSink : public SeekableSink {
 class Compiler {
  public:
   Compiler(ByteReader& in, SeekableSink& out, ByteSink& console, const NameDisplay& names,
-           ListingNotes* notes)
+           ListingNotes* notes, bool past_errors)
       : lines_(in),
         out_(out),
         console_(console),
         names_(names),
-        notes_(notes != nullptr ? *notes : own_notes_) {
+        notes_(notes != nullptr ? *notes : own_notes_),
+        past_errors_(past_errors) {
     lines_.set_notes(&notes_);
   }
 
@@ -195,20 +196,29 @@ class Compiler {
     return result_;
   }
 
+  // Notes an error (the result keeps the first). Returns whether to go on
+  // past it.
   bool Fail(std::string_view problem) {
-    result_.status = CompileResult::Status::kBadListing;
-    result_.problem = problem;
-    result_.line = lines_.line_number();
+    if (result_.status == CompileResult::Status::kOk) {
+      result_.status = CompileResult::Status::kBadListing;
+      result_.problem = problem;
+      result_.line = lines_.line_number();
+    }
     const std::string reason = FailureReason(problem);
     if (lines_.column() != 1) {
-      lines_.FailPiece(reason);  // a later piece of a long line
+      lines_.FailPiece(reason, past_errors_);  // a later piece of a long line
     } else if (at_end()) {
       notes_.Add(NoteKind::kError, lines_.editor_line(), 0,
                  "the listing holds no directory line (\"D: name\")");
     } else {
       notes_.Add(NoteKind::kError, lines_.editor_line(), 1, "the line " + reason);
     }
-    return false;
+    return past_errors_;
+  }
+
+  bool AtDirectoryLine() const {
+    const std::string_view line = lines_.line();
+    return line.size() >= 2 && line[0] == 'D' && line[1] == ':';
   }
 
   // Why the current line stops compiling, in plain words, to follow "the
@@ -281,10 +291,15 @@ class Compiler {
 
   // The current line opens a directory: gathers its fields, writes it and
   // its Sub-Dir entry, and leaves the first line after its fields current.
+  // Going on past an error, the lines up to the next directory line are
+  // passed over.
   bool Directory() {
-    std::string_view line = lines_.line();
-    if (line.size() < 2 || line[0] != 'D' || line[1] != ':') return Fail(kNeedDirectory);
-    if (++directories_ > kMaxCollectionCount) return Fail(kTooManyDirectories);
+    if (!AtDirectoryLine()) {
+      if (!Fail(kNeedDirectory)) return false;
+      while (lines_.Next() && !AtDirectoryLine()) continue;
+      if (at_end()) return false;
+    }
+    if (++directories_ > kMaxCollectionCount && !Fail(kTooManyDirectories)) return false;
     Take(name_);
     field1_.Clear();
     field2_.Clear();
@@ -302,12 +317,18 @@ class Compiler {
 
   // Writes the entries that follow a directory's fields, up to the next
   // directory line or the end of the text, then finishes the collection.
+  // Going on past an error, the lines up to the next entry or directory
+  // line are passed over.
   bool Entries() {
-    while (!at_end() && tag() == 'N') {
-      if (++entries_ > kMaxCollectionCount) return Fail(kTooManyEntries);
-      Entry();
+    while (true) {
+      while (!at_end() && tag() == 'N') {
+        if (++entries_ > kMaxCollectionCount && !Fail(kTooManyEntries)) return false;
+        Entry();
+      }
+      if (at_end() || tag() == 'D') break;
+      if (!Fail(kNeedDirectoryOrEntry)) return false;
+      while (lines_.Next() && tag() != 'N' && tag() != 'D') continue;
     }
-    if (!at_end() && tag() != 'D') return Fail(kNeedDirectoryOrEntry);
     FinishCollection(entries_header_, entries_);
     console_.Write("[" + std::to_string(entries_) + "]");
     console_.EndLine();
@@ -340,6 +361,7 @@ class Compiler {
   const NameDisplay& names_;
   ListingNotes own_notes_;  // when the caller wants none
   ListingNotes& notes_;
+  bool past_errors_;
   CompileResult result_;
   Field name_, field1_, field2_, t_field_;
   int directories_ = 0;
@@ -350,8 +372,8 @@ class Compiler {
 }  // namespace
 
 CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
-                      const NameDisplay& names, ListingNotes* notes) {
-  CompileResult result = Compiler(listing, phonebook, console, names, notes).Run();
+                      const NameDisplay& names, ListingNotes* notes, bool past_errors) {
+  CompileResult result = Compiler(listing, phonebook, console, names, notes, past_errors).Run();
   // A failed read ends the text early; whatever was made of it is not the
   // listing, whether it compiled or not.
   if (listing.error() != 0) {

@@ -27,7 +27,10 @@
 // what it reads otherwise than it looks: lines read in pieces, tagged lines
 // without ": ", spaces or tabs at the ends of a value, lines that end with
 // CR alone; and the error that stopped it, at the editor's line, in plain
-// words. Noting costs nothing on lines that need no note.
+// words. Noting costs nothing on lines that need no note. With
+// `past_errors`, compiling goes on after an error, to note every one: the
+// lines up to the next that opens a directory (or an entry, after a
+// record's lines) are passed over, and the result is the first error's.
 #ifndef KV_PHONEBOOK_COMPILE_H_
 #define KV_PHONEBOOK_COMPILE_H_
 
@@ -70,7 +73,7 @@ struct CompileResult {
 // failed result the phone book is incomplete and must be thrown away.
 [[nodiscard]] CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
                                     const NameDisplay& names = NamesAsTheyAre(),
-                                    ListingNotes* notes = nullptr);
+                                    ListingNotes* notes = nullptr, bool past_errors = false);
 
 // "Error in line N: problem" for a kBadListing result, without a line end.
 std::string CompileErrorText(const CompileResult& result);

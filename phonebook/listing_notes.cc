@@ -20,6 +20,14 @@ std::string_view OmittedText(NoteKind kind) {
       return "more values with spaces or tabs at an end";
     case NoteKind::kCrWithoutLf:
       return "more notes of lines that end with CR alone";
+    case NoteKind::kLooksUtf8:
+      return "more notes of UTF-8";
+    case NoteKind::kProtected:
+      return "more password-protected directories";
+    case NoteKind::kValue:
+      return "more texts that a listing does not keep intact";
+    case NoteKind::kCharacter:
+      return "more texts that the character set cannot hold";
   }
   return "more";
 }
@@ -31,12 +39,24 @@ void ListingNotes::Add(NoteKind kind, std::uint64_t line, std::uint64_t column, 
   notes_.push_back({kind, line, column, std::move(text)});
 }
 
+std::uint64_t ListingNotes::warnings() const {
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < kNoteKinds; ++i) {
+    if (static_cast<NoteKind>(i) != NoteKind::kError) count += counts_[i] + omitted_[i];
+  }
+  return count;
+}
+
 void ListingNotes::DropFrom(std::uint64_t from) {
-  notes_.erase(std::remove_if(notes_.begin(), notes_.end(),
-                              [from](const ListingNote& note) {
-                                return note.kind == NoteKind::kError || note.line >= from;
-                              }),
-               notes_.end());
+  std::vector<ListingNote> kept;
+  for (ListingNote& note : notes_) {
+    if (note.kind == NoteKind::kError || note.line >= from) {
+      --counts_[Index(note.kind)];
+    } else {
+      kept.push_back(std::move(note));
+    }
+  }
+  notes_ = std::move(kept);
 }
 
 std::vector<ListingNote> ListingNotes::Sorted() const {
@@ -55,7 +75,8 @@ std::vector<std::string> ListingNotes::Lines(std::string_view file) const {
   std::vector<std::string> lines;
   const std::string where(file);
   for (const ListingNote& note : Sorted()) {
-    std::string line = where + ":" + std::to_string(note.line);
+    std::string line = where;
+    if (note.line != 0) line += ":" + std::to_string(note.line);
     if (note.column != 0) line += ":" + std::to_string(note.column);
     line += note.kind == NoteKind::kError ? ": error: " : ": warning: ";
     lines.push_back(line + note.text);

@@ -24,8 +24,13 @@ enum class NoteKind {
   kTagSeparator,  // a tagged line whose second and third bytes are not ": "
   kBlanks,        // spaces or tabs at the start or the end of a value
   kCrWithoutLf,   // CR bytes but no LF: lines that end with CR alone
+  kLooksUtf8,     // a listing read as code-page bytes looks like UTF-8
+  // Checking a phone book (line 0: the note names its place in words):
+  kProtected,  // a password-protected directory, whose entries a listing leaves out
+  kValue,      // a text that does not come back intact through a listing
+  kCharacter,  // a text the listing's character set cannot hold
 };
-inline constexpr std::size_t kNoteKinds = 5;
+inline constexpr std::size_t kNoteKinds = 9;
 
 struct ListingNote {
   NoteKind kind = NoteKind::kError;
@@ -37,14 +42,22 @@ struct ListingNote {
 class ListingNotes {
  public:
   static constexpr std::uint64_t kShownPerKind = 5;
+  static constexpr std::uint64_t kAll = UINT64_MAX;
+
+  // Keeps `shown_per_kind` notes of each kind (kAll: every note).
+  explicit ListingNotes(std::uint64_t shown_per_kind = kShownPerKind)
+      : shown_per_kind_(shown_per_kind) {}
 
   // Whether a note of `kind` is to be written now; if not, it is counted
   // among the omitted. Call before building a note's text.
   bool Wants(NoteKind kind) {
-    if (kind == NoteKind::kError || counts_[Index(kind)] < kShownPerKind) return true;
+    if (kind == NoteKind::kError || counts_[Index(kind)] < shown_per_kind_) return true;
     ++omitted_[Index(kind)];
     return false;
   }
+  // The errors and the warnings noted, those omitted counted.
+  std::uint64_t errors() const { return counts_[Index(NoteKind::kError)]; }
+  std::uint64_t warnings() const;
   // Keeps a note that Wants() asked for.
   void Add(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text);
 
@@ -61,13 +74,15 @@ class ListingNotes {
   std::uint64_t omitted(NoteKind kind) const { return omitted_[Index(kind)]; }
 
   // The lines for standard error, each without "program: " and line end:
-  // "FILE:LINE:COLUMN: warning: TEXT" ("error:" for errors), then one
+  // "FILE:LINE:COLUMN: warning: TEXT" ("error:" for errors; "FILE: warning:
+  // TEXT" for a note of line 0, which is about no line), then one
   // "FILE: warning: N more ..." for each kind with notes omitted.
   std::vector<std::string> Lines(std::string_view file) const;
 
  private:
   static std::size_t Index(NoteKind kind) { return static_cast<std::size_t>(kind); }
 
+  std::uint64_t shown_per_kind_;
   std::vector<ListingNote> notes_;
   std::array<std::uint64_t, kNoteKinds> counts_ = {};
   std::array<std::uint64_t, kNoteKinds> omitted_ = {};

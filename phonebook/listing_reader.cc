@@ -73,18 +73,17 @@ void ListingReader::NotePiece(std::size_t length, bool ends_line) {
     long_line_ = editor_line();
     long_length_ = 0;
     pieces_.clear();
-    failure_.clear();
     column_ = 1;
   }
   const bool skipped = line_.empty() || line_[0] == ' ' || line_[0] == ';';
-  pieces_.push_back({column_, line_.size(), skipped ? '\0' : line_[0]});
+  pieces_.push_back({column_, line_.size(), skipped ? '\0' : line_[0], {}});
   long_length_ += length;
   line_open_ = !ends_line && !text_.ended();
 }
 
-void ListingReader::FailPiece(std::string_view reason) {
-  failure_ = reason;
-  EndLongLine();
+void ListingReader::FailPiece(std::string_view reason, bool goes_on) {
+  pieces_.back().failure = reason;
+  if (!goes_on || !line_open_) EndLongLine();
 }
 
 void ListingReader::EndLongLine() {
@@ -97,7 +96,8 @@ void ListingReader::EndLongLine() {
   for (std::size_t i = 1; i < pieces_.size(); ++i) {
     const Piece& before = pieces_[i - 1];
     const Piece& piece = pieces_[i];
-    const bool failed = i + 1 == pieces_.size() && !failure_.empty();
+    const bool failed = !piece.failure.empty();
+    if (!before.failure.empty()) break;  // passed over, after an error
     const bool cut = before.tag != 0 && piece.length > 0;
     if (!failed && !cut && piece.tag == 0) continue;  // nothing changed
     const NoteKind kind = failed ? NoteKind::kError : NoteKind::kLongLine;
@@ -109,7 +109,8 @@ void ListingReader::EndLongLine() {
       text += "the value is cut at " + std::to_string(value) + " characters, and ";
     }
     text += "the rest from column " + std::to_string(piece.column) + " ";
-    text += failed ? "was read as a line of its own, which " + failure_ : PieceOutcome(piece.tag);
+    text +=
+        failed ? "was read as a line of its own, which " + piece.failure : PieceOutcome(piece.tag);
     notes_->Add(kind, long_line_, piece.column, std::move(text));
   }
   line_open_ = false;

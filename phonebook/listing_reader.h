@@ -74,10 +74,11 @@ class ListingReader {
 
   // Where the notes on long lines go; none (the default): no notes.
   void set_notes(ListingNotes* notes) { notes_ = notes; }
-  // The current line, a later piece of a long line, stopped compiling:
-  // notes the long line, this piece as an error: "the rest from column C
-  // was read as a line of its own, which " + `reason`.
-  void FailPiece(std::string_view reason);
+  // The current line, a later piece of a long line, is an error: the long
+  // line's note for this piece says "the rest from column C was read as a
+  // line of its own, which " + `reason`. Unless compiling `goes_on` (then
+  // once the line has been read), the long line is noted at once.
+  void FailPiece(std::string_view reason, bool goes_on);
 
  private:
   // Reads one piece and points line_ at it: in place when it is a plain
@@ -99,6 +100,7 @@ class ListingReader {
     std::uint64_t column;
     std::size_t length;
     char tag;
+    std::string failure;  // why it is an error, if it is
   };
 
   // Room after a piece for a whole scan block.
@@ -119,7 +121,6 @@ class ListingReader {
   std::uint64_t long_line_ = 0;
   std::uint64_t long_length_ = 0;
   std::vector<Piece> pieces_;
-  std::string failure_;  // why its last piece stopped compiling
   ListingNotes* notes_ = nullptr;
 };
 

@@ -33,6 +33,8 @@ constexpr std::string_view kDefaultPhonebook = "kv.phn";
 constexpr std::string_view kCharsetOption = "--charset=";
 constexpr std::string_view kCodePageOption = "--codepage=";
 constexpr std::string_view kCheckOption = "--check";
+// How much of a listing is looked at before it is compiled.
+constexpr std::size_t kLookAhead = 64 * 1024;
 
 constexpr std::string_view kHelp =
     "Usage: bookvert [--charset=NAME] [--codepage=N] INFILE [OUTFILE] [-R]\n"
@@ -148,6 +150,7 @@ struct Outcome {
     kConverted,   // closing: the last console line
     kBadInput,    // message: the error line (status 3)
     kReadFailed,  // the input could not be read (status 2; error: the errno)
+    kRefused,     // message: why the input is refused unread (status 1, standard error)
   };
   Kind kind = Kind::kConverted;
   std::string closing;
@@ -164,6 +167,9 @@ Outcome BadInput(std::string message) {
   return {Outcome::Kind::kBadInput, "", std::move(message), 0, {}, {}};
 }
 Outcome ReadFailed(int error) { return {Outcome::Kind::kReadFailed, "", "", error, {}, {}}; }
+Outcome Refused(std::string message) {
+  return {Outcome::Kind::kRefused, "", std::move(message), 0, {}, {}};
+}
 
 // What a direction works with besides its two files.
 struct RunContext {
@@ -199,7 +205,8 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
     listing = converting.get();
   }
   ByteReader reader(files.input);
-  DecompileResult result = Decompile(reader, *listing, run.console, kProgram, run.names);
+  DecompileResult result =
+      Decompile(reader, *listing, run.console, kProgram, run.names, charset.name.value_or(""));
   if (converting) converting->Finish();
   switch (result.status) {
     case DecompileResult::Status::kOk:
@@ -239,12 +246,34 @@ Outcome CompileOutcome(const CompileResult& result) {
           {}};
 }
 
-// Compiles a listing in the character set the user named.
-Outcome CompileConverted(ConversionFiles& files, const RunContext& run) {
-  const ListingCharset& charset = run.options.charset;
+// The character set a listing is read in: the one --charset names, else
+// the one its header names (FindCharsetLine), else none. Returns why the
+// listing is refused, or "": its header names another set than --charset,
+// or one that cannot be converted.
+std::string ListingCharsetFor(std::string_view start, const Options& options,
+                              ListingCharset& charset) {
+  charset = options.charset;
+  std::optional<NamedCharset> named = FindCharsetLine(start);
+  if (!named) return "";
+  const std::string where = DisplayName(options.input) + ":" + std::to_string(named->line) +
+                            ": error: the listing names its character set " + named->name;
+  if (charset.name) {
+    if (FoldedCharsetName(*charset.name) == FoldedCharsetName(named->name)) return "";
+    return where + ", not " + *charset.name +
+           ": compile it without --charset, or with --charset=" + named->name;
+  }
+  charset.name = named->name;
+  if (CharsetCheck(charset).empty()) return "";
+  return where + ", which is unknown, or none that code page " + std::to_string(charset.code_page) +
+         " converts to (iconv -l lists those known)";
+}
+
+// Compiles a listing in a character set: the user's, or the one it names.
+Outcome CompileConverted(ByteSource& input, const ListingCharset& charset, ConversionFiles& files,
+                         const RunContext& run) {
   std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
   if (!converter) return BadInput(CharsetCheck(charset));
-  ConvertingSource source(files.input, *converter, NamesUtf8(*charset.name));
+  ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
   ByteReader reader(source);
   ListingNotes notes;
   CompileResult result = Compile(reader, files.output, run.console, run.names, &notes);
@@ -264,20 +293,20 @@ Outcome CompileConverted(ConversionFiles& files, const RunContext& run) {
   return outcome;
 }
 
+// The warning for a listing read as code-page bytes that looks like UTF-8.
+std::string LooksLikeUtf8Text(const Options& options) {
+  return "looks like UTF-8, and is read as code page " + std::to_string(options.charset.code_page) +
+         " bytes; if it is UTF-8, compile it with --charset=UTF-8";
+}
+
 // Compiles a listing that holds the phone book's bytes. One that looks like
-// UTF-8 is said to be so before anything is converted, with the fix: the
-// first block read is looked at, and the compile goes on from there.
-Outcome CompilePlain(ConversionFiles& files, const RunContext& run) {
-  ByteReader reader(files.input);
-  const std::uint8_t* start = nullptr;
-  const std::size_t looked = reader.BufferedAtLeast(ByteReader::kMinBufferSize, start);
-  if (LooksLikeUtf8({reinterpret_cast<const char*>(start), looked},
-                    /*whole=*/looked < ByteReader::kMinBufferSize)) {
+// UTF-8 is said to be so before anything is converted, with the fix.
+Outcome CompilePlain(LookAheadSource& input, ConversionFiles& files, const RunContext& run) {
+  if (LooksLikeUtf8(input.start(), input.whole())) {
     (void)run.console.Flush();
-    PrintWarning(kCommand, run.options.input + " looks like UTF-8, and is read as code page " +
-                               std::to_string(run.options.charset.code_page) +
-                               " bytes; if it is UTF-8, compile it with --charset=UTF-8");
+    PrintWarning(kCommand, run.options.input + " " + LooksLikeUtf8Text(run.options));
   }
+  ByteReader reader(input);
   ListingNotes notes;
   Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes));
   outcome.notes = notes.Lines(DisplayName(run.options.input));
@@ -299,8 +328,14 @@ int ProtectedWithEntries(const std::string& phonebook) {
 
 Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   const int emptied = ProtectedWithEntries(run.output_name);
+  // The start is looked at before anything is converted: for the character
+  // set its header names, and whether it looks like UTF-8.
+  LookAheadSource input(files.input, kLookAhead);
+  ListingCharset charset;
+  const std::string refusal = ListingCharsetFor(input.start(), run.options, charset);
+  if (!refusal.empty()) return Refused(refusal);
   Outcome outcome =
-      run.options.charset.name ? CompileConverted(files, run) : CompilePlain(files, run);
+      charset.name ? CompileConverted(input, charset, files, run) : CompilePlain(input, files, run);
   if (outcome.kind == Outcome::Kind::kConverted && emptied > 0) {
     outcome.warnings.push_back(run.output_name + " had " + std::to_string(emptied) +
                                " password-protected director" + (emptied == 1 ? "y" : "ies") +
@@ -344,6 +379,10 @@ int Convert(const Direction& direction, const Options& options, Console& console
       Reason(console, options.input, outcome.error);
       PrintWarnings(outcome, console);
       return kExitCantOpen;
+    case Outcome::Kind::kRefused:
+      (void)console.Flush();
+      PrintMessage(kCommand, outcome.message);
+      return kExitUsage;
   }
   if (int status = files.Commit(output_name, console)) return status;
   text.Line(outcome.closing);
@@ -367,10 +406,9 @@ class NowhereSink : public SeekableSink {
 
 // The listing `input` compiled to nowhere, every problem noted. Returns the
 // errno of a failed read, or 0.
-int CheckListing(InputFile& input, const Options& options, const NameDisplay& names,
-                 ListingNotes& notes) {
+int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Options& options,
+                 const NameDisplay& names, ListingNotes& notes) {
   NowhereSink phonebook, console;
-  const ListingCharset& charset = options.charset;
   if (charset.name) {
     std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
     ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
@@ -385,16 +423,10 @@ int CheckListing(InputFile& input, const Options& options, const NameDisplay& na
     }
     return source.error();
   }
-  ByteReader reader(input);
-  const std::uint8_t* start = nullptr;
-  const std::size_t looked = reader.BufferedAtLeast(ByteReader::kMinBufferSize, start);
-  if (LooksLikeUtf8({reinterpret_cast<const char*>(start), looked},
-                    looked < ByteReader::kMinBufferSize)) {
-    notes.Add(NoteKind::kLooksUtf8, 0, 0,
-              "looks like UTF-8, and would be read as code page " +
-                  std::to_string(charset.code_page) +
-                  " bytes; if it is UTF-8, check and compile it with --charset=UTF-8");
+  if (LooksLikeUtf8(input.start(), input.whole())) {
+    notes.Add(NoteKind::kLooksUtf8, 0, 0, LooksLikeUtf8Text(options));
   }
+  ByteReader reader(input);
   (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
   return reader.error();
 }
@@ -428,8 +460,20 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
   InputFile input;
   if (int error = input.Open(options.input)) return CantOpen(console, options.input, error);
   ListingNotes notes(ListingNotes::kAll);
-  const int error = options.reverse ? CheckListing(input, options, names, notes)
-                                    : CheckBook(input, options, names, notes);
+  int error = 0;
+  if (options.reverse) {
+    LookAheadSource start(input, kLookAhead);
+    ListingCharset charset;
+    const std::string refusal = ListingCharsetFor(start.start(), options, charset);
+    if (!refusal.empty()) {
+      (void)console.Flush();
+      PrintMessage(kCommand, refusal);
+      return kExitUsage;
+    }
+    error = CheckListing(start, charset, options, names, notes);
+  } else {
+    error = CheckBook(input, options, names, notes);
+  }
   if (error != 0) {
     text.Line("Error reading " + DisplayName(options.input));
     Reason(console, options.input, error);

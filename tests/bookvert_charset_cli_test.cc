@@ -198,14 +198,28 @@ TEST(BookvertCharset, RoundTripsLikeThePlainListing) {
     RunResult decompiled = Bookvert(dir, args);
     EXPECT_EQ(decompiled.status, 0);
     EXPECT_EQ(decompiled.err, c.err);
-    EXPECT_TRUE(ReadFile(dir / "converted.lst") ==
-                Respell(ReadFile(dir / "plain.lst"), c.spellings));
+    // The listing names its character set in a third comment line.
+    std::string expected = Respell(ReadFile(dir / "plain.lst"), c.spellings);
+    const std::string charset = c.options.back().substr(std::string("--charset=").size());
+    expected.insert(expected.find("\r\n\r\n") + 2, "; charset: " + charset + "\r\n");
+    EXPECT_TRUE(ReadFile(dir / "converted.lst") == expected);
     args = c.options;
     args.insert(args.end(), {"converted.lst", "converted.phn", "-R"});
     RunResult compiled = Bookvert(dir, args);
     EXPECT_EQ(compiled.status, 0);
     EXPECT_EQ(compiled.err, "");
     EXPECT_EQ(ToHex(ReadFile(dir / "converted.phn")), ToHex(ReadFile(dir / "plain.phn")));
+    // Compiled without --charset, it is read in the set it names.
+    args = c.options;
+    args.pop_back();
+    args.insert(args.end(), {"converted.lst", "named.phn", "-R"});
+    compiled = Bookvert(dir, args);
+    EXPECT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.err, "");
+    EXPECT_EQ(ToHex(ReadFile(dir / "named.phn")), ToHex(ReadFile(dir / "plain.phn")));
+    std::string plain_out = Bookvert(dir, {"-R", "plain.lst", "named.phn"}).out;
+    plain_out.replace(plain_out.find("plain.lst"), 9, "converted.lst");
+    EXPECT_EQ(compiled.out, plain_out);
   }
 }
 
@@ -227,6 +241,69 @@ TEST(BookvertCharset, ListingRulesApplyToTheCodePageBytes) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ToHex(ReadFile(dir / "out.phn")),
             ToHex(Phonebook({{kFamily866, "", {{long_name866, "1"}}}})));
+}
+
+// A listing whose header names its character set is read in it without
+// --charset; with another --charset it is refused before anything is
+// written. The line counts only among the comments that open the listing.
+TEST(BookvertCharset, AListingNamesItsCharacterSet) {
+  const std::string header =
+      DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert", "; charset: UTF-8", ""});
+  const std::string utf8 = header + DosLines({"D: " + kFamilyUtf8, "N: " + kIvanUtf8});
+  const std::string compiled = ToHex(Phonebook({{kFamily866, "", {{kIvan866, ""}}}}));
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::vector<std::string> options;
+    std::string err;
+    int status;
+    std::string phonebook;  // as hex; "": the old one stays
+  } cases[] = {
+      {"read in the set it names", utf8, {}, "", 0, compiled},
+      {"the same set under another spelling", utf8, {"--charset=utf8"}, "", 0, compiled},
+      {"another set is refused",
+       utf8,
+       {"--charset=KOI8-R"},
+       "bookvert: in.lst:3: error: the listing names its character set UTF-8, not KOI8-R: "
+       "compile it without --charset, or with --charset=UTF-8\n",
+       1,
+       ""},
+      {"an unknown set is refused",
+       DosLines({"; charset: NO-SUCH-SET", "D: Work"}),
+       {},
+       "bookvert: in.lst:1: error: the listing names its character set NO-SUCH-SET, which is "
+       "unknown, or none that code page 866 converts to (iconv -l lists those known)\n",
+       1,
+       ""},
+      {"after the first directory line it is a comment like any",
+       DosLines({"D: Work", "; charset: NO-SUCH-SET"}),
+       {},
+       "",
+       0,
+       ToHex(Phonebook({{"Work", "", {}}}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.lst", c.listing);
+    WriteFile(dir / "kv.phn", "old phone book");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-R", "in.lst"});
+    RunResult run = Bookvert(dir, args);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(ToHex(ReadFile(dir / "kv.phn")),
+              c.phonebook.empty() ? ToHex("old phone book") : c.phonebook);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.lst", "kv.phn"}));
+    if (c.status == 1) {
+      EXPECT_EQ(run.out, kBanner + "Compiling in.lst to kv.phn \r\n");
+      args = c.options;
+      args.insert(args.end(), {"--check", "-R", "in.lst"});
+      RunResult check = Bookvert(dir, args);
+      EXPECT_EQ(check.err, c.err);
+      EXPECT_EQ(check.status, 1);
+    }
+  }
 }
 
 // Text that cannot be converted stops compiling at its line, with what it
@@ -292,7 +369,7 @@ TEST(BookvertCharset, PhoneBookTextTheListingsCharsetLacksStopsDecompiling) {
   WriteFile(dir / "out.lst", "old listing");
   RunResult run = Bookvert(dir, {"kv.phn", "out.lst", "--charset=ASCII"});
   const std::string error =
-      "Error in listing line 15: byte 91 of code page 866 (U+0421) cannot be written in ASCII";
+      "Error in listing line 16: byte 91 of code page 866 (U+0421) cannot be written in ASCII";
   EXPECT_EQ(run.out,
             kBanner + DosLines({"Decompiling kv.phn to out.lst ", "Directories in phonebook: 2",
                                 "*Work [2]", "*" + kFamily866 + " [1]", error}));

@@ -229,7 +229,8 @@ TEST(BookvertCheck, ListingsEveryProblemNoFileWritten) {
            "of its own, which begins with 'z', but after a record's lines only a directory "
            "(\"D:\") or an entry (\"N:\") may begin\n" +
            kWarn + "3:7: " + blank,
-       "in.lst: 1 error, 1 warning", 3},
+       "in.lst: 1 error, 1 warning",
+       3},
       {"no directory before the first, then a good one",
        {"--check", "-R"},
        DosLines({"N: Bob", "T: 1", "D: Work"}),
@@ -248,8 +249,8 @@ TEST(BookvertCheck, ListingsEveryProblemNoFileWritten) {
       {"UTF-8 without --charset",
        {"--check", "-R"},
        DosLines({"D: \xD0\x98\xD0\xB2"}),
-       "bookvert: in.lst: warning: looks like UTF-8, and would be read as code page 866 bytes; "
-       "if it is UTF-8, check and compile it with --charset=UTF-8\n",
+       "bookvert: in.lst: warning: looks like UTF-8, and is read as code page 866 bytes; if it "
+       "is UTF-8, compile it with --charset=UTF-8\n",
        "in.lst: 0 errors, 1 warning",
        3},
       {"a character the code page lacks stops the check at its line",

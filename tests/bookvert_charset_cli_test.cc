@@ -306,6 +306,46 @@ TEST(BookvertCharset, AListingNamesItsCharacterSet) {
   }
 }
 
+// Decomposed text (a letter and a combining mark, as some editors save it)
+// compiles as its composed form does.
+TEST(BookvertCharset, DecomposedTextIsComposed) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string decomposed;
+    std::string composed;
+  } cases[] = {
+      {"й and Ё in code page 866",
+       {"--charset=UTF-8"},
+       DosLines({"D: " + Hex("D0 98 D0 B8 CC 86"), "N: " + Hex("D0 95 CC 88 'zh'"), "T: 1"}),
+       DosLines({"D: " + Hex("D0 98 D0 B9"), "N: " + Hex("D0 81 'zh'"), "T: 1"})},
+      {"Café in code page 437",
+       {"--charset=UTF-8", "--codepage=437"},
+       DosLines({"D: " + Hex("'Cafe' CC 81")}),
+       DosLines({"D: " + kCafeUtf8})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.lst", c.decomposed);
+    WriteFile(dir / "composed.lst", c.composed);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-R", "composed.lst", "in.phn"});
+    RunResult composed = Bookvert(dir, args);
+    ASSERT_EQ(composed.status, 0);
+    const std::string expected = ReadFile(dir / "in.phn");
+    args = c.options;
+    args.insert(args.end(), {"-R", "in.lst", "in.phn"});
+    RunResult run = Bookvert(dir, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::string out = composed.out;
+    out.replace(out.find("composed.lst"), 12, "in.lst");
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(ToHex(ReadFile(dir / "in.phn")), ToHex(expected));
+  }
+}
+
 // Text that cannot be converted stops compiling at its line, with what it
 // is; the old phone book stays and nothing else is written.
 TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/charset/compose.h"
 #include "common/io/byte_scan.h"
 
 namespace kv {
@@ -12,16 +13,29 @@ namespace {
 constexpr std::size_t kRawBlock = 64 * 1024;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// Where the last letter of UTF-8 `text` begins, with the combining marks
+// after it (0 when it begins the text).
+std::size_t LastLetterStart(std::string_view text) {
+  for (std::size_t i = text.size(); i > 0; --i) {
+    const auto byte = static_cast<unsigned char>(text[i - 1]);
+    const bool continuation = (byte & 0xC0) == 0x80;
+    const bool mark = byte == 0xCC || byte == 0xCD;  // begins U+0300 to U+037F
+    if (!continuation && !mark) return i - 1;
+  }
+  return 0;
+}
+
 std::uint64_t LineEnds(std::string_view text) {
   return CountByte(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), '\n');
 }
 
 }  // namespace
 
-ConvertingSource::ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool skip_utf8_bom)
+ConvertingSource::ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool utf8)
     : raw_(raw),
       converter_(converter),
-      skip_bom_(skip_utf8_bom),
+      skip_bom_(utf8),
+      compose_(utf8),
       raw_block_(std::make_unique<std::uint8_t[]>(kRawBlock)) {}
 
 std::ptrdiff_t ConvertingSource::Read(std::uint8_t* buffer, std::size_t capacity) {
@@ -56,8 +70,8 @@ bool ConvertingSource::Fill() {
       if (got == 0) raw_ended_ = true;
       const std::string_view block(reinterpret_cast<const char*>(raw_block_.get()),
                                    static_cast<std::size_t>(got));
-      if (carry_.empty()) {
-        text = block;
+      if (carry_.empty() || (compose_ && ConvertHeld(block))) {
+        text = block;  // converted where it lies
       } else {
         carry_.append(block);
         text = carry_;
@@ -71,8 +85,23 @@ bool ConvertingSource::Fill() {
       if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
       skip_bom_ = false;
     }
+    // Composing, the last letter and its marks wait for the next read, which
+    // may bring more marks.
+    std::string_view held;
+    if (compose_) {
+      if (!raw_ended_) {
+        held = text.substr(LastLetterStart(text));
+        text.remove_suffix(held.size());
+      }
+      if (MayCompose(text)) {
+        ComposeUtf8(text, composed_);
+        text = composed_;
+      }
+    }
     const std::size_t used = converter_.Convert(text, raw_ended_, converted_, problem_);
-    carry_ = std::string(text.substr(used));  // a sequence cut short: a few bytes at most
+    std::string rest(text.substr(used));  // a sequence cut short: a few bytes at most
+    rest.append(held);
+    carry_ = std::move(rest);
     line_ends_ += LineEnds(converted_);
     if (problem_.kind != CharsetProblem::Kind::kNone) {
       problem_line_ = line_ends_ + 1;
@@ -81,6 +110,21 @@ bool ConvertingSource::Fill() {
     }
   }
   return true;
+}
+
+bool ConvertingSource::ConvertHeld(std::string_view block) {
+  const auto first = block.empty() ? 0 : static_cast<unsigned char>(block[0]);
+  const bool goes_on = (first & 0xC0) == 0x80 || first == 0xCC || first == 0xCD;
+  if (block.empty() || goes_on || skip_bom_) return false;
+  const std::size_t before = converted_.size();
+  const std::size_t used = converter_.Convert(carry_, /*at_end=*/false, converted_, problem_);
+  if (used == carry_.size() && problem_.kind == CharsetProblem::Kind::kNone) {
+    carry_.clear();
+    return true;
+  }
+  converted_.resize(before);  // met again, and described, with the block
+  problem_ = CharsetProblem();
+  return false;
 }
 
 void ConvertingSink::Write(const void* data, std::size_t count) {

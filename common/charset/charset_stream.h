@@ -20,8 +20,10 @@ namespace kv {
 // all if the text ends before it). A failed read of `raw` fails it too.
 class ConvertingSource : public ByteSource {
  public:
-  // With `skip_utf8_bom`, the bytes EF BB BF at the start are left out.
-  ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool skip_utf8_bom);
+  // With `utf8` (the raw text is UTF-8), the bytes EF BB BF at the start
+  // are left out, and decomposed letters are composed before converting
+  // (compose.h).
+  ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool utf8);
 
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override;
   int error() const override { return error_; }
@@ -34,10 +36,17 @@ class ConvertingSource : public ByteSource {
  private:
   // Converts more of the input; false when there is nothing more to hand out.
   bool Fill();
+  // Composing, carry_ holds the last letter of the text before `block`, held
+  // back for marks that may follow. When `block` begins with none, converts
+  // it alone and empties carry_, so that the block is converted where it
+  // lies; false (nothing done) otherwise.
+  bool ConvertHeld(std::string_view block);
 
   ByteSource& raw_;
   CharsetConverter& converter_;
   bool skip_bom_;
+  bool compose_;
+  std::string composed_;                       // the composed text of one read
   std::unique_ptr<std::uint8_t[]> raw_block_;  // what one read of `raw` brings
   bool raw_ended_ = false;
   std::string carry_;      // raw bytes not yet converted

@@ -19,6 +19,7 @@
 #include "common/program/version.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
+#include "phonebook/phonebook_check.h"
 #include "phonebook/protected_scan.h"
 
 namespace kv::phonebook {
@@ -31,9 +32,13 @@ constexpr std::string_view kDefaultListing = "kvphn.lst";
 constexpr std::string_view kDefaultPhonebook = "kv.phn";
 constexpr std::string_view kCharsetOption = "--charset=";
 constexpr std::string_view kCodePageOption = "--codepage=";
+constexpr std::string_view kCheckOption = "--check";
+// How much of a listing is looked at before it is compiled.
+constexpr std::size_t kLookAhead = 64 * 1024;
 
 constexpr std::string_view kHelp =
     "Usage: bookvert [--charset=NAME] [--codepage=N] INFILE [OUTFILE] [-R]\n"
+    "       bookvert --check [--charset=NAME] [--codepage=N] INFILE [-R]\n"
     "       bookvert --help | --version\n"
     "\n"
     "Decompiles the Korvane phone book INFILE into a text listing you can edit\n"
@@ -48,6 +53,10 @@ constexpr std::string_view kHelp =
     "                  converted from and to the phone book's code page; without\n"
     "                  it the listing holds the phone book's bytes as they are\n"
     "  --codepage=N    the phone book's texts are in DOS code page N (default 866)\n"
+    "  --check         read INFILE and list every problem on standard error (what\n"
+    "                  a listing would not carry back, or with -R what compiling\n"
+    "                  would change or refuse); writes no file; status 0 when\n"
+    "                  there is nothing to report, 3 when there is\n"
     "  --help          show this help and stop\n"
     "  --version       show the version and stop\n"
     "\n"
@@ -141,20 +150,26 @@ struct Outcome {
     kConverted,   // closing: the last console line
     kBadInput,    // message: the error line (status 3)
     kReadFailed,  // the input could not be read (status 2; error: the errno)
+    kRefused,     // message: why the input is refused unread (status 1, standard error)
   };
   Kind kind = Kind::kConverted;
   std::string closing;
   std::string message;
   int error = 0;
   // Lines for standard error once the outcome is reported (not when the
-  // output then cannot be written).
+  // output then cannot be written): the notes on the listing's lines
+  // ("FILE:LINE:COLUMN: warning: ..."), then the warnings.
   std::vector<std::string> warnings;
+  std::vector<std::string> notes;
 };
 
 Outcome BadInput(std::string message) {
-  return {Outcome::Kind::kBadInput, "", std::move(message), 0, {}};
+  return {Outcome::Kind::kBadInput, "", std::move(message), 0, {}, {}};
 }
-Outcome ReadFailed(int error) { return {Outcome::Kind::kReadFailed, "", "", error, {}}; }
+Outcome ReadFailed(int error) { return {Outcome::Kind::kReadFailed, "", "", error, {}, {}}; }
+Outcome Refused(std::string message) {
+  return {Outcome::Kind::kRefused, "", std::move(message), 0, {}, {}};
+}
 
 // What a direction works with besides its two files.
 struct RunContext {
@@ -190,7 +205,8 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
     listing = converting.get();
   }
   ByteReader reader(files.input);
-  DecompileResult result = Decompile(reader, *listing, run.console, kProgram, run.names);
+  DecompileResult result =
+      Decompile(reader, *listing, run.console, kProgram, run.names, charset.name.value_or(""));
   if (converting) converting->Finish();
   switch (result.status) {
     case DecompileResult::Status::kOk:
@@ -205,7 +221,7 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
     return BadInput(
         DecompileProblemText(converting->problem(), converting->problem_line(), charset));
   }
-  Outcome outcome = {Outcome::Kind::kConverted, "End of decompilation", "", 0, {}};
+  Outcome outcome = {Outcome::Kind::kConverted, "End of decompilation", "", 0, {}, {}};
   if (result.protected_directories > 0) {
     outcome.warnings.push_back(
         ProtectedInListingWarning(result.protected_directories, run.options.input));
@@ -226,37 +242,74 @@ Outcome CompileOutcome(const CompileResult& result) {
           "End of compilation. Directories [" + std::to_string(result.directories) + "]",
           "",
           0,
+          {},
           {}};
 }
 
-// Compiles a listing in the character set the user named.
-Outcome CompileConverted(ConversionFiles& files, const RunContext& run) {
-  const ListingCharset& charset = run.options.charset;
+// The character set a listing is read in: the one --charset names, else
+// the one its header names (FindCharsetLine), else none. Returns why the
+// listing is refused, or "": its header names another set than --charset,
+// or one that cannot be converted.
+std::string ListingCharsetFor(std::string_view start, const Options& options,
+                              ListingCharset& charset) {
+  charset = options.charset;
+  std::optional<NamedCharset> named = FindCharsetLine(start);
+  if (!named) return "";
+  const std::string where = DisplayName(options.input) + ":" + std::to_string(named->line) +
+                            ": error: the listing names its character set " + named->name;
+  if (charset.name) {
+    if (FoldedCharsetName(*charset.name) == FoldedCharsetName(named->name)) return "";
+    return where + ", not " + *charset.name +
+           ": compile it without --charset, or with --charset=" + named->name;
+  }
+  charset.name = named->name;
+  if (CharsetCheck(charset).empty()) return "";
+  return where + ", which is unknown, or none that code page " + std::to_string(charset.code_page) +
+         " converts to (iconv -l lists those known)";
+}
+
+// Compiles a listing in a character set: the user's, or the one it names.
+Outcome CompileConverted(ByteSource& input, const ListingCharset& charset, ConversionFiles& files,
+                         const RunContext& run) {
   std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
   if (!converter) return BadInput(CharsetCheck(charset));
-  ConvertingSource source(files.input, *converter, NamesUtf8(*charset.name));
+  ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
   ByteReader reader(source);
-  CompileResult result = Compile(reader, files.output, run.console, run.names);
+  ListingNotes notes;
+  CompileResult result = Compile(reader, files.output, run.console, run.names, &notes);
   const CharsetProblem& problem = source.problem();
   if (result.status == CompileResult::Status::kReadFailed &&
       problem.kind != CharsetProblem::Kind::kNone) {
-    return BadInput("Error in line " + std::to_string(source.problem_line()) + ": " +
-                    CompileProblemText(problem, charset));
+    const std::string text = CompileProblemText(problem, charset);
+    notes.DropFrom(source.problem_line());
+    notes.Add(NoteKind::kError, source.problem_line(), 0, text);
+    Outcome outcome =
+        BadInput("Error in line " + std::to_string(source.problem_line()) + ": " + text);
+    outcome.notes = notes.Lines(DisplayName(run.options.input));
+    return outcome;
   }
-  return CompileOutcome(result);
+  Outcome outcome = CompileOutcome(result);
+  outcome.notes = notes.Lines(DisplayName(run.options.input));
+  return outcome;
 }
 
-// Compiles a listing that holds the phone book's bytes, and says so when it
-// looks like UTF-8 instead.
-Outcome CompilePlain(ConversionFiles& files, const RunContext& run) {
-  Utf8Watch watch(files.input);
-  ByteReader reader(watch);
-  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names));
-  if (watch.LooksLikeUtf8()) {
-    outcome.warnings.push_back(run.options.input + " looks like UTF-8 and was read as code page " +
-                               std::to_string(run.options.charset.code_page) +
-                               " bytes; if it is UTF-8, compile it with --charset=UTF-8");
+// The warning for a listing read as code-page bytes that looks like UTF-8.
+std::string LooksLikeUtf8Text(const Options& options) {
+  return "looks like UTF-8, and is read as code page " + std::to_string(options.charset.code_page) +
+         " bytes; if it is UTF-8, compile it with --charset=UTF-8";
+}
+
+// Compiles a listing that holds the phone book's bytes. One that looks like
+// UTF-8 is said to be so before anything is converted, with the fix.
+Outcome CompilePlain(LookAheadSource& input, ConversionFiles& files, const RunContext& run) {
+  if (LooksLikeUtf8(input.start(), input.whole())) {
+    (void)run.console.Flush();
+    PrintWarning(kCommand, run.options.input + " " + LooksLikeUtf8Text(run.options));
   }
+  ByteReader reader(input);
+  ListingNotes notes;
+  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes));
+  outcome.notes = notes.Lines(DisplayName(run.options.input));
   return outcome;
 }
 
@@ -275,8 +328,14 @@ int ProtectedWithEntries(const std::string& phonebook) {
 
 Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   const int emptied = ProtectedWithEntries(run.output_name);
+  // The start is looked at before anything is converted: for the character
+  // set its header names, and whether it looks like UTF-8.
+  LookAheadSource input(files.input, kLookAhead);
+  ListingCharset charset;
+  const std::string refusal = ListingCharsetFor(input.start(), run.options, charset);
+  if (!refusal.empty()) return Refused(refusal);
   Outcome outcome =
-      run.options.charset.name ? CompileConverted(files, run) : CompilePlain(files, run);
+      charset.name ? CompileConverted(input, charset, files, run) : CompilePlain(input, files, run);
   if (outcome.kind == Outcome::Kind::kConverted && emptied > 0) {
     outcome.warnings.push_back(run.output_name + " had " + std::to_string(emptied) +
                                " password-protected director" + (emptied == 1 ? "y" : "ies") +
@@ -293,6 +352,7 @@ constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto};
 
 void PrintWarnings(const Outcome& outcome, Console& console) {
   (void)console.Flush();
+  for (const std::string& note : outcome.notes) PrintMessage(kCommand, note);
   for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
 }
 
@@ -319,6 +379,10 @@ int Convert(const Direction& direction, const Options& options, Console& console
       Reason(console, options.input, outcome.error);
       PrintWarnings(outcome, console);
       return kExitCantOpen;
+    case Outcome::Kind::kRefused:
+      (void)console.Flush();
+      PrintMessage(kCommand, outcome.message);
+      return kExitUsage;
   }
   if (int status = files.Commit(output_name, console)) return status;
   text.Line(outcome.closing);
@@ -327,8 +391,110 @@ int Convert(const Direction& direction, const Options& options, Console& console
   return kExitOk;
 }
 
+// Writes nothing: the phone book a listing check compiles, and its console.
+class NowhereSink : public SeekableSink {
+ public:
+  using ByteSink::Write;
+  void Write(const void*, std::size_t count) override { position_ += count; }
+  std::uint64_t Position() const override { return position_; }
+  void PatchAt(std::uint64_t, const void*, std::size_t) override {}
+  int error() const override { return 0; }
+
+ private:
+  std::uint64_t position_ = 0;
+};
+
+// The listing `input` compiled to nowhere, every problem noted. Returns the
+// errno of a failed read, or 0.
+int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Options& options,
+                 const NameDisplay& names, ListingNotes& notes) {
+  NowhereSink phonebook, console;
+  if (charset.name) {
+    std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
+    ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
+    ByteReader reader(source);
+    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+    if (source.problem().kind != CharsetProblem::Kind::kNone) {
+      notes.DropFrom(source.problem_line());
+      notes.Add(NoteKind::kError, source.problem_line(), 0,
+                CompileProblemText(source.problem(), charset) +
+                    ", and the listing is checked no further");
+      return 0;
+    }
+    return source.error();
+  }
+  if (LooksLikeUtf8(input.start(), input.whole())) {
+    notes.Add(NoteKind::kLooksUtf8, 0, 0, LooksLikeUtf8Text(options));
+  }
+  ByteReader reader(input);
+  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+  return reader.error();
+}
+
+// The phone book `input` read through, every problem noted.
+int CheckBook(InputFile& input, const Options& options, const NameDisplay& names,
+              ListingNotes& notes) {
+  std::unique_ptr<CharsetConverter> converter;
+  CheckCharset charset;
+  if (options.charset.name) {
+    converter = OpenFromCodePage(options.charset.code_page, *options.charset.name);
+    charset = {converter.get(), *options.charset.name, options.charset.code_page};
+  }
+  ByteReader reader(input);
+  return CheckPhonebook(reader, notes, names, charset);
+}
+
+// "kv.phn: 2 errors, 1 warning", or "kv.phn: nothing to report".
+std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
+  if (notes.errors() == 0 && notes.warnings() == 0) return name + ": nothing to report";
+  const auto count = [](std::uint64_t n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  return name + ": " + count(notes.errors(), "error") + ", " + count(notes.warnings(), "warning");
+}
+
+// --check: reads the input, lists every problem, writes nothing.
+int Check(const Options& options, Console& console, const NameDisplay& names) {
+  DosTextWriter text(console);
+  text.Line("Checking " + DisplayName(options.input) + " ");
+  InputFile input;
+  if (int error = input.Open(options.input)) return CantOpen(console, options.input, error);
+  ListingNotes notes(ListingNotes::kAll);
+  int error = 0;
+  if (options.reverse) {
+    LookAheadSource start(input, kLookAhead);
+    ListingCharset charset;
+    const std::string refusal = ListingCharsetFor(start.start(), options, charset);
+    if (!refusal.empty()) {
+      (void)console.Flush();
+      PrintMessage(kCommand, refusal);
+      return kExitUsage;
+    }
+    error = CheckListing(start, charset, options, names, notes);
+  } else {
+    error = CheckBook(input, options, names, notes);
+  }
+  if (error != 0) {
+    text.Line("Error reading " + DisplayName(options.input));
+    Reason(console, options.input, error);
+    return kExitCantOpen;
+  }
+  // The problems, then the summary, in the order a terminal shows them.
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  for (const std::string& line : notes.Lines(DisplayName(options.input))) {
+    PrintMessage(kCommand, line);
+  }
+  text.Line(CheckSummary(DisplayName(options.input), notes));
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
+}
+
 // Takes a long option; false when `argument` is none of them.
 bool TakeLongOption(std::string_view argument, Options& options, std::string& problem) {
+  if (argument == kCheckOption) {
+    options.check = true;
+    return true;
+  }
   if (argument.substr(0, kCharsetOption.size()) == kCharsetOption) {
     options.charset.name = std::string(argument.substr(kCharsetOption.size()));
     if (options.charset.name->empty()) problem = "the name of a character set is missing";
@@ -373,6 +539,10 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv, std::st
     }
   }
   if (!have_input) return std::nullopt;
+  if (options.check && options.output) {
+    if (problem) *problem = "--check reads one file and writes none";
+    return std::nullopt;
+  }
   return options;
 }
 
@@ -390,6 +560,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
     return status;
   }
   std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);
+  if (options->check) return Check(*options, console, terminal ? *terminal : NamesAsTheyAre());
   return Convert(options->reverse ? kCompiling : kDecompiling, *options, console,
                  terminal ? *terminal : NamesAsTheyAre());
 }

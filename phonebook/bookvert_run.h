@@ -1,6 +1,7 @@
 // Bookvert's command line and the run of one conversion.
 //
 //   bookvert [--charset=NAME] [--codepage=N] infile [outfile] [-R]
+//   bookvert --check [--charset=NAME] [--codepage=N] [-R] infile
 //   bookvert --help | --version
 //
 // Without -R the phone book `infile` is decompiled into a listing (default
@@ -8,7 +9,9 @@
 // `infile` is compiled into a phone book (default kv.phn). With --charset
 // the listing is in character set NAME, converted from and to the phone
 // book's DOS code page (866, or N). Any other argument that begins with '-'
-// calls for the usage text.
+// calls for the usage text. --check reads `infile`, a phone book (or with
+// -R a listing), lists every problem on standard error and one summary line
+// on standard output, writes no file, and exits 0 (nothing to report) or 3.
 #ifndef KV_PHONEBOOK_BOOKVERT_RUN_H_
 #define KV_PHONEBOOK_BOOKVERT_RUN_H_
 
@@ -31,6 +34,7 @@ struct Options {
   std::string input;
   std::optional<std::string> output;
   bool reverse = false;
+  bool check = false;  // --check: read INFILE, note every problem, write nothing
   ListingCharset charset;
 };
 

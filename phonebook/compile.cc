@@ -1,6 +1,7 @@
 #include "phonebook/compile.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,33 @@ static_assert(kMaxValueLength <= kMaxTextLength, "every value fits a record's le
 // The value of a tagged line: everything from its fourth byte on.
 std::string_view ValueOf(std::string_view line) {
   return line.size() > 3 ? line.substr(3) : std::string_view();
+}
+
+// The bytes a value should not begin or end with: space and tab.
+constexpr std::array<std::uint8_t, 256> kBlanks = [] {
+  std::array<std::uint8_t, 256> blanks = {};
+  blanks[' '] = blanks['\t'] = 1;
+  return blanks;
+}();
+
+// Whether a tagged line reads as it looks: "X: value" (or a part of "X: "),
+// its value without a space or tab at either end. Asked of every field
+// line: a few loads, without a branch on the bytes.
+bool PlainTagged(std::string_view line) {
+  if (line.size() > 3) {
+    std::uint16_t separator = 0, expected = 0;
+    std::memcpy(&separator, line.data() + 1, 2);
+    std::memcpy(&expected, ": ", 2);
+    const auto blank = [](char c) { return kBlanks[static_cast<unsigned char>(c)]; };
+    return ((separator ^ expected) | blank(line[3]) | blank(line.back())) == 0;
+  }
+  return line.size() < 2 || (line[1] == ':' && (line.size() == 2 || line[2] == ' '));
+}
+
+// "a space or tab, which is kept", "3 spaces or tabs, which are kept".
+std::string BlanksText(std::size_t count) {
+  if (count == 1) return "a space or tab, which is kept";
+  return std::to_string(count) + " spaces or tabs, which are kept";
 }
 
 // A field copied out of the line, which the next read overwrites. Short
@@ -130,8 +158,16 @@ class BlockSink : public SeekableSink {
 // memory stays the same whatever the size of the listing.
 class Compiler {
  public:
-  Compiler(ByteReader& in, SeekableSink& out, ByteSink& console, const NameDisplay& names)
-      : lines_(in), out_(out), console_(console), names_(names) {}
+  Compiler(ByteReader& in, SeekableSink& out, ByteSink& console, const NameDisplay& names,
+           ListingNotes* notes, bool past_errors)
+      : lines_(in),
+        out_(out),
+        console_(console),
+        names_(names),
+        notes_(notes != nullptr ? *notes : own_notes_),
+        past_errors_(past_errors) {
+    lines_.set_notes(&notes_);
+  }
 
   CompileResult Run() {
     out_.Write(kPlaceholder, kCollectionHeaderSize);  // the file's header, filled in last
@@ -152,25 +188,118 @@ class Compiler {
 
   CompileResult Finish() {
     out_.Flush();
+    if (!lines_.saw_lf() && lines_.dropped_cr() && notes_.Wants(NoteKind::kCrWithoutLf)) {
+      notes_.Add(NoteKind::kCrWithoutLf, 1, 0,
+                 "the lines end with CR alone, and CR bytes are dropped: the listing is read as "
+                 "one line; save it with CR LF or LF line ends");
+    }
     return result_;
   }
 
+  // Notes an error (the result keeps the first). Returns whether to go on
+  // past it.
   bool Fail(std::string_view problem) {
-    result_.status = CompileResult::Status::kBadListing;
-    result_.problem = problem;
-    result_.line = lines_.line_number();
-    return false;
+    if (result_.status == CompileResult::Status::kOk) {
+      result_.status = CompileResult::Status::kBadListing;
+      result_.problem = problem;
+      result_.line = lines_.line_number();
+    }
+    const std::string reason = FailureReason(problem);
+    if (lines_.column() != 1) {
+      lines_.FailPiece(reason, past_errors_);  // a later piece of a long line
+    } else if (at_end()) {
+      notes_.Add(NoteKind::kError, lines_.editor_line(), 0,
+                 "the listing holds no directory line (\"D: name\")");
+    } else {
+      notes_.Add(NoteKind::kError, lines_.editor_line(), 1, "the line " + reason);
+    }
+    return past_errors_;
+  }
+
+  bool AtDirectoryLine() const {
+    const std::string_view line = lines_.line();
+    return line.size() >= 2 && line[0] == 'D' && line[1] == ':';
+  }
+
+  // Why the current line stops compiling, in plain words, to follow "the
+  // line ".
+  std::string FailureReason(std::string_view problem) const {
+    if (problem == kTooManyEntries) {
+      return "opens one entry too many: a directory holds at most " +
+             std::to_string(kMaxCollectionCount) + " entries, the Sub-Dir entry included";
+    }
+    if (problem == kTooManyDirectories) {
+      return "opens one directory too many: a phone book holds at most " +
+             std::to_string(kMaxCollectionCount) + " directories";
+    }
+    if (at_end()) return "";
+    if (problem == kNeedDirectory) {
+      return tag() == 'D' ? "begins with 'D' but not with \"D:\", which a directory line needs"
+                          : "begins with " + TagText(tag()) +
+                                ", but the listing must begin with a directory line (\"D: name\")";
+    }
+    if (tag() == 'T') {
+      return "is a T line after a directory's lines: only an entry (\"N: name\") has a T field";
+    }
+    return "begins with " + TagText(tag()) +
+           ", but after a record's lines only a directory (\"D:\") or an entry (\"N:\") may "
+           "begin" +
+           (tag() == 'd' || tag() == 'n' || tag() == 't' ? " (tags are upper case)" : "");
   }
 
   // The current line's value into `field`.
-  void Take(Field& field) { field.Set(ValueOf(lines_.line())); }
+  void Take(Field& field) {
+    const std::string_view line = lines_.line();
+    field.Set(ValueOf(line));
+    if (!PlainTagged(line)) NoteOddLine(line);
+  }
+
+  // A tagged line whose value is not what it seems: notes why.
+  void NoteOddLine(std::string_view line) {
+    const std::uint64_t number = lines_.editor_line();
+    const std::uint64_t at = lines_.column();  // the column of the line's first byte
+    const std::string_view value = ValueOf(line);
+    if (line.substr(1, 2) != std::string_view(": ").substr(0, line.size() - 1) &&
+        notes_.Wants(NoteKind::kTagSeparator)) {
+      notes_.Add(NoteKind::kTagSeparator, number, at + 1,
+                 "the tag " + TagText(line[0]) +
+                     " is not followed by \": \"; the value is read from the fourth character "
+                     "on all the same, and is \"" +
+                     Shown(value) + "\"");
+    }
+    if (value.empty()) return;
+    const std::size_t leading = value.find_first_not_of(" \t");
+    const std::size_t kept = leading == std::string_view::npos ? 0 : leading;
+    if (kept != 0 && notes_.Wants(NoteKind::kBlanks)) {
+      notes_.Add(NoteKind::kBlanks, number, at + 3, "the value begins with " + BlanksText(kept));
+    }
+    const std::size_t last = value.find_last_not_of(" \t");
+    const std::size_t trailing = last == std::string_view::npos ? 0 : value.size() - last - 1;
+    if (trailing != 0 && notes_.Wants(NoteKind::kBlanks)) {
+      notes_.Add(NoteKind::kBlanks, number, at + 3 + value.size() - trailing,
+                 "the value ends with " + BlanksText(trailing));
+    }
+  }
+
+  // A value as the console shows names.
+  std::string Shown(std::string_view value) const {
+    MemorySink sink;
+    DosTextWriter text(sink);
+    names_.Show(value, text);
+    return sink.bytes();
+  }
 
   // The current line opens a directory: gathers its fields, writes it and
   // its Sub-Dir entry, and leaves the first line after its fields current.
+  // Going on past an error, the lines up to the next directory line are
+  // passed over.
   bool Directory() {
-    std::string_view line = lines_.line();
-    if (line.size() < 2 || line[0] != 'D' || line[1] != ':') return Fail(kNeedDirectory);
-    if (++directories_ > kMaxCollectionCount) return Fail(kTooManyDirectories);
+    if (!AtDirectoryLine()) {
+      if (!Fail(kNeedDirectory)) return false;
+      while (lines_.Next() && !AtDirectoryLine()) continue;
+      if (at_end()) return false;
+    }
+    if (++directories_ > kMaxCollectionCount && !Fail(kTooManyDirectories)) return false;
     Take(name_);
     field1_.Clear();
     field2_.Clear();
@@ -188,12 +317,18 @@ class Compiler {
 
   // Writes the entries that follow a directory's fields, up to the next
   // directory line or the end of the text, then finishes the collection.
+  // Going on past an error, the lines up to the next entry or directory
+  // line are passed over.
   bool Entries() {
-    while (!at_end() && tag() == 'N') {
-      if (++entries_ > kMaxCollectionCount) return Fail(kTooManyEntries);
-      Entry();
+    while (true) {
+      while (!at_end() && tag() == 'N') {
+        if (++entries_ > kMaxCollectionCount && !Fail(kTooManyEntries)) return false;
+        Entry();
+      }
+      if (at_end() || tag() == 'D') break;
+      if (!Fail(kNeedDirectoryOrEntry)) return false;
+      while (lines_.Next() && tag() != 'N' && tag() != 'D') continue;
     }
-    if (!at_end() && tag() != 'D') return Fail(kNeedDirectoryOrEntry);
     FinishCollection(entries_header_, entries_);
     console_.Write("[" + std::to_string(entries_) + "]");
     console_.EndLine();
@@ -224,6 +359,9 @@ class Compiler {
   BlockSink out_;
   DosTextWriter console_;
   const NameDisplay& names_;
+  ListingNotes own_notes_;  // when the caller wants none
+  ListingNotes& notes_;
+  bool past_errors_;
   CompileResult result_;
   Field name_, field1_, field2_, t_field_;
   int directories_ = 0;
@@ -234,12 +372,13 @@ class Compiler {
 }  // namespace
 
 CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
-                      const NameDisplay& names) {
-  CompileResult result = Compiler(listing, phonebook, console, names).Run();
+                      const NameDisplay& names, ListingNotes* notes, bool past_errors) {
+  CompileResult result = Compiler(listing, phonebook, console, names, notes, past_errors).Run();
   // A failed read ends the text early; whatever was made of it is not the
   // listing, whether it compiled or not.
   if (listing.error() != 0) {
     result = CompileResult();
+    if (notes != nullptr) notes->DropFrom();
     result.status = CompileResult::Status::kReadFailed;
     result.error = listing.error();
   }

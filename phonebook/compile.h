@@ -22,6 +22,15 @@
 // directory of more than 32767 entries, the Sub-Dir entry included, or more
 // than 32767 directories, which a phone book's signed 16-bit counts cannot
 // hold. Compiling stops at the first of these.
+//
+// Given a ListingNotes, Compile() also notes for an editor (listing_notes.h)
+// what it reads otherwise than it looks: lines read in pieces, tagged lines
+// without ": ", spaces or tabs at the ends of a value, lines that end with
+// CR alone; and the error that stopped it, at the editor's line, in plain
+// words. Noting costs nothing on lines that need no note. With
+// `past_errors`, compiling goes on after an error, to note every one: the
+// lines up to the next that opens a directory (or an entry, after a
+// record's lines) are passed over, and the result is the first error's.
 #ifndef KV_PHONEBOOK_COMPILE_H_
 #define KV_PHONEBOOK_COMPILE_H_
 
@@ -31,6 +40,7 @@
 
 #include "common/charset/name_display.h"
 #include "common/io/byte_io.h"
+#include "phonebook/listing_notes.h"
 
 namespace kv::phonebook {
 
@@ -62,7 +72,8 @@ struct CompileResult {
 // that same console line). Names go to the console through `names`. On a
 // failed result the phone book is incomplete and must be thrown away.
 [[nodiscard]] CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
-                                    const NameDisplay& names = NamesAsTheyAre());
+                                    const NameDisplay& names = NamesAsTheyAre(),
+                                    ListingNotes* notes = nullptr, bool past_errors = false);
 
 // "Error in line N: problem" for a kBadListing result, without a line end.
 std::string CompileErrorText(const CompileResult& result);

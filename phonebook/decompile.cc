@@ -19,8 +19,8 @@ class Decompiler {
   int protected_directories() const { return protected_directories_; }
 
   // False when the input ends (or fails) inside the structure.
-  bool Run(const ProgramId& program) {
-    listing_.Header(program.name, program.version);
+  bool Run(const ProgramId& program, std::string_view charset) {
+    listing_.Header(program.name, program.version, charset);
     CollectionHeader header;
     if (!ReadCollectionHeader(in_, header)) return false;
     console_.Line("Directories in phonebook: " + std::to_string(header.count));
@@ -106,10 +106,11 @@ class Decompiler {
 }  // namespace
 
 DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
-                          const ProgramId& program, const NameDisplay& names) {
+                          const ProgramId& program, const NameDisplay& names,
+                          std::string_view charset) {
   DecompileResult result;
   Decompiler decompiler(in, listing, console, names);
-  const bool complete = decompiler.Run(program);
+  const bool complete = decompiler.Run(program, charset);
   result.protected_directories = decompiler.protected_directories();
   if (complete) return result;
   result.bytes_read = in.position();

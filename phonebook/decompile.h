@@ -31,10 +31,11 @@ struct ProgramId {
 // the per-directory report lines to `console` ("Directories in phonebook: N",
 // "*name [count]"), each name through `names`. The caller prints the lines
 // around them. On a failed result the listing is incomplete and must be
-// thrown away.
+// thrown away. A listing written in a `charset` names it in its header.
 [[nodiscard]] DecompileResult Decompile(ByteReader& in, ByteSink& listing, ByteSink& console,
                                         const ProgramId& program,
-                                        const NameDisplay& names = NamesAsTheyAre());
+                                        const NameDisplay& names = NamesAsTheyAre(),
+                                        std::string_view charset = {});
 
 }  // namespace kv::phonebook
 

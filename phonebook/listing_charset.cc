@@ -12,6 +12,27 @@ std::string BytesText(const std::string& bytes) {
 
 }  // namespace
 
+std::optional<NamedCharset> FindCharsetLine(std::string_view start) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (start.substr(0, kBom.size()) == kBom) start.remove_prefix(kBom.size());
+  std::uint64_t number = 0;
+  // Only whole lines count: the last one may be cut where the look ended.
+  for (std::size_t end = start.find('\n'); end != std::string_view::npos; end = start.find('\n')) {
+    std::string_view line = start.substr(0, end);
+    start.remove_prefix(end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line[0] != ';') break;
+    if (line.substr(0, kCharsetLine.size()) != kCharsetLine) continue;
+    line.remove_prefix(kCharsetLine.size());
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (line.empty()) return std::nullopt;
+    return NamedCharset{std::string(line), number};
+  }
+  return std::nullopt;
+}
+
 std::optional<int> ParseCodePage(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   int number = 0;

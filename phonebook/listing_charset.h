@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/charset/charset.h"
 
@@ -18,6 +19,21 @@ struct ListingCharset {
   // The DOS code page of the phone book's texts.
   int code_page = kDefaultCodePage;
 };
+
+// The comment line by which a listing written with --charset=NAME names its
+// character set in its header: "; charset: NAME".
+inline constexpr std::string_view kCharsetLine = "; charset: ";
+
+struct NamedCharset {
+  std::string name;
+  std::uint64_t line = 0;  // the line that names it, from 1
+};
+
+// The character set that the start of a listing names: the first charset
+// line among the comments and empty lines that the listing begins with
+// (after a UTF-8 byte-order mark), or none. Only character sets that write
+// ASCII as ASCII can be found so.
+std::optional<NamedCharset> FindCharsetLine(std::string_view start);
 
 // Reads the N of --codepage=N: a decimal number from 1 to 65535.
 std::optional<int> ParseCodePage(std::string_view text);

@@ -3,21 +3,117 @@
 #include <algorithm>
 
 namespace kv::phonebook {
+namespace {
+
+// What a later piece of a long line, read as a line of its own, did (it
+// did not stop compiling): said by its first byte.
+std::string PieceOutcome(char tag) {
+  switch (tag) {
+    case 0:
+      return "is dropped";
+    case 'D':
+      return "was read as a line of its own, which opened a directory";
+    case 'N':
+      return "was read as a line of its own, which opened an entry";
+    case '1':
+      return "was read as a line of its own, which set field 1";
+    case '2':
+      return "was read as a line of its own, which set field 2";
+    case 'T':
+      return "was read as a line of its own, which set the T field";
+    default:
+      return "was read as a line of its own";
+  }
+}
+
+}  // namespace
 
 bool ListingReader::ReadPiece() {
   line_ = {};
+  if (in_long_line_) {
+    // The rest of a long line is copied; once it has all been read, it is
+    // noted before the next line.
+    if (line_open_) {
+      ++reads_;
+      return ReadCopied();
+    }
+    EndLongLine();
+  }
   // Once a read has run into the end of the text, no further read is made
   // or counted: a last line without an LF is not followed by an empty read.
   if (text_.ended()) return false;
   ++reads_;
   // Most lines are read in place; the others are copied, CR bytes dropped.
   if (text_.TakePlainLine(line_, kPieceLength)) return true;
+  return ReadCopied();
+}
+
+bool ListingReader::ReadCopied() {
   std::size_t first_zero = 0;
   const std::size_t taken = text_.GetLine(piece_, kPieceLength, first_zero);
-  std::size_t length = taken > 0 && piece_[taken - 1] == kLf ? taken - 1 : taken;
+  const bool ends_line = taken > 0 && piece_[taken - 1] == kLf;
+  std::size_t length = ends_line ? taken - 1 : taken;
   // A zero byte ends the piece's text; the bytes after it were read all the same.
   line_ = {piece_, std::min(length, first_zero)};
-  return taken > 0;
+  if (!ends_line) ++unended_;
+  if (taken == 0) {
+    if (in_long_line_) EndLongLine();
+    return false;
+  }
+  if (in_long_line_ || (!ends_line && !text_.ended())) NotePiece(length, ends_line);
+  return true;
+}
+
+void ListingReader::NotePiece(std::size_t length, bool ends_line) {
+  if (in_long_line_) {
+    ++continuations_;
+    column_ = 1 + long_length_;
+  } else {
+    in_long_line_ = true;
+    long_line_ = editor_line();
+    long_length_ = 0;
+    pieces_.clear();
+    column_ = 1;
+  }
+  const bool skipped = line_.empty() || line_[0] == ' ' || line_[0] == ';';
+  pieces_.push_back({column_, line_.size(), skipped ? '\0' : line_[0], {}});
+  long_length_ += length;
+  line_open_ = !ends_line && !text_.ended();
+}
+
+void ListingReader::FailPiece(std::string_view reason, bool goes_on) {
+  pieces_.back().failure = reason;
+  if (!goes_on || !line_open_) EndLongLine();
+}
+
+void ListingReader::EndLongLine() {
+  in_long_line_ = false;
+  column_ = 1;
+  if (notes_ == nullptr || pieces_.size() < 2) return;
+  // A value in a piece is cut where the piece ends, unless nothing but the
+  // LF came after it.
+  const std::string length = (line_open_ ? "at least " : "") + std::to_string(long_length_);
+  for (std::size_t i = 1; i < pieces_.size(); ++i) {
+    const Piece& before = pieces_[i - 1];
+    const Piece& piece = pieces_[i];
+    const bool failed = !piece.failure.empty();
+    if (!before.failure.empty()) break;  // passed over, after an error
+    const bool cut = before.tag != 0 && piece.length > 0;
+    if (!failed && !cut && piece.tag == 0) continue;  // nothing changed
+    const NoteKind kind = failed ? NoteKind::kError : NoteKind::kLongLine;
+    if (!notes_->Wants(kind)) continue;
+    std::string text = "line too long (" + length + " characters; lines are read in pieces of " +
+                       std::to_string(kPieceLength) + "): ";
+    if (cut) {
+      const std::size_t value = before.length > 3 ? before.length - 3 : 0;
+      text += "the value is cut at " + std::to_string(value) + " characters, and ";
+    }
+    text += "the rest from column " + std::to_string(piece.column) + " ";
+    text +=
+        failed ? "was read as a line of its own, which " + piece.failure : PieceOutcome(piece.tag);
+    notes_->Add(kind, long_line_, piece.column, std::move(text));
+  }
+  line_open_ = false;
 }
 
 }  // namespace kv::phonebook

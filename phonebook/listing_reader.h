@@ -11,15 +11,24 @@
 //
 // Only significant lines are yielded: empty lines, comments (';') and lines
 // that begin with a space are skipped.
+//
+// Given a ListingNotes, the reader notes each later piece of a line read in
+// pieces that changed something: a value cut at the end of the first piece,
+// a piece read as a line of its own. It notes a line once all its pieces
+// are read (or once the compiler stops at one of them, FailPiece()). The
+// common line, read in place, costs one test of a flag more.
 #ifndef KV_PHONEBOOK_LISTING_READER_H_
 #define KV_PHONEBOOK_LISTING_READER_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/io/byte_scan.h"
 #include "common/io/dos_text.h"
+#include "phonebook/listing_notes.h"
 
 namespace kv::phonebook {
 
@@ -51,11 +60,48 @@ class ListingReader {
   // The reads made so far, the one that found the end included.
   std::uint64_t line_number() const { return reads_; }
 
+  // Where the current line stands for an editor, which ends lines at LF
+  // only: its line, and the column of its first byte (1, or past the
+  // pieces before it for a later piece of a long line). At the end of the
+  // text, the line after the last LF.
+  std::uint64_t editor_line() const { return reads_ - continuations_; }
+  std::uint64_t column() const { return column_; }
+  // Whether an LF was read, and whether a CR byte was dropped outside a
+  // CR LF read in place: a listing saved with lines that end in CR alone
+  // has CRs and no LF.
+  bool saw_lf() const { return reads_ > unended_; }
+  bool dropped_cr() const { return text_.crs_dropped() != 0; }
+
+  // Where the notes on long lines go; none (the default): no notes.
+  void set_notes(ListingNotes* notes) { notes_ = notes; }
+  // The current line, a later piece of a long line, is an error: the long
+  // line's note for this piece says "the rest from column C was read as a
+  // line of its own, which " + `reason`. Unless compiling `goes_on` (then
+  // once the line has been read), the long line is noted at once.
+  void FailPiece(std::string_view reason, bool goes_on);
+
  private:
   // Reads one piece and points line_ at it: in place when it is a plain
   // line (see DosTextReader::TakePlainLine), else copied into piece_. False
   // when nothing at all could be read.
   bool ReadPiece();
+  // The rest of ReadPiece() for a piece that is not a plain line, or that
+  // goes on with a long line: copies it into piece_.
+  bool ReadCopied();
+  // A piece of `length` bytes (its LF left out) of a line read in pieces;
+  // `ends_line`: it ended with LF.
+  void NotePiece(std::size_t length, bool ends_line);
+  // The long line has been read, or stopped compiling: notes it.
+  void EndLongLine();
+
+  // A piece of a long line: where it starts, its length and first byte
+  // (0 when it is empty or skipped).
+  struct Piece {
+    std::uint64_t column;
+    std::size_t length;
+    char tag;
+    std::string failure;  // why it is an error, if it is
+  };
 
   // Room after a piece for a whole scan block.
   static constexpr std::size_t kPieceRoom = kPieceLength + kScanBlock;
@@ -65,6 +111,17 @@ class ListingReader {
   std::string_view line_;  // in the input's buffer, or in piece_
   char piece_[kPieceRoom] = {};
   std::uint64_t reads_ = 0;
+  std::uint64_t continuations_ = 0;  // pieces that went on with a line
+  std::uint64_t unended_ = 0;        // reads that ended without an LF
+  std::uint64_t column_ = 1;
+
+  // The line read in pieces, from its first piece until it is noted.
+  bool in_long_line_ = false;
+  bool line_open_ = false;  // the last piece read did not end its line
+  std::uint64_t long_line_ = 0;
+  std::uint64_t long_length_ = 0;
+  std::vector<Piece> pieces_;
+  ListingNotes* notes_ = nullptr;
 };
 
 }  // namespace kv::phonebook

@@ -37,8 +37,9 @@ class ListingWriter {
   ListingWriter(const ListingWriter&) = delete;
   ListingWriter& operator=(const ListingWriter&) = delete;
 
-  // The two comment lines and the empty line that open a listing.
-  void Header(std::string_view program, std::string_view version);
+  // The two comment lines and the empty line that open a listing; with a
+  // `charset`, a third comment line that names it (kCharsetLine).
+  void Header(std::string_view program, std::string_view version, std::string_view charset = {});
   void Separator() { Line(kSeparatorLine); }
   // "X: value", the value up to its first zero byte, each LF as CR LF.
   void Tagged(char tag, std::string_view value);

@@ -198,14 +198,28 @@ TEST(BookvertCharset, RoundTripsLikeThePlainListing) {
     RunResult decompiled = Bookvert(dir, args);
     EXPECT_EQ(decompiled.status, 0);
     EXPECT_EQ(decompiled.err, c.err);
-    EXPECT_TRUE(ReadFile(dir / "converted.lst") ==
-                Respell(ReadFile(dir / "plain.lst"), c.spellings));
+    // The listing names its character set in a third comment line.
+    std::string expected = Respell(ReadFile(dir / "plain.lst"), c.spellings);
+    const std::string charset = c.options.back().substr(std::string("--charset=").size());
+    expected.insert(expected.find("\r\n\r\n") + 2, "; charset: " + charset + "\r\n");
+    EXPECT_TRUE(ReadFile(dir / "converted.lst") == expected);
     args = c.options;
     args.insert(args.end(), {"converted.lst", "converted.phn", "-R"});
     RunResult compiled = Bookvert(dir, args);
     EXPECT_EQ(compiled.status, 0);
     EXPECT_EQ(compiled.err, "");
     EXPECT_EQ(ToHex(ReadFile(dir / "converted.phn")), ToHex(ReadFile(dir / "plain.phn")));
+    // Compiled without --charset, it is read in the set it names.
+    args = c.options;
+    args.pop_back();
+    args.insert(args.end(), {"converted.lst", "named.phn", "-R"});
+    compiled = Bookvert(dir, args);
+    EXPECT_EQ(compiled.status, 0);
+    EXPECT_EQ(compiled.err, "");
+    EXPECT_EQ(ToHex(ReadFile(dir / "named.phn")), ToHex(ReadFile(dir / "plain.phn")));
+    std::string plain_out = Bookvert(dir, {"-R", "plain.lst", "named.phn"}).out;
+    plain_out.replace(plain_out.find("plain.lst"), 9, "converted.lst");
+    EXPECT_EQ(compiled.out, plain_out);
   }
 }
 
@@ -229,6 +243,109 @@ TEST(BookvertCharset, ListingRulesApplyToTheCodePageBytes) {
             ToHex(Phonebook({{kFamily866, "", {{long_name866, "1"}}}})));
 }
 
+// A listing whose header names its character set is read in it without
+// --charset; with another --charset it is refused before anything is
+// written. The line counts only among the comments that open the listing.
+TEST(BookvertCharset, AListingNamesItsCharacterSet) {
+  const std::string header =
+      DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert", "; charset: UTF-8", ""});
+  const std::string utf8 = header + DosLines({"D: " + kFamilyUtf8, "N: " + kIvanUtf8});
+  const std::string compiled = ToHex(Phonebook({{kFamily866, "", {{kIvan866, ""}}}}));
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::vector<std::string> options;
+    std::string err;
+    int status;
+    std::string phonebook;  // as hex; "": the old one stays
+  } cases[] = {
+      {"read in the set it names", utf8, {}, "", 0, compiled},
+      {"the same set under another spelling", utf8, {"--charset=utf8"}, "", 0, compiled},
+      {"another set is refused",
+       utf8,
+       {"--charset=KOI8-R"},
+       "bookvert: in.lst:3: error: the listing names its character set UTF-8, not KOI8-R: "
+       "compile it without --charset, or with --charset=UTF-8\n",
+       1,
+       ""},
+      {"an unknown set is refused",
+       DosLines({"; charset: NO-SUCH-SET", "D: Work"}),
+       {},
+       "bookvert: in.lst:1: error: the listing names its character set NO-SUCH-SET, which is "
+       "unknown, or none that code page 866 converts to (iconv -l lists those known)\n",
+       1,
+       ""},
+      {"after the first directory line it is a comment like any",
+       DosLines({"D: Work", "; charset: NO-SUCH-SET"}),
+       {},
+       "",
+       0,
+       ToHex(Phonebook({{"Work", "", {}}}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.lst", c.listing);
+    WriteFile(dir / "kv.phn", "old phone book");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-R", "in.lst"});
+    RunResult run = Bookvert(dir, args);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(ToHex(ReadFile(dir / "kv.phn")),
+              c.phonebook.empty() ? ToHex("old phone book") : c.phonebook);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.lst", "kv.phn"}));
+    if (c.status == 1) {
+      EXPECT_EQ(run.out, kBanner + "Compiling in.lst to kv.phn \r\n");
+      args = c.options;
+      args.insert(args.end(), {"--check", "-R", "in.lst"});
+      RunResult check = Bookvert(dir, args);
+      EXPECT_EQ(check.err, c.err);
+      EXPECT_EQ(check.status, 1);
+    }
+  }
+}
+
+// Decomposed text (a letter and a combining mark, as some editors save it)
+// compiles as its composed form does.
+TEST(BookvertCharset, DecomposedTextIsComposed) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string decomposed;
+    std::string composed;
+  } cases[] = {
+      {"й and Ё in code page 866",
+       {"--charset=UTF-8"},
+       DosLines({"D: " + Hex("D0 98 D0 B8 CC 86"), "N: " + Hex("D0 95 CC 88 'zh'"), "T: 1"}),
+       DosLines({"D: " + Hex("D0 98 D0 B9"), "N: " + Hex("D0 81 'zh'"), "T: 1"})},
+      {"Café in code page 437",
+       {"--charset=UTF-8", "--codepage=437"},
+       DosLines({"D: " + Hex("'Cafe' CC 81")}),
+       DosLines({"D: " + kCafeUtf8})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.lst", c.decomposed);
+    WriteFile(dir / "composed.lst", c.composed);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-R", "composed.lst", "in.phn"});
+    RunResult composed = Bookvert(dir, args);
+    ASSERT_EQ(composed.status, 0);
+    const std::string expected = ReadFile(dir / "in.phn");
+    args = c.options;
+    args.insert(args.end(), {"-R", "in.lst", "in.phn"});
+    RunResult run = Bookvert(dir, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::string out = composed.out;
+    out.replace(out.find("composed.lst"), 12, "in.lst");
+    EXPECT_EQ(run.out, out);
+    EXPECT_EQ(ToHex(ReadFile(dir / "in.phn")), ToHex(expected));
+  }
+}
+
 // Text that cannot be converted stops compiling at its line, with what it
 // is; the old phone book stays and nothing else is written.
 TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
@@ -236,25 +353,33 @@ TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
     const char* name;
     std::string listing;
     std::string console;  // after the "Compiling" line
+    std::string err;      // the same at the editor's line; notes on that line left out
   } cases[] = {
       {"a character code page 866 lacks",
        DosLines({"; comment", "D: Work", "", "N: Bob", "T: 1 " + kEmDash + " 2"}),
        ">Work [2]\r\nError in line 5: character U+2014 (bytes E2 80 94) is not in code page "
-       "866\r\n"},
+       "866\r\n",
+       "bookvert: in.lst:5: error: character U+2014 (bytes E2 80 94) is not in code page 866\n"},
       {"after a line of 300 bytes, counted once",
        DosLines({"; " + std::string(298, ' '), "D: Work"}) + "N: " + kEmDash,
        ">Work [2]\r\nError in line 3: character U+2014 (bytes E2 80 94) is not in code page "
-       "866\r\n"},
+       "866\r\n",
+       "bookvert: in.lst:3: error: character U+2014 (bytes E2 80 94) is not in code page 866\n"},
       {"not UTF-8", DosLines({"D: Work", "N: B\xC3(b"}),
-       ">Work [2]\r\nError in line 2: byte C3 is not valid UTF-8\r\n"},
+       ">Work [2]\r\nError in line 2: byte C3 is not valid UTF-8\r\n",
+       "bookvert: in.lst:2: error: byte C3 is not valid UTF-8\n"},
       {"not UTF-8 at the start",
        "\xFF\xFE"
        "D: Work\r\n",
-       "Error in line 1: bytes FF FE are not valid UTF-8\r\n"},
+       "Error in line 1: bytes FF FE are not valid UTF-8\r\n",
+       "bookvert: in.lst:1: error: bytes FF FE are not valid UTF-8\n"},
       {"cut short at the end", DosLines({"D: Work"}) + "N: " + kEmDash.substr(0, 2),
-       ">Work [2]\r\nError in line 2: bytes E2 80 are not valid UTF-8\r\n"},
+       ">Work [2]\r\nError in line 2: bytes E2 80 are not valid UTF-8\r\n",
+       "bookvert: in.lst:2: error: bytes E2 80 are not valid UTF-8\n"},
       {"a listing error comes first", DosLines({"X: Work", "D: " + kEmDash}),
-       "Error in line 1: First characters must be 'D:'\r\n"},
+       "Error in line 1: First characters must be 'D:'\r\n",
+       "bookvert: in.lst:1:1: error: the line begins with 'X', but the listing must begin with a "
+       "directory line (\"D: name\")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -263,7 +388,7 @@ TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
     WriteFile(dir / "kv.phn", "old phone book");
     RunResult run = Bookvert(dir, {"-R", "--charset=UTF-8", "in.lst"});
     EXPECT_EQ(run.out, kBanner + "Compiling in.lst to kv.phn \r\n" + c.console);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(ReadFile(dir / "kv.phn"), "old phone book");
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.lst", "kv.phn"}));
@@ -284,7 +409,7 @@ TEST(BookvertCharset, PhoneBookTextTheListingsCharsetLacksStopsDecompiling) {
   WriteFile(dir / "out.lst", "old listing");
   RunResult run = Bookvert(dir, {"kv.phn", "out.lst", "--charset=ASCII"});
   const std::string error =
-      "Error in listing line 15: byte 91 of code page 866 (U+0421) cannot be written in ASCII";
+      "Error in listing line 16: byte 91 of code page 866 (U+0421) cannot be written in ASCII";
   EXPECT_EQ(run.out,
             kBanner + DosLines({"Decompiling kv.phn to out.lst ", "Directories in phonebook: 2",
                                 "*Work [2]", "*" + kFamily866 + " [1]", error}));
@@ -325,10 +450,17 @@ TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
   }
 }
 
-// A listing that looks like UTF-8 compiles as ever, with a hint.
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// A listing that looks like UTF-8 compiles as ever, with a hint given before
+// anything is converted: the first block read is what is looked at.
 TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
   const std::string hint =
-      "bookvert: warning: in.lst looks like UTF-8 and was read as code page 866 bytes; if it is "
+      "bookvert: warning: in.lst looks like UTF-8, and is read as code page 866 bytes; if it is "
       "UTF-8, compile it with --charset=UTF-8\n";
   struct Case {
     const char* name;
@@ -337,10 +469,20 @@ TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
     std::string err;
   } cases[] = {
       {"UTF-8", DosLines({"D: " + kFamilyUtf8}), {}, hint},
-      {"a byte-order mark", "\xEF\xBB\xBF" + DosLines({"D: Work"}), {}, hint},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF" + DosLines({"D: Work"}),
+       {},
+       hint +
+           "bookvert: in.lst:1:1: error: the line begins with byte EF, but the listing must begin "
+           "with a directory line (\"D: name\")\n"},
       {"code page 866", DosLines({"D: " + kFamily866}), {}, ""},
       {"ASCII", DosLines({"D: Work", "N: Bob"}), {}, ""},
       {"UTF-8, named", DosLines({"D: " + kFamilyUtf8}), {"--charset=UTF-8"}, ""},
+      {"UTF-8 only after the first 64 KiB: not looked at",
+       DosLines({"D: Work"}) + Repeated(DosLines({"; " + std::string(68, '-')}), 1000) +
+           DosLines({"N: " + kIvanUtf8}),
+       {},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,6 +494,23 @@ TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.listing[0] == '\xEF' ? 3 : 0);  // "\xEF\xBB\xBFD:" is no 'D:' line
   }
+}
+
+// The hint comes between the "Compiling" line and the first directory's,
+// before the phone book is touched.
+TEST(BookvertCharset, WarnsOfUtf8BeforeConverting) {
+  KV_SKIP_ON_WINDOWS("standard output and error are joined by a POSIX shell");
+  TempDir dir;
+  WriteFile(dir / "in.lst", DosLines({"D: " + kFamilyUtf8}));
+  RunOptions options;
+  options.cwd = dir.path();
+  RunResult run =
+      RunProgram("/bin/sh", {"-c", "exec \"$0\" -R in.lst out.phn 2>&1", kBookvert}, options);
+  EXPECT_EQ(run.out, kBanner + "Compiling in.lst to out.phn \r\n" +
+                         "bookvert: warning: in.lst looks like UTF-8, and is read as code page "
+                         "866 bytes; if it is UTF-8, compile it with --charset=UTF-8\n" +
+                         ">" + kFamilyUtf8 + " [1]\r\nEnd of compilation. Directories [1]\r\n");
+  EXPECT_EQ(run.status, 0);
 }
 
 // On a terminal the names are readable and harmless; redirected, the
@@ -453,7 +612,10 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
       {"over a new file", std::nullopt, "locked.lst", "", 0},
       {"over one whose protected directories are empty", locked_but_empty, "locked.lst", "", 0},
       {"over a file that is no phone book", "not a phone book", "locked.lst", "", 0},
-      {"a listing error keeps the phone book", locked, "bad.lst", "", 3},
+      {"a listing error keeps the phone book", locked, "bad.lst",
+       "bookvert: bad.lst:1:1: error: the line begins with 'X', but the listing must begin with "
+       "a directory line (\"D: name\")\n",
+       3},
   };
   WriteFile(dir / "bad.lst", "X: bad\r\n");
   for (const Case& c : cases) {

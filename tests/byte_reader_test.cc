@@ -2,7 +2,10 @@
 // of input, padded block reads, and patching what was written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/io/byte_io.h"
 
@@ -63,6 +66,63 @@ TEST(MemorySink, PatchOverwritesInPlace) {
   sink.PatchAt(2, "XY", 2);
   EXPECT_EQ(sink.bytes(), "abXYef");
   EXPECT_EQ(sink.Position(), 6u);
+}
+
+// Hands out its bytes a few at a time, then fails (EIO) instead of ending.
+class FailsAfter : public ByteSource {
+ public:
+  explicit FailsAfter(std::string_view bytes) : bytes_(bytes) {}
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    if (bytes_.empty()) return -1;
+    const std::size_t count = std::min<std::size_t>({capacity, bytes_.size(), 3});
+    std::memcpy(buffer, bytes_.data(), count);
+    bytes_.remove_prefix(count);
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  int error() const override { return 5; }
+
+ private:
+  std::string_view bytes_;
+};
+
+// Everything `source` hands out, and how it stopped (0 or -1).
+std::pair<std::string, std::ptrdiff_t> Drain(ByteSource& source) {
+  std::string bytes;
+  std::uint8_t buffer[2];
+  while (true) {
+    const std::ptrdiff_t got = source.Read(buffer, sizeof buffer);
+    if (got <= 0) return {bytes, got};
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
+  }
+}
+
+TEST(LookAheadSource, HandsOutTheStartThenTheRestAndStopsAsTheSourceDid) {
+  struct Case {
+    const char* name;
+    std::size_t look;
+    bool fails;
+    std::string start;
+    bool whole;
+  } cases[] = {
+      {"a look shorter than the source", 4, false, "abcd", false},
+      {"a look as long as the source: its end is not seen yet", 7, false, "abcdefg", false},
+      {"a look past the end", 10, false, "abcdefg", true},
+      {"a look past a failure", 10, true, "abcdefg", true},
+      {"a look that stops short of a failure", 5, true, "abcde", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource ends("abcdefg");
+    FailsAfter fails("abcdefg");
+    ByteSource& raw = c.fails ? static_cast<ByteSource&>(fails) : ends;
+    LookAheadSource source(raw, c.look);
+    EXPECT_EQ(source.start(), c.start);
+    EXPECT_EQ(source.whole(), c.whole);
+    const auto [bytes, stop] = Drain(source);
+    EXPECT_EQ(bytes, "abcdefg");
+    EXPECT_EQ(stop, c.fails ? -1 : 0);
+    EXPECT_EQ(source.error(), c.fails ? 5 : 0);
+  }
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_P(CharsetTable, BadAndCutShortUtf8AsTheConverterAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, CharsetTable, ::testing::ValuesIn(kPages),
-                         [](const auto& info) { return Page(info.param); });
+                         [](const auto& page) { return Page(page.param); });
 
 // A page whose lower half is not ASCII (EBCDIC) is not one for the tables.
 TEST(CharsetTableChoice, OnlyPagesAsciiInTheLowerHalf) {

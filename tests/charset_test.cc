@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "common/charset/charset_stream.h"
+#include "common/charset/compose.h"
 #include "common/charset/name_display.h"
 #include "tests/support/test_support.h"
 #include "tests/support/through_buffers.h"
@@ -136,6 +137,15 @@ TEST(ConvertingSource, HandsOutConvertedBytesThenFailsAtTheProblem) {
       {"line 3 lacks a character", "a\nb\nc" + kEmDash + "d\ne\n", "a\nb\nc", true, 3},
       {"line 2 is not UTF-8", "a\n\xC3(\n", "a\n", true, 2},
       {"cut short at the end", "a\n" + kEmDash.substr(0, 2), "a\n", true, 2},
+      // Decomposed letters are composed first, across reads of any size.
+      {"и and U+0306 are й", "D: " + Hex("D0 B8 CC 86 D0 B0") + "\n", "D: " + Hex("A9 A0") + "\n",
+       false, 0},
+      {"Е and U+0308 are Ё, at the very end", "D: " + Hex("D0 95 CC 88"), "D: " + Hex("F0"), false,
+       0},
+      {"a mark that composes with nothing stays", "a\nD: " + Hex("D0 B8 CC 81"),
+       "a\nD: " + Hex("A8"), true, 2},
+      {"a mark after one that did not compose stays too", "D: " + Hex("D0 B8 CC 81 CC 86"),
+       "D: " + Hex("A8"), true, 1},
   };
   for (const Case& c : cases) {
     for (std::size_t step : {1u, 2u, 3u, 1000u}) {
@@ -175,37 +185,97 @@ TEST(ConvertingSink, ConvertsWhatIsWrittenAndStopsAtTheProblem) {
   EXPECT_EQ(narrow.problem_line(), 3u);
 }
 
-TEST(Utf8Watch, TellsUtf8FromCodePageText) {
+TEST(ComposeUtf8, ComposesTheLettersOfTheCodePagesPairwise) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"nothing to compose", "D: " + kFamilyUtf8 + "\r\n", "D: " + kFamilyUtf8 + "\r\n"},
+      {"e and U+0301", Hex("'Caf' 65 CC 81"), Hex("'Caf' C3 A9")},
+      {"й, ё and Ї", Hex("D0 B8 CC 86 D0 B5 CC 88 D0 86 CC 88"), Hex("D0 B9 D1 91 D0 87")},
+      {"two marks in turn: ι, U+0308, U+0301 are ΐ", Hex("CE B9 CC 88 CC 81"), Hex("CE 90")},
+      {"as far as the table goes: u, U+0308, U+0304 are ü and U+0304", Hex("75 CC 88 CC 84"),
+       Hex("C3 BC CC 84")},
+      {"a mark at the start, or after a mark that did not compose", Hex("CC 81 'a' CC 9B CC 81"),
+       Hex("CC 81 'a' CC 9B CC 81")},
+      {"bytes that are no UTF-8 and a letter of three bytes are copied",
+       Hex("FF CC 81 E2 80 94 CC 81 C3"), Hex("FF CC 81 E2 80 94 CC 81 C3")},
+      {"a line end between letter and mark", Hex("'e' 0A CC 81"), Hex("'e' 0A CC 81")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    ComposeUtf8(c.in, out);
+    EXPECT_EQ(ToHex(out), ToHex(c.out));
+  }
+  EXPECT_FALSE(MayCompose("D: " + kFamilyUtf8));
+  EXPECT_TRUE(MayCompose(Hex("'x' CD 80")));
+}
+
+// Every letter of these code pages that has a decomposed form comes back
+// from it: the code page's own byte, whether written composed or not.
+TEST(ComposeUtf8, EveryComposedLetterOfTheDosPagesConvertsToItsByte) {
+  struct Letter {
+    int code_page;
+    std::string byte;
+    std::string decomposed;
+  } letters[] = {
+      {866, Hex("A9"), Hex("D0 B8 CC 86")},   // й
+      {866, Hex("89"), Hex("D0 98 CC 86")},   // Й
+      {866, Hex("F1"), Hex("D0 B5 CC 88")},   // ё
+      {437, Hex("82"), Hex("65 CC 81")},      // é
+      {437, Hex("81"), Hex("75 CC 88")},      // ü
+      {437, Hex("A4"), Hex("6E CC 83")},      // ñ
+      {850, Hex("B7"), Hex("41 CC 80")},      // À
+      {852, Hex("A7"), Hex("7A CC 8C")},      // ž
+      {852, Hex("A5"), Hex("61 CC A8")},      // ą
+      {1251, Hex("BF"), Hex("D1 96 CC 88")},  // ї
+      {737, Hex("E1"), Hex("CE B1 CC 81")},   // ά
+  };
+  for (const Letter& letter : letters) {
+    SCOPED_TRACE(ToHex(letter.decomposed) + " in code page " + std::to_string(letter.code_page));
+    auto converter = OpenToCodePage("UTF-8", letter.code_page);
+    ASSERT_TRUE(converter);
+    MemorySource raw(letter.decomposed);
+    ConvertingSource source(raw, *converter, true);
+    Drained drained = ReadAll(source);
+    EXPECT_FALSE(drained.failed);
+    EXPECT_EQ(ToHex(drained.bytes), ToHex(letter.byte));
+  }
+}
+
+TEST(LooksLikeUtf8, TellsUtf8FromCodePageText) {
   struct Case {
     const char* name;
     std::string bytes;
+    bool whole;  // else the first block of a longer text
     bool looks_like_utf8;
   } cases[] = {
-      {"Cyrillic in UTF-8", "D: " + kFamilyUtf8 + "\r\n", true},
-      {"code page 866", "D: " + kFamily866 + "\r\n", false},
-      {"ASCII only", "D: Work\r\nN: Bob\r\n", false},
-      {"empty", "", false},
+      {"Cyrillic in UTF-8", "D: " + kFamilyUtf8 + "\r\n", true, true},
+      {"code page 866", "D: " + kFamily866 + "\r\n", true, false},
+      {"ASCII only", "D: Work\r\nN: Bob\r\n", true, false},
+      {"empty", "", true, false},
       {"byte-order mark and ASCII",
        "\xEF\xBB\xBF"
        "D: Work\r\n",
-       true},
-      {"byte-order mark later", "D: \xEF\xBB\xBF", true},  // valid and multi-byte
-      {"UTF-8, then a code page byte", "D: " + kFamilyUtf8 + "\x91", false},
-      {"cut short at the end", "D: " + kEmDash.substr(0, 2), false},
-      {"overlong form", "D: \xC0\x80", false},
-      {"surrogate", "D: \xED\xA0\x80", false},
-      {"above U+10FFFF", "D: \xF4\x90\x80\x80", false},
-      {"four bytes", "D: \xF0\x9F\x98\x80", true},
-      {"long ASCII run then UTF-8", std::string(100, 'a') + kEmDash, true},
+       true, true},
+      {"byte-order mark alone, a first block", "\xEF\xBB\xBF", false, true},
+      {"byte-order mark later", "D: \xEF\xBB\xBF", true, true},  // valid and multi-byte
+      {"UTF-8, then a code page byte", "D: " + kFamilyUtf8 + "\x91", true, false},
+      {"cut short at the end", "D: " + kEmDash.substr(0, 2), true, false},
+      {"cut short at the end of a first block", "D: " + kEmDash.substr(0, 2), false, true},
+      {"a code page byte at the end of a first block", "D: " + kFamilyUtf8 + "\x91", false, false},
+      {"overlong form", "D: \xC0\x80", true, false},
+      {"surrogate", "D: \xED\xA0\x80", true, false},
+      {"above U+10FFFF", "D: \xF4\x90\x80\x80", true, false},
+      {"four bytes", "D: \xF0\x9F\x98\x80", true, true},
+      {"long ASCII run then UTF-8", std::string(100, 'a') + kEmDash, true, true},
+      {"UTF-8 after an odd number of ASCII bytes", std::string(13, 'a') + kFamilyUtf8, true, true},
   };
   for (const Case& c : cases) {
-    for (std::size_t step : {1u, 2u, 5u, 1000u}) {
-      SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(step));
-      TrickleSource raw(c.bytes, step);
-      Utf8Watch watch(raw);
-      EXPECT_EQ(ReadAll(watch).bytes, c.bytes);  // passed on unchanged
-      EXPECT_EQ(watch.LooksLikeUtf8(), c.looks_like_utf8);
-    }
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LooksLikeUtf8(c.bytes, c.whole), c.looks_like_utf8);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/phonebook_fixtures.h"
 #include "tests/phonebook_runs.h"
@@ -383,6 +384,62 @@ TEST(Compile, ReadFailureIsNotTheEndOfTheListing) {
   CompileResult result = Compile(in, phonebook, console);
   EXPECT_EQ(result.status, CompileResult::Status::kReadFailed);
   EXPECT_EQ(result.error, 5);
+}
+
+// The notes of one compile, as the lines for standard error.
+struct NotesRun {
+  std::vector<std::string> lines;
+};
+
+std::string ToDebugString(const NotesRun& run) {
+  std::string text;
+  for (const std::string& line : run.lines) text += line + "\n";
+  return text;
+}
+
+NotesRun CompileNotes(ByteReader& in) {
+  MemorySink phonebook, console;
+  ListingNotes notes;
+  (void)Compile(in, phonebook, console, NamesAsTheyAre(), &notes);
+  return {notes.Lines("in.lst")};
+}
+
+// Lines read in place and lines copied byte by byte are noted alike: every
+// note, its line and column, through short reads and whole buffers, in
+// listings dense in long lines, CR bytes and odd tags.
+TEST(CompileNotes, SameThroughShortReadsAndWholeBuffers) {
+  const std::string v251(251, 'v');
+  const std::string pieces = " characters; lines are read in pieces of 254): ";
+  const std::string cut = "the value is cut at 251 characters, and the rest from column ";
+  struct Case {
+    std::string listing;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {DosLines({"D: Work", "N: " + v251 + "N: x", "T: 1", "N: " + v251 + " rest", "N: " + v251,
+                 "1: a ", "; " + std::string(600, '-'), "N\tb"}),
+       {"in.lst:2:255: warning: line too long (258" + pieces + cut +
+            "255 was read as a line of its own, which opened an entry",
+        "in.lst:4:255: warning: line too long (259" + pieces + cut + "255 is dropped",
+        "in.lst:6:5: warning: the value ends with a space or tab, which is kept",
+        "in.lst:7:255: error: line too long (at least 508" + pieces +
+            "the rest from column 255 was read as a line of its own, which begins with '-', but "
+            "after a record's lines only a directory (\"D:\") or an entry (\"N:\") may begin"}},
+      // CR bytes are dropped wherever they stand; the columns count what is left.
+      {"D: W\r\rork\r\nN: " + v251 + "\r" + "T: 1\r\nN:b\r\n",
+       {"in.lst:2:255: warning: line too long (258" + pieces + cut +
+            "255 was read as a line of its own, which set the T field",
+        "in.lst:3:2: warning: the tag 'N' is not followed by \": \"; the value is read from the "
+        "fourth character on all the same, and is \"\""}},
+      // Three pieces: the second is a T field cut in its turn, the third dropped.
+      {DosLines({"D: Work", "N: " + v251 + "T: 2" + std::string(260, ' ') + "2: x"}),
+       {"in.lst:2:255: warning: line too long (522" + pieces + cut +
+            "255 was read as a line of its own, which set the T field",
+        "in.lst:2:259: warning: the value ends with 250 spaces or tabs, which are kept",
+        "in.lst:2:509: warning: line too long (522" + pieces + cut + "509 is dropped"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(test::ThroughTinyAndLargeBuffers(c.listing, CompileNotes).lines, c.lines);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/charset/compose.h"
 #include "common/io/byte_scan.h"
 
 namespace kv {
@@ -12,16 +13,29 @@ namespace {
 constexpr std::size_t kRawBlock = 64 * 1024;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// Where the last letter of UTF-8 `text` begins, with the combining marks
+// after it (0 when it begins the text).
+std::size_t LastLetterStart(std::string_view text) {
+  for (std::size_t i = text.size(); i > 0; --i) {
+    const auto byte = static_cast<unsigned char>(text[i - 1]);
+    const bool continuation = (byte & 0xC0) == 0x80;
+    const bool mark = byte == 0xCC || byte == 0xCD;  // begins U+0300 to U+037F
+    if (!continuation && !mark) return i - 1;
+  }
+  return 0;
+}
+
 std::uint64_t LineEnds(std::string_view text) {
   return CountByte(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), '\n');
 }
 
 }  // namespace
 
-ConvertingSource::ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool skip_utf8_bom)
+ConvertingSource::ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool utf8)
     : raw_(raw),
       converter_(converter),
-      skip_bom_(skip_utf8_bom),
+      skip_bom_(utf8),
+      compose_(utf8),
       raw_block_(new std::uint8_t[kRawBlock]) {}  // not zeroed: a small listing touches one page
 
 std::ptrdiff_t ConvertingSource::Read(std::uint8_t* buffer, std::size_t capacity) {
@@ -56,8 +70,8 @@ bool ConvertingSource::Fill() {
       if (got == 0) raw_ended_ = true;
       const std::string_view block(reinterpret_cast<const char*>(raw_block_.get()),
                                    static_cast<std::size_t>(got));
-      if (carry_.empty()) {
-        text = block;
+      if (carry_.empty() || (compose_ && ConvertHeld(block))) {
+        text = block;  // converted where it lies
       } else {
         carry_.append(block);
         text = carry_;
@@ -71,8 +85,23 @@ bool ConvertingSource::Fill() {
       if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
       skip_bom_ = false;
     }
+    // Composing, the last letter and its marks wait for the next read, which
+    // may bring more marks.
+    std::string_view held;
+    if (compose_) {
+      if (!raw_ended_) {
+        held = text.substr(LastLetterStart(text));
+        text.remove_suffix(held.size());
+      }
+      if (MayCompose(text)) {
+        ComposeUtf8(text, composed_);
+        text = composed_;
+      }
+    }
     const std::size_t used = converter_.Convert(text, raw_ended_, converted_, problem_);
-    carry_ = std::string(text.substr(used));  // a sequence cut short: a few bytes at most
+    std::string rest(text.substr(used));  // a sequence cut short: a few bytes at most
+    rest.append(held);
+    carry_ = std::move(rest);
     line_ends_ += LineEnds(converted_);
     if (problem_.kind != CharsetProblem::Kind::kNone) {
       problem_line_ = line_ends_ + 1;
@@ -81,6 +110,21 @@ bool ConvertingSource::Fill() {
     }
   }
   return true;
+}
+
+bool ConvertingSource::ConvertHeld(std::string_view block) {
+  const auto first = block.empty() ? 0 : static_cast<unsigned char>(block[0]);
+  const bool goes_on = (first & 0xC0) == 0x80 || first == 0xCC || first == 0xCD;
+  if (block.empty() || goes_on || skip_bom_) return false;
+  const std::size_t before = converted_.size();
+  const std::size_t used = converter_.Convert(carry_, /*at_end=*/false, converted_, problem_);
+  if (used == carry_.size() && problem_.kind == CharsetProblem::Kind::kNone) {
+    carry_.clear();
+    return true;
+  }
+  converted_.resize(before);  // met again, and described, with the block
+  problem_ = CharsetProblem();
+  return false;
 }
 
 void ConvertingSink::Write(const void* data, std::size_t count) {
@@ -112,26 +156,21 @@ void ConvertingSink::Convert(std::string_view text, bool at_end) {
   }
 }
 
-std::ptrdiff_t Utf8Watch::Read(std::uint8_t* buffer, std::size_t capacity) {
-  const std::ptrdiff_t got = raw_.Read(buffer, capacity);
-  if (got > 0) Watch(buffer, static_cast<std::size_t>(got));
-  return got;
-}
-
-void Utf8Watch::Watch(const std::uint8_t* bytes, std::size_t count) {
+bool LooksLikeUtf8(std::string_view start, bool whole) {
+  if (start.substr(0, kUtf8Bom.size()) == kUtf8Bom) return true;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(start.data());
+  const std::size_t count = start.size();
+  bool saw_multibyte = false;
+  int pending = 0;                       // continuation bytes still due
+  std::uint8_t low = 0x80, high = 0xBF;  // the range of the next continuation byte
   std::size_t i = 0;
-  for (; i < count && seen_ < 3; ++i) first_[seen_++] = bytes[i];
-  if (seen_ == 3 && count > 0 && i > 0) {
-    starts_with_bom_ = std::memcmp(first_, kUtf8Bom.data(), 3) == 0;
-  }
-  i = 0;  // the first bytes are judged like the rest
-  while (valid_ && i < count) {
+  while (i < count) {
     const std::uint8_t byte = bytes[i];
-    if (pending_ > 0) {
-      if (byte < low_ || byte > high_) valid_ = false;
-      --pending_;
-      low_ = 0x80;
-      high_ = 0xBF;
+    if (pending > 0) {
+      if (byte < low || byte > high) return false;
+      --pending;
+      low = 0x80;
+      high = 0xBF;
       ++i;
       continue;
     }
@@ -145,22 +184,23 @@ void Utf8Watch::Watch(const std::uint8_t* bytes, std::size_t count) {
       if (i < count && bytes[i] < 0x80) ++i;
       continue;
     }
-    saw_multibyte_ = true;
+    saw_multibyte = true;
     if (byte >= 0xC2 && byte <= 0xDF) {
-      pending_ = 1;
+      pending = 1;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
-      pending_ = 2;
-      if (byte == 0xE0) low_ = 0xA0;   // no overlong forms
-      if (byte == 0xED) high_ = 0x9F;  // no surrogates
+      pending = 2;
+      if (byte == 0xE0) low = 0xA0;   // no overlong forms
+      if (byte == 0xED) high = 0x9F;  // no surrogates
     } else if (byte >= 0xF0 && byte <= 0xF4) {
-      pending_ = 3;
-      if (byte == 0xF0) low_ = 0x90;
-      if (byte == 0xF4) high_ = 0x8F;  // nothing above U+10FFFF
+      pending = 3;
+      if (byte == 0xF0) low = 0x90;
+      if (byte == 0xF4) high = 0x8F;  // nothing above U+10FFFF
     } else {
-      valid_ = false;
+      return false;
     }
     ++i;
   }
+  return saw_multibyte && (pending == 0 || !whole);
 }
 
 }  // namespace kv

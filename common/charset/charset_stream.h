@@ -1,6 +1,6 @@
 // Character-set conversion as byte streams: a listing is converted as it is
 // read or written, so that every rule of the listing applies to the code
-// page's bytes. Also a watch that tells whether text looks like UTF-8.
+// page's bytes. Also a look that tells whether text seems to be UTF-8.
 #ifndef KV_COMMON_CHARSET_CHARSET_STREAM_H_
 #define KV_COMMON_CHARSET_CHARSET_STREAM_H_
 
@@ -20,8 +20,10 @@ namespace kv {
 // all if the text ends before it). A failed read of `raw` fails it too.
 class ConvertingSource : public ByteSource {
  public:
-  // With `skip_utf8_bom`, the bytes EF BB BF at the start are left out.
-  ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool skip_utf8_bom);
+  // With `utf8` (the raw text is UTF-8), the bytes EF BB BF at the start
+  // are left out, and decomposed letters are composed before converting
+  // (compose.h).
+  ConvertingSource(ByteSource& raw, CharsetConverter& converter, bool utf8);
 
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override;
   int error() const override { return error_; }
@@ -34,10 +36,17 @@ class ConvertingSource : public ByteSource {
  private:
   // Converts more of the input; false when there is nothing more to hand out.
   bool Fill();
+  // Composing, carry_ holds the last letter of the text before `block`, held
+  // back for marks that may follow. When `block` begins with none, converts
+  // it alone and empties carry_, so that the block is converted where it
+  // lies; false (nothing done) otherwise.
+  bool ConvertHeld(std::string_view block);
 
   ByteSource& raw_;
   CharsetConverter& converter_;
   bool skip_bom_;
+  bool compose_;
+  std::string composed_;                       // the composed text of one read
   std::unique_ptr<std::uint8_t[]> raw_block_;  // what one read of `raw` brings
   bool raw_ended_ = false;
   std::string carry_;      // raw bytes not yet converted
@@ -75,33 +84,12 @@ class ConvertingSink : public ByteSink {
   std::uint64_t problem_line_ = 0;
 };
 
-// Passes `raw`'s bytes on unchanged and watches whether they look like
-// UTF-8: they start with its byte-order mark, or they are valid UTF-8 and
-// hold at least one character outside ASCII.
-class Utf8Watch : public ByteSource {
- public:
-  explicit Utf8Watch(ByteSource& raw) : raw_(raw) {}
-
-  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override;
-  int error() const override { return raw_.error(); }
-
-  // Judged on the bytes read so far.
-  bool LooksLikeUtf8() const {
-    return starts_with_bom_ || (valid_ && saw_multibyte_ && pending_ == 0);
-  }
-
- private:
-  void Watch(const std::uint8_t* bytes, std::size_t count);
-
-  ByteSource& raw_;
-  std::uint64_t seen_ = 0;
-  std::uint8_t first_[3] = {};
-  bool starts_with_bom_ = false;
-  bool valid_ = true;
-  bool saw_multibyte_ = false;
-  int pending_ = 0;                        // continuation bytes still due
-  std::uint8_t low_ = 0x80, high_ = 0xBF;  // the range of the next continuation byte
-};
+// Whether text looks like UTF-8: it starts with its byte-order mark, or it
+// is valid UTF-8 and holds at least one character outside ASCII. `start` is
+// the beginning of the text, all of it when `whole`; a sequence cut short at
+// the end of a start that is not the whole text is no fault. A look at the
+// first block, before converting, is enough to warn in time.
+bool LooksLikeUtf8(std::string_view start, bool whole);
 
 }  // namespace kv
 

@@ -15,6 +15,32 @@ std::ptrdiff_t MemorySource::Read(std::uint8_t* buffer, std::size_t capacity) {
   return static_cast<std::ptrdiff_t>(count);
 }
 
+LookAheadSource::LookAheadSource(ByteSource& source, std::size_t count)
+    : source_(source), start_(count, '\0') {
+  std::size_t have = 0;
+  while (have < count) {
+    const std::ptrdiff_t got =
+        source.Read(reinterpret_cast<std::uint8_t*>(start_.data()) + have, count - have);
+    if (got <= 0) {
+      stop_ = got;
+      break;
+    }
+    have += static_cast<std::size_t>(got);
+  }
+  start_.resize(have);
+}
+
+std::ptrdiff_t LookAheadSource::Read(std::uint8_t* buffer, std::size_t capacity) {
+  if (handed_ < start_.size()) {
+    const std::size_t count = std::min(capacity, start_.size() - handed_);
+    std::memcpy(buffer, start_.data() + handed_, count);
+    handed_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  if (stop_ <= 0) return stop_;
+  return source_.Read(buffer, capacity);
+}
+
 ByteReader::ByteReader(ByteSource& source, std::size_t buffer_size)
     : source_(source), capacity_(std::max(buffer_size, kMinBufferSize)) {
   // Not zeroed, so that a small input touches only the pages it fills; the

@@ -54,6 +54,28 @@ class MemorySource : public ByteSource {
   std::size_t offset_ = 0;
 };
 
+// A source whose first bytes are read ahead, to be looked at before the
+// reading proper: hands out those bytes first, then reads on where they
+// end. A read that failed or ended the source while reading ahead does so
+// again when the reading proper reaches it.
+class LookAheadSource : public ByteSource {
+ public:
+  // Reads up to `count` bytes of `source` now.
+  LookAheadSource(ByteSource& source, std::size_t count);
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override;
+  int error() const override { return source_.error(); }
+
+  // The bytes read ahead, and whether they are the whole source.
+  std::string_view start() const { return start_; }
+  bool whole() const { return stop_ <= 0; }
+
+ private:
+  ByteSource& source_;
+  std::string start_;
+  std::size_t handed_ = 0;
+  std::ptrdiff_t stop_ = 1;  // 0 or -1: how reading ahead stopped; 1: it did not
+};
+
 // Buffered reading from a ByteSource, with an exact-count read that reports
 // the end of the input. Nothing is allocated after construction.
 //

@@ -44,6 +44,8 @@ int DosTextReader::Get() {
       ended_ = true;
     } else if (byte != kCr) {
       return byte;
+    } else {
+      ++crs_dropped_;
     }
   }
   return kEnd;
@@ -110,7 +112,10 @@ std::size_t DosTextReader::GetLine(char* out, std::size_t capacity, std::size_t&
       used += run;
       if (used == take) break;
       const char byte = static_cast<char>(bytes[used++]);
-      if (byte == kCr) continue;
+      if (byte == kCr) {
+        ++crs_dropped_;
+        continue;
+      }
       if (byte == kEndOfText) {
         ended_ = true;
         line_over = true;

@@ -100,6 +100,9 @@ class DosTextReader {
   }
   // Whether the text has ended (true once Get() has returned kEnd).
   bool ended() const { return ended_; }
+  // The CR bytes Get() and GetLine() dropped (TakePlainLine() does not
+  // count the CR of its CR LF).
+  std::uint64_t crs_dropped() const { return crs_dropped_; }
 
  private:
   static constexpr std::size_t kNoZero = static_cast<std::size_t>(-1);
@@ -110,6 +113,7 @@ class DosTextReader {
 
   ByteReader& reader_;
   bool ended_ = false;
+  std::uint64_t crs_dropped_ = 0;
   // The stop bytes of one block of the input, found once for all the short
   // lines in it: bit i for the byte at input position mask_from_ + i, for
   // mask_length_ bytes. Positions in the input name the same bytes whatever

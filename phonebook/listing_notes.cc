@@ -1,0 +1,100 @@
+#include "phonebook/listing_notes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace kv::phonebook {
+namespace {
+
+// The closing line's words for the notes of a kind left out.
+std::string_view OmittedText(NoteKind kind) {
+  switch (kind) {
+    case NoteKind::kError:
+      break;
+    case NoteKind::kLongLine:
+      return "more parts of lines too long";
+    case NoteKind::kTagSeparator:
+      return "more tagged lines without \": \"";
+    case NoteKind::kBlanks:
+      return "more values with spaces or tabs at an end";
+    case NoteKind::kCrWithoutLf:
+      return "more notes of lines that end with CR alone";
+    case NoteKind::kLooksUtf8:
+      return "more notes of UTF-8";
+    case NoteKind::kProtected:
+      return "more password-protected directories";
+    case NoteKind::kValue:
+      return "more texts that a listing does not keep intact";
+    case NoteKind::kCharacter:
+      return "more texts that the character set cannot hold";
+  }
+  return "more";
+}
+
+}  // namespace
+
+void ListingNotes::Add(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text) {
+  ++counts_[Index(kind)];
+  notes_.push_back({kind, line, column, std::move(text)});
+}
+
+std::uint64_t ListingNotes::warnings() const {
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i < kNoteKinds; ++i) {
+    if (static_cast<NoteKind>(i) != NoteKind::kError) count += counts_[i] + omitted_[i];
+  }
+  return count;
+}
+
+void ListingNotes::DropFrom(std::uint64_t from) {
+  std::vector<ListingNote> kept;
+  for (ListingNote& note : notes_) {
+    if (note.kind == NoteKind::kError || note.line >= from) {
+      --counts_[Index(note.kind)];
+    } else {
+      kept.push_back(std::move(note));
+    }
+  }
+  notes_ = std::move(kept);
+}
+
+std::vector<ListingNote> ListingNotes::Sorted() const {
+  std::vector<ListingNote> sorted = notes_;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const ListingNote& a, const ListingNote& b) {
+    const bool a_error = a.kind == NoteKind::kError;
+    const bool b_error = b.kind == NoteKind::kError;
+    if (a.line != b.line) return a.line < b.line;
+    if (a_error != b_error) return b_error;
+    return a.column < b.column;
+  });
+  return sorted;
+}
+
+std::vector<std::string> ListingNotes::Lines(std::string_view file) const {
+  std::vector<std::string> lines;
+  const std::string where(file);
+  for (const ListingNote& note : Sorted()) {
+    std::string line = where;
+    if (note.line != 0) line += ":" + std::to_string(note.line);
+    if (note.column != 0) line += ":" + std::to_string(note.column);
+    line += note.kind == NoteKind::kError ? ": error: " : ": warning: ";
+    lines.push_back(line + note.text);
+  }
+  for (std::size_t i = 0; i < kNoteKinds; ++i) {
+    if (omitted_[i] == 0) continue;
+    lines.push_back(where + ": warning: " + std::to_string(omitted_[i]) + " " +
+                    std::string(OmittedText(static_cast<NoteKind>(i))));
+  }
+  return lines;
+}
+
+std::string TagText(char tag) {
+  const auto byte = static_cast<unsigned char>(tag);
+  if (byte > 0x20 && byte < 0x7F) return std::string("'") + tag + "'";
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "byte %02X", byte);
+  return hex;
+}
+
+}  // namespace kv::phonebook

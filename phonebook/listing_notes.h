@@ -1,0 +1,97 @@
+// What compiling a listing changes without a word of the format's own: the
+// notes an editor can jump to, for standard error.
+//
+//   book.lst:2:255: warning: line too long (263 characters; ...)
+//
+// A note names the line as an editor counts lines (lines end at LF, however
+// long they are) and, where it helps, the column (1 for the line's first
+// byte). Of each kind only the first kShownPerKind are kept; the rest are
+// counted, for one closing line. Errors are always kept.
+#ifndef KV_PHONEBOOK_LISTING_NOTES_H_
+#define KV_PHONEBOOK_LISTING_NOTES_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::phonebook {
+
+enum class NoteKind {
+  kError,         // the line that stopped compiling
+  kLongLine,      // a line longer than a piece: a value cut, the rest read on its own
+  kTagSeparator,  // a tagged line whose second and third bytes are not ": "
+  kBlanks,        // spaces or tabs at the start or the end of a value
+  kCrWithoutLf,   // CR bytes but no LF: lines that end with CR alone
+  kLooksUtf8,     // a listing read as code-page bytes looks like UTF-8
+  // Checking a phone book (line 0: the note names its place in words):
+  kProtected,  // a password-protected directory, whose entries a listing leaves out
+  kValue,      // a text that does not come back intact through a listing
+  kCharacter,  // a text the listing's character set cannot hold
+};
+inline constexpr std::size_t kNoteKinds = 9;
+
+struct ListingNote {
+  NoteKind kind = NoteKind::kError;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;  // 0: the note is about the whole line
+  std::string text;
+};
+
+class ListingNotes {
+ public:
+  static constexpr std::uint64_t kShownPerKind = 5;
+  static constexpr std::uint64_t kAll = UINT64_MAX;
+
+  // Keeps `shown_per_kind` notes of each kind (kAll: every note).
+  explicit ListingNotes(std::uint64_t shown_per_kind = kShownPerKind)
+      : shown_per_kind_(shown_per_kind) {}
+
+  // Whether a note of `kind` is to be written now; if not, it is counted
+  // among the omitted. Call before building a note's text.
+  bool Wants(NoteKind kind) {
+    if (kind == NoteKind::kError || counts_[Index(kind)] < shown_per_kind_) return true;
+    ++omitted_[Index(kind)];
+    return false;
+  }
+  // The errors and the warnings noted, those omitted counted.
+  std::uint64_t errors() const { return counts_[Index(NoteKind::kError)]; }
+  std::uint64_t warnings() const;
+  // Keeps a note that Wants() asked for.
+  void Add(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text);
+
+  // Forgets the error, and every note from line `from` on: a text that
+  // ended on a failed read (or on text that could not be converted, on
+  // line `from`) was not the whole listing, and what was made of its last
+  // line says nothing of the listing.
+  void DropFrom(std::uint64_t from = UINT64_MAX);
+
+  bool empty() const { return notes_.empty(); }
+  // The notes kept, in the order of their lines (an error after the
+  // warnings of its own line).
+  std::vector<ListingNote> Sorted() const;
+  std::uint64_t omitted(NoteKind kind) const { return omitted_[Index(kind)]; }
+
+  // The lines for standard error, each without "program: " and line end:
+  // "FILE:LINE:COLUMN: warning: TEXT" ("error:" for errors; "FILE: warning:
+  // TEXT" for a note of line 0, which is about no line), then one
+  // "FILE: warning: N more ..." for each kind with notes omitted.
+  std::vector<std::string> Lines(std::string_view file) const;
+
+ private:
+  static std::size_t Index(NoteKind kind) { return static_cast<std::size_t>(kind); }
+
+  std::uint64_t shown_per_kind_;
+  std::vector<ListingNote> notes_;
+  std::array<std::uint64_t, kNoteKinds> counts_ = {};
+  std::array<std::uint64_t, kNoteKinds> omitted_ = {};
+};
+
+// "'N'" for a printable ASCII byte, else "byte 0xNN": a tag as a message
+// shows it.
+std::string TagText(char tag);
+
+}  // namespace kv::phonebook
+
+#endif  // KV_PHONEBOOK_LISTING_NOTES_H_

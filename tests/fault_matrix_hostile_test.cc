@@ -349,6 +349,47 @@ TEST_P(FaultMatrix, RefusedAtOpen) {
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
+// A name that ends in "/" or "/." names a directory, whatever it leads to:
+// refused as the system refuses to create it, before anything is converted,
+// never taken for the file before the slash (which may be the input).
+TEST_P(FaultMatrix, TrailingSlashNamesADirectory) {
+  KV_SKIP_ON_WINDOWS("POSIX path resolution (Windows drops a trailing dot)");
+  const Tool& tool = GetParam();
+  if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
+  constexpr int kIsADirectory = 5, kNotADirectory = 3;  // their DOS errors
+  struct Case {
+    std::string output;
+    const char* reason;
+    int dos_error;
+  } cases[] = {
+      {tool.output_name + "/", "Is a directory", kIsADirectory},
+      {tool.input_name + "/", "Is a directory", kIsADirectory},
+      {"./" + tool.input_name + "/.", "Not a directory", kNotADirectory},
+      {"new/", "Is a directory", kIsADirectory},
+      {"link", "Is a directory", kIsADirectory},       // a link to "<output>/"
+      {"dotlink", "Not a directory", kNotADirectory},  // a link to "<input>/."
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    Scene scene(tool);
+    ASSERT_EQ(::symlink((tool.output_name + "/").c_str(), (scene.dir() / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((tool.input_name + "/.").c_str(), (scene.dir() / "dotlink").c_str()), 0);
+    const std::string input = ReadFile(scene.dir() / tool.input_name);
+    const std::vector<std::string> before = scene.dir().List();
+    RunResult run = scene.Run(tool.input_name, c.output);
+    EXPECT_EQ(run.status, RefusedStatus(tool, c.dos_error)) << run.out;
+    const std::string refusal =
+        tool.cannot_open == 2 ? "Can't open " + c.output : " at "s + tool.create_at + ".";
+    EXPECT_NE(run.out.find(refusal), std::string::npos) << run.out;
+    if (tool.cannot_open == 2) {
+      EXPECT_EQ(run.err, "bookvert: " + c.output + ": " + c.reason + "\n");
+    }
+    EXPECT_TRUE(ReadFile(scene.dir() / tool.input_name) == input);
+    EXPECT_EQ(ReadFile(scene.dir() / tool.output_name), kOldBytes);
+    EXPECT_EQ(scene.dir().List(), before);
+  }
+}
+
 // The longest absolute paths the system takes (4095 bytes) are outputs like
 // any other, although the temporary file's name is longer than the target's.
 TEST_P(FaultMatrix, LongestAbsolutePaths) {

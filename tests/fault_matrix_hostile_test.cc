@@ -204,6 +204,57 @@ TEST_P(FaultMatrix, AclUserReplacingTargetGivesItsGroupNothing) {
 #endif
 }
 
+#ifdef KV_TEST_HAVE_ACL
+// Gives `dir` the default ACL `text`; false where the file system has none.
+bool SetDefaultAcl(const std::string& dir, const char* text) {
+  acl_t acl = acl_from_text(text);
+  if (acl == nullptr) return false;
+  const bool set = acl_set_file(dir.c_str(), ACL_TYPE_DEFAULT, acl) == 0;
+  acl_free(acl);
+  return set;
+}
+#endif
+
+// In a directory with a default ACL, a new output gets what any file made
+// there gets (that ACL, the umask not applied), and a replaced one keeps its
+// own bits and ACL without the named entries the directory hands out.
+TEST_P(FaultMatrix, DirectoryDefaultAclNeverWidened) {
+  KV_SKIP_ON_WINDOWS("POSIX ACLs");
+#ifndef KV_TEST_HAVE_ACL
+  GTEST_SKIP() << "built without libacl";
+#else
+  const Tool& tool = GetParam();
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+    Scene scene(tool);
+    const std::string out_dir = scene.dir() / "out";
+    ASSERT_EQ(::mkdir(out_dir.c_str(), 0755), 0);
+    const std::string target = out_dir + "/" + tool.output_name;
+    if (replacing) WriteFile(target, kOldBytes, 0640);
+    if (!SetDefaultAcl(out_dir, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---")) {
+      GTEST_SKIP() << "no ACLs on this file system";
+    }
+    const std::string made = out_dir + "/made";
+    const mode_t old_mask = ::umask(022);
+    const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ::umask(old_mask);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string expected_acl = AclText(replacing ? target : made);
+    const mode_t expected_mode = ModeOf(replacing ? target : made);
+    RunOptions options;
+    options.umask_value = 022;
+    RunResult run = tool.names_output
+                        ? scene.Run(tool.input_name, "out/" + tool.output_name, options)
+                        : scene.Run("../" + tool.input_name, "", options, out_dir);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(ReadFile(target), kOldBytes);
+    EXPECT_EQ(AclText(target), expected_acl);
+    EXPECT_EQ(ModeOf(target), expected_mode);
+  }
+#endif
+}
+
 // Another user's link in a world-writable sticky directory is not followed,
 // at the last hop or at a directory on the way; the directory owner's is.
 TEST_P(FaultMatrix, PlantedSymbolicLinks) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -156,12 +157,19 @@ Outcome BadInput(std::string message) {
 }
 Outcome ReadFailed(int error) { return {Outcome::Kind::kReadFailed, "", "", error, {}}; }
 
+// What the phone book about to be replaced holds that a listing cannot.
+struct OldPhonebook {
+  int protected_with_entries = 0;
+  int error = 0;  // why it could not be checked, or 0
+};
+
 // What a direction works with besides its two files.
 struct RunContext {
   const Options& options;
   const std::string& output_name;
   Console& console;
   const NameDisplay& names;
+  const OldPhonebook& old_phonebook;
 };
 
 // One direction: decompiling or compiling.
@@ -169,6 +177,7 @@ struct Direction {
   std::string_view verb;            // "Decompiling" or "Compiling"
   std::string_view default_output;  // used when no output name was given
   Outcome (*convert)(ConversionFiles& files, const RunContext& run);
+  bool replaces_phonebook;  // the old output is looked at before it is opened
 };
 
 std::string ProtectedInListingWarning(int count, const std::string& phonebook) {
@@ -261,22 +270,31 @@ Outcome CompilePlain(ConversionFiles& files, const RunContext& run) {
 }
 
 // The protected directories holding entries in the phone book about to be
-// replaced, or 0 when there is none (or no phone book). Only a regular file
-// is looked at: reading a device or a stream (/dev/stdout) could wait for
-// ever, or take bytes meant for someone else.
-int ProtectedWithEntries(const std::string& phonebook) {
+// replaced (none when there is no phone book). Only a regular file is
+// looked at: reading a device or a stream (/dev/stdout) could wait for ever,
+// or take bytes meant for someone else. Checked before any file of the run
+// is opened, so that a low limit on open files leaves one for it.
+OldPhonebook CheckOldPhonebook(const std::string& phonebook) {
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(phonebook, ignored)) return 0;
+  if (!std::filesystem::is_regular_file(phonebook, ignored)) return {};
   InputFile existing;
-  if (existing.Open(phonebook) != 0) return 0;
+  if (int error = existing.Open(phonebook)) return {0, error};
   ByteReader reader(existing);
-  return CountProtectedWithEntries(reader).value_or(0);
+  const std::optional<int> count = CountProtectedWithEntries(reader);
+  if (existing.error() != 0) return {0, existing.error()};
+  return {count.value_or(0), 0};
 }
 
 Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
-  const int emptied = ProtectedWithEntries(run.output_name);
+  const int emptied = run.old_phonebook.protected_with_entries;
   Outcome outcome =
       run.options.charset.name ? CompileConverted(files, run) : CompilePlain(files, run);
+  if (outcome.kind == Outcome::Kind::kConverted && run.old_phonebook.error != 0) {
+    outcome.warnings.push_back(run.output_name +
+                               " could not be checked for password-protected directories holding " +
+                               "entries (" + std::strerror(run.old_phonebook.error) +
+                               "); a listing cannot hold those, so any it had are now empty");
+  }
   if (outcome.kind == Outcome::Kind::kConverted && emptied > 0) {
     outcome.warnings.push_back(run.output_name + " had " + std::to_string(emptied) +
                                " password-protected director" + (emptied == 1 ? "y" : "ies") +
@@ -286,10 +304,10 @@ Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   return outcome;
 }
 
-constexpr Direction kDecompiling = {"Decompiling", kDefaultListing, DecompileInto};
+constexpr Direction kDecompiling = {"Decompiling", kDefaultListing, DecompileInto, false};
 // A listing error leaves no output behind: the default target is Korvane's
 // live phone book, which a typo in the listing must not destroy.
-constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto};
+constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto, true};
 
 void PrintWarnings(const Outcome& outcome, Console& console) {
   (void)console.Flush();
@@ -304,9 +322,11 @@ int Convert(const Direction& direction, const Options& options, Console& console
   text.Line(std::string(direction.verb) + " " + DisplayName(options.input) + " to " +
             DisplayName(output_name) + " ");
 
+  const OldPhonebook old_phonebook =
+      direction.replaces_phonebook ? CheckOldPhonebook(output_name) : OldPhonebook{};
   ConversionFiles files;
   if (int status = files.Open(options.input, output_name, console)) return status;
-  Outcome outcome = direction.convert(files, {options, output_name, console, names});
+  Outcome outcome = direction.convert(files, {options, output_name, console, names, old_phonebook});
   switch (outcome.kind) {
     case Outcome::Kind::kConverted:
       break;

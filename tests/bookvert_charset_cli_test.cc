@@ -448,12 +448,16 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
     std::string listing;
     std::string err;
     int status;
+    std::optional<long> open_files = std::nullopt;  // the limit on them
   } cases[] = {
       {"over the phone book it came from", locked, "locked.lst", emptied, 0},
       {"over a new file", std::nullopt, "locked.lst", "", 0},
       {"over one whose protected directories are empty", locked_but_empty, "locked.lst", "", 0},
       {"over a file that is no phone book", "not a phone book", "locked.lst", "", 0},
       {"a listing error keeps the phone book", locked, "bad.lst", "", 3},
+      // Standard streams, the listing, the directory and the temporary file:
+      // the old phone book is read before they are all open.
+      {"with no descriptor to spare", locked, "locked.lst", emptied, 0, 6},
   };
   WriteFile(dir / "bad.lst", "X: bad\r\n");
   for (const Case& c : cases) {
@@ -463,10 +467,34 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
     } else {
       ::unlink((dir / "kv.phn").c_str());
     }
-    RunResult run = Bookvert(dir, {"-R", c.listing});
+    RunOptions options;
+    options.open_file_limit = c.open_files;
+    RunResult run = Bookvert(dir, {"-R", c.listing}, options);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);
   }
+}
+
+// A phone book that may be replaced but not read: what it held cannot be
+// known, and the run says so instead of taking it for one without
+// protected entries.
+TEST(BookvertWarnings, OldPhonebookThatCannotBeCheckedIsNamed) {
+  KV_SKIP_ON_WINDOWS("POSIX permissions and users");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user the phone book refuses";
+  TempDir dir;
+  WriteFile(dir / "locked.lst", "D: Bank\r\nN: Card\r\nT: 1\r\n");
+  WriteFile(dir / "kv.phn", Phonebook({{"Bank", "pw", {{"Card", "1"}}}}), 0200);
+  for (const char* name : {".", "locked.lst", "kv.phn"}) {
+    ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
+  }
+  RunOptions options;
+  options.as_nobody = true;
+  RunResult run = Bookvert(dir, {"-R", "locked.lst"}, options);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err,
+            "bookvert: warning: kv.phn could not be checked for password-protected directories "
+            "holding entries (Permission denied); a listing cannot hold those, so any it had are "
+            "now empty\n");
 }
 
 }  // namespace

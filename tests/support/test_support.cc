@@ -233,6 +233,15 @@ void SetUpChild(const RunOptions& options, uid_t user, int out_fd, int err_fd) {
                            static_cast<rlim_t>(*options.file_size_limit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFail("setrlimit");
   }
+  if (options.open_file_limit) {
+    for (int fd = 3; fd < 1024; ++fd) {
+      const int flags = ::fcntl(fd, F_GETFD);
+      if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::close(fd);
+    }
+    struct rlimit limit = {static_cast<rlim_t>(*options.open_file_limit),
+                           static_cast<rlim_t>(*options.open_file_limit)};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ChildFail("setrlimit");
+  }
   ::signal(SIGXFSZ, options.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
   for (int number : options.ignored_signals) ::signal(number, SIG_IGN);

@@ -90,6 +90,9 @@ struct RunOptions {
   bool as_nobody = false;                  // drop to uid/gid 65534 when running as root
   bool as_fresh_user = false;              // drop to FreshUserId() when running as root
   std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
+  // RLIMIT_NOFILE; descriptors the test runner leaves open are then closed,
+  // so that the program starts with only its standard streams.
+  std::optional<long> open_file_limit;
   // RLIMIT_NPROC, set after the drop: while the user has that many
   // processes and threads, none can be started. Every process of the user
   // counts, and root has no such limit: use it with as_fresh_user.

@@ -94,7 +94,7 @@ int ConsoleFailed(Console& console) {
 }
 
 int CantOpen(Console& console, const std::string& name, int error) {
-  DosTextWriter(console).Write("Can't open " + DisplayName(name));
+  DosTextWriter(console).Write("Can't open " + DisplayName(name, console.fd()));
   Reason(console, name, error);
   return kExitCantOpen;
 }
@@ -112,7 +112,7 @@ struct ConversionFiles {
     // directory's entries for good).
     if (NameSameFile(input_name, output_name)) {
       DosTextWriter(console).Line("Input and output are the same file: " +
-                                  DisplayName(output_name));
+                                  DisplayName(output_name, console.fd()));
       (void)console.Flush();
       PrintProblem(kCommand, output_name, "input and output are the same file");
       return kExitCantOpen;
@@ -129,7 +129,7 @@ struct ConversionFiles {
     if (console.Flush() != 0) return ConsoleFailed(console);
     int error = output.Commit();
     if (error == 0) return 0;
-    DosTextWriter(console).Line("Error writing " + DisplayName(output_name));
+    DosTextWriter(console).Line("Error writing " + DisplayName(output_name, console.fd()));
     Reason(console, output_name, error);
     return kExitWriteFailed;
   }
@@ -319,8 +319,8 @@ int Convert(const Direction& direction, const Options& options, Console& console
             const NameDisplay& names) {
   DosTextWriter text(console);
   const std::string output_name = options.output.value_or(std::string(direction.default_output));
-  text.Line(std::string(direction.verb) + " " + DisplayName(options.input) + " to " +
-            DisplayName(output_name) + " ");
+  text.Line(std::string(direction.verb) + " " + DisplayName(options.input, console.fd()) + " to " +
+            DisplayName(output_name, console.fd()) + " ");
 
   const OldPhonebook old_phonebook =
       direction.replaces_phonebook ? CheckOldPhonebook(output_name) : OldPhonebook{};
@@ -335,7 +335,7 @@ int Convert(const Direction& direction, const Options& options, Console& console
       PrintWarnings(outcome, console);
       return kExitBadInput;
     case Outcome::Kind::kReadFailed:
-      text.Line("Error reading " + DisplayName(options.input));
+      text.Line("Error reading " + DisplayName(options.input, console.fd()));
       Reason(console, options.input, outcome.error);
       PrintWarnings(outcome, console);
       return kExitCantOpen;

@@ -421,6 +421,50 @@ TEST(BookvertConsole, NamesOnATerminalAndRedirected) {
   }
 }
 
+// Whatever the code page calls a control character (ESC and BEL are 27 and
+// 2F in EBCDIC, C1 is 80 to 9F in ISO 8859-1) reaches a terminal as '?', and
+// so does one in a file name, on standard output and standard error.
+TEST(BookvertConsole, NoControlCharacterReachesATerminal) {
+  KV_SKIP_ON_WINDOWS("the exact bytes on a terminal");
+  locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (utf8 == static_cast<locale_t>(0)) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+  ::freelocale(utf8);
+  struct Case {
+    const char* code_page;
+    std::string name;   // in the phone book
+    std::string shown;  // on the terminal
+  } cases[] = {
+      {"--codepage=500", Hex("C1 27 C2 2F C3 27 4B"), "A?B?C?."},   // A ESC B BEL C ESC .
+      {"--codepage=819", Hex("'A' 9B 'B' 9D 9C 'C'"), "A?B??C"},    // C1 CSI, OSC, ST
+      {"--codepage=866", Hex("'A' 1B 'B' 07 9B"), "A?B?\xD0\xAB"},  // 9B is a letter here
+  };
+  RunOptions options;
+  options.stdout_to_pty = true;
+  options.env["LC_ALL"] = "C.UTF-8";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    TempDir dir;
+    WriteFile(dir / "kv.phn", Phonebook({{c.name, "", {}}}));
+    RunResult run = Bookvert(dir, {c.code_page, "kv.phn", "out.lst"}, options);
+    EXPECT_EQ(run.out,
+              kBanner + DosLines({"Decompiling kv.phn to out.lst ", "Directories in phonebook: 1",
+                                  "*" + c.shown + " [1]", "End of decompilation"}));
+    EXPECT_EQ(run.status, 0);
+  }
+  TempDir dir;
+  const std::string name = "k\x1B]0;x\x07\xC2\x9B.phn";
+  WriteFile(dir / name, Phonebook({{"Work", "", {}}}));
+  RunResult shown = Bookvert(dir, {name, "out.lst"}, options);
+  EXPECT_NE(shown.out.find(kBanner + "Decompiling k?]0;x??.phn to out.lst \r\n"), std::string::npos)
+      << shown.out;
+  RunOptions on_error = options;
+  on_error.stdout_to_pty = false;
+  on_error.stderr_to_pty = true;
+  RunResult missing = Bookvert(dir, {"m\x1B[2J.phn", "out.lst"}, on_error);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "bookvert: m?[2J.phn: No such file or directory\n");
+}
+
 TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
   const std::string locked = Phonebook({{"Work", "", {{"Bob", "1"}}},
                                         {"Bank", "pw", {{"Card", "1"}}},

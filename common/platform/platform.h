@@ -23,9 +23,10 @@ class Arguments {
   std::vector<const char*> pointers_;  // into values_, then a null pointer
 };
 
-// A file name as the console shows it: on POSIX the name itself, on Windows
-// the name in the console's output code page.
-std::string DisplayName(const std::string& name);
+// A file name as the console on `fd` shows it: on POSIX the name itself, on
+// Windows the name in the console's output code page; on a terminal, with
+// its control characters shown as '?' (FileNameForTerminal()).
+std::string DisplayName(const std::string& name, int fd);
 
 // Whether `fd` (1 or 2) is a terminal or a console window.
 bool IsConsole(int fd);

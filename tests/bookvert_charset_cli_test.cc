@@ -302,6 +302,19 @@ TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
       {{"--charset=NO-SUCH-SET", "kv.phn"},
        "bookvert: --charset=NO-SUCH-SET: unknown character set, or none that code page 866 "
        "converts to (iconv -l lists those known)\n"},
+      // Conversion options are no part of a name.
+      {{"--charset=ASCII//TRANSLIT", "kv.phn"},
+       "bookvert: --charset=ASCII//TRANSLIT: unknown character set, or none that code page 866 "
+       "converts to (iconv -l lists those known)\n"},
+      {{"-R", "in.lst", "--charset=ASCII//IGNORE"},
+       "bookvert: --charset=ASCII//IGNORE: unknown character set, or none that code page 866 "
+       "converts to (iconv -l lists those known)\n"},
+      {{"--charset=UTF-8/", "kv.phn"},
+       "bookvert: --charset=UTF-8/: unknown character set, or none that code page 866 "
+       "converts to (iconv -l lists those known)\n"},
+      {{"--charset=UTF-8//TRANSLIT,IGNORE", "kv.phn"},
+       "bookvert: --charset=UTF-8//TRANSLIT,IGNORE: unknown character set, or none that code "
+       "page 866 converts to (iconv -l lists those known)\n"},
       {{"-R", "in.lst", "--codepage=9999"},
        "bookvert: --codepage=9999: unknown code page (iconv -l lists those known, as CP9999 or "
        "IBM9999)\n"},

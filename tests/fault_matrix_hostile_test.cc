@@ -94,6 +94,22 @@ TEST_P(FaultMatrix, OwnStreamAsOutput) {
   }
 }
 
+// A pipe set non-blocking by whoever shares it, whose reader starts late: the
+// output waits until the pipe takes more, as a blocking one would.
+TEST_P(FaultMatrix, LateReaderOfANonBlockingPipe) {
+  KV_SKIP_ON_WINDOWS("non-blocking POSIX pipes");
+  const Tool& tool = GetParam();
+  if (!tool.names_output || !tool.large_input) GTEST_SKIP() << tool.name << " writes no stream";
+  const Reference reference = ReferenceRun(tool, true);
+  Scene scene(tool, tool.large_input);
+  RunOptions options;
+  options.late_nonblocking_stdout_ms = 300;
+  RunResult run = scene.Run(tool.input_name, "/dev/stdout", options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.find(reference.output) != std::string::npos) << run.out.size();
+  EXPECT_EQ(ReadFile(scene.dir() / tool.output_name), kOldBytes);
+}
+
 // A console that takes no more bytes is a failed write like any other.
 TEST_P(FaultMatrix, ConsoleWriteFailure) {
   const Tool& tool = GetParam();

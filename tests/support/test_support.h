@@ -103,6 +103,9 @@ struct RunOptions {
   std::optional<mode_t> umask_value;      // default: inherited
   bool stderr_to_pty = false;             // standard error is a pseudo-terminal
   bool stdout_to_pty = false;             // standard output is one (not both)
+  // Standard output is a non-blocking pipe, read only this long after the
+  // start (so that it fills); 0: a blocking pipe read at once.
+  int late_nonblocking_stdout_ms = 0;
 };
 
 // The options of a run that may start no thread (POSIX only): as a user of

@@ -203,6 +203,25 @@ TEST_P(FaultMatrix, FileSizeSignalRemovesTheTemporaryFile) {
   }
 }
 
+// A stream's output waits in a scratch file, which the file size limit
+// applies to as well: a run that cannot hold it fails as on a full disk,
+// with its own message and status, instead of ending by SIGXFSZ.
+TEST_P(FaultMatrix, StreamOutputPastTheFileSizeLimit) {
+  KV_SKIP_ON_WINDOWS("POSIX limits");
+  const Tool& tool = GetParam();
+  if (!tool.names_output || !tool.large_input) GTEST_SKIP() << tool.name << " writes no stream";
+  Scene scene(tool, tool.large_input);
+  RunOptions options;
+  options.file_size_limit = 1 << 20;
+  RunResult run = scene.Run(tool.input_name, "/dev/stdout", options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, tool.cannot_write) << run.err;
+  if (tool.cannot_open == 2) {
+    EXPECT_EQ(run.err, "bookvert: /dev/stdout: File too large\n");
+  }
+  scene.ExpectUntouched(scene.dir() / tool.output_name);
+}
+
 // Where the system starts no thread (a user who may start no process or
 // thread), the output, past 8 MiB where it would be flushed on a thread as it
 // grows, is the same.

@@ -34,7 +34,16 @@ char g_pending_name[256];
 
 sigset_t g_caught;  // the signals whose handler is ours
 
-extern "C" void RemovePendingAndReraise(int signal_number) {
+// Set while the output is a stream: see ReturnFromFileSizeSignal().
+volatile std::sig_atomic_t g_file_size_fails_writes = 0;
+
+extern "C" void RemovePendingAndReraise(int signal_number, siginfo_t* info, void*) {
+  // The kernel's own signal for a write past the file size limit names this
+  // process as its sender; another's kill names its sender.
+  if (signal_number == SIGXFSZ && g_file_size_fails_writes && info != nullptr &&
+      info->si_code == SI_USER && info->si_pid == ::getpid()) {
+    return;  // the write fails with EFBIG
+  }
   RemovePendingFile();
   std::signal(signal_number, SIG_DFL);
   // Still blocked in the handler: delivered with the default action on return
@@ -68,7 +77,8 @@ void InstallExitSignalHandlers() {
     // writes fail with EFBIG instead). A handler already there is kept.
     if ((old_action.sa_flags & SA_SIGINFO) != 0 || old_action.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
-    action.sa_handler = RemovePendingAndReraise;
+    action.sa_sigaction = RemovePendingAndReraise;
+    action.sa_flags = SA_SIGINFO;
     action.sa_mask = all;
     if (::sigaction(number, &action, nullptr) == 0) sigaddset(&g_caught, number);
   }
@@ -88,6 +98,8 @@ bool SetPendingFile(int dir_fd, const char* name) {
 }
 
 void ClearPendingFile() { g_pending = 0; }
+
+void ReturnFromFileSizeSignal() { g_file_size_fails_writes = 1; }
 
 void RemovePendingFile() {
   if (g_pending) ::unlinkat(g_pending_dir, g_pending_name, 0);

@@ -41,6 +41,12 @@ class ExitSignalsBlocked {
 bool SetPendingFile(int dir_fd, const char* name);
 // Forgets the pending file. Call with the signals blocked.
 void ClearPendingFile();
+// From now on a write past the file size limit (RLIMIT_FSIZE) fails with
+// EFBIG instead of ending the process by SIGXFSZ; SIGXFSZ sent by another
+// process still ends it. For an output that is a stream, whose scratch file
+// the limit applies to too: the run then reports its own failure.
+void ReturnFromFileSizeSignal();
+
 // Removes the pending file, if any, and forgets it. Async-signal-safe.
 void RemovePendingFile();
 

@@ -185,6 +185,7 @@ int SafeOutputFile::OpenOwnStream(int descriptor) {
 }
 
 int SafeOutputFile::OpenSpool() {
+  ReturnFromFileSizeSignal();
   fd_ = OpenSpoolFile(spool_place_);
   if (fd_ < 0) return errno;
   to_device_ = true;

@@ -222,6 +222,27 @@ TEST_P(FaultMatrix, StreamOutputPastTheFileSizeLimit) {
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
+// Under a small stack limit a run converts, or ends by SIGSEGV with its
+// temporary file removed: the handler runs on a stack of its own.
+TEST_P(FaultMatrix, ExhaustedStackRemovesTheTemporaryFile) {
+  KV_SKIP_ON_WINDOWS("POSIX limits and signals");
+  const Tool& tool = GetParam();
+  const Reference reference = ReferenceRun(tool);
+  for (long kib = 8; kib <= 40; kib += 2) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    Scene scene(tool);
+    RunOptions options;
+    options.stack_limit = kib * 1024;
+    RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+    if (run.status == 0) {
+      EXPECT_TRUE(ReadFile(scene.dir() / tool.output_name) == reference.output);
+    } else {
+      EXPECT_EQ(run.signal, SIGSEGV) << run.status;
+      scene.ExpectUntouched(scene.dir() / tool.output_name);
+    }
+  }
+}
+
 // Where the system starts no thread (a user who may start no process or
 // thread), the output, past 8 MiB where it would be flushed on a thread as it
 // grows, is the same.

@@ -8,7 +8,8 @@
 // removes the pending file and ends the process by the same signal, with its
 // default action. A signal that was ignored at start (or already had a
 // handler, as the sanitizers install) is left as it was. SIGKILL and SIGSTOP
-// cannot be caught.
+// cannot be caught. The handlers run on a stack of their own, so that one
+// for SIGSEGV still runs when the program's stack is exhausted.
 //
 // The pending file is named by a directory descriptor and a name in it, so
 // that the handler needs no path that could be too long to hold.

@@ -90,6 +90,7 @@ struct RunOptions {
   bool as_nobody = false;                  // drop to uid/gid 65534 when running as root
   bool as_fresh_user = false;              // drop to FreshUserId() when running as root
   std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
+  std::optional<long> stack_limit;         // RLIMIT_STACK in bytes
   // RLIMIT_NOFILE; descriptors the test runner leaves open are then closed,
   // so that the program starts with only its standard streams.
   std::optional<long> open_file_limit;

@@ -14,6 +14,7 @@
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
 #include "common/output/safe_output.h"
+#include "common/output/write_all.h"
 #include "common/platform/platform.h"
 #include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
@@ -394,6 +395,16 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv, std::st
   }
   if (!have_input) return std::nullopt;
   return options;
+}
+
+// Nothing here allocates: the heap has just refused.
+int BookvertOutOfMemory(Console& console) {
+  SafeOutputFile::AbandonPending();
+  (void)console.Flush();
+  static constexpr char kLine[] = "Not enough memory\r\n";
+  (void)WriteAll(console.fd(), kLine, sizeof kLine - 1);
+  PrintOutOfMemory(kCommand);
+  return kExitWriteFailed;
 }
 
 int RunBookvert(int argc, const char* const* argv, Console& console) {

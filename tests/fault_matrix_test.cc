@@ -243,6 +243,53 @@ TEST_P(FaultMatrix, ExhaustedStackRemovesTheTemporaryFile) {
   }
 }
 
+// Memory that runs out: from the limit where the program cannot even be
+// loaded to one where it converts, every run ends with the whole output, or
+// with the program's own message and status and every file as it was, never
+// by an uncaught std::bad_alloc.
+TEST_P(FaultMatrix, OutOfMemory) {
+  KV_SKIP_ON_WINDOWS("POSIX limits");
+  const Tool& tool = GetParam();
+  const Reference reference = ReferenceRun(tool);
+  constexpr long kKiB = 1024;
+  RunOptions roomy;
+  roomy.address_space_limit = 8192 * kKiB;
+  if (Scene(tool).Run(tool.input_name, tool.output_name, roomy).status != 0) {
+    GTEST_SKIP() << "this build needs more address space (a sanitizer's)";
+  }
+  const bool bookvert = tool.cannot_open == 2;
+  // Bookvert's output may fail first, as a write does.
+  const std::string failed_out = bookvert ? "Not enough memory\r\n" : "Runtime error 008 at ";
+  const std::string failed_write = "Error writing " + tool.output_name + "\r\n";
+  const std::string failed_err = ": Cannot allocate memory\n";
+  int ran_out = 0;
+  for (long kib = 3072; kib <= 8192; kib += 64) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    Scene scene(tool);
+    RunOptions options;
+    options.address_space_limit = kib * kKiB;
+    RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+    // Not loaded, or no room left even for the exception: the C and C++
+    // runtimes' own ends, before or around anything the program does.
+    if (run.status == 127 && run.out.empty()) continue;
+    if (run.signal == SIGABRT && run.err.find("without an active exception") != std::string::npos) {
+      continue;
+    }
+    if (run.status == 0) {
+      EXPECT_TRUE(ReadFile(scene.dir() / tool.output_name) == reference.output);
+      continue;
+    }
+    ++ran_out;
+    EXPECT_EQ(run.status, bookvert ? 4 : 8) << run.err;
+    EXPECT_TRUE(run.out.find(failed_out) != std::string::npos ||
+                (bookvert && run.out.find(failed_write) != std::string::npos))
+        << run.out;
+    EXPECT_NE(run.err.find(failed_err), std::string::npos) << run.err;
+    scene.ExpectUntouched(scene.dir() / tool.output_name);
+  }
+  EXPECT_GT(ran_out, 0);
+}
+
 // Where the system starts no thread (a user who may start no process or
 // thread), the output, past 8 MiB where it would be flushed on a thread as it
 // grows, is the same.

@@ -73,6 +73,7 @@ constexpr CodeLocation kReadTableAt{0x0002, 0x0040};
 constexpr CodeLocation kCreateOutputAt{0x0003, 0x0010};
 constexpr CodeLocation kWriteOutputAt{0x0003, 0x0020};
 constexpr CodeLocation kCloseOutputAt{0x0003, 0x0030};
+constexpr CodeLocation kOutOfMemoryAt{0x0005, 0x0010};
 
 // The whole XLAT file fits: header and the longest table accepted.
 constexpr std::size_t kReadBufferSize = kXlatHeaderSize + kMaxTableLength;
@@ -159,6 +160,8 @@ int ConvertAndReport(const std::string& input_name, Console& console) {
 }
 
 }  // namespace
+
+void MapforgeOutOfMemory(Console& console) { StopOutOfMemory(console, kProgram, kOutOfMemoryAt); }
 
 int RunMapforge(int argc, const char* const* argv, Console& console) {
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, console)) return *status;

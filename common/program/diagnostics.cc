@@ -51,6 +51,12 @@ void PrintMessage(std::string_view program, std::string_view text) {
   Emit(std::move(line));
 }
 
+void PrintOutOfMemory(std::string_view program) {
+  static constexpr char kReason[] = ": Cannot allocate memory\n";
+  (void)WriteAll(STDERR_FILENO, program.data(), program.size());
+  (void)WriteAll(STDERR_FILENO, kReason, sizeof kReason - 1);
+}
+
 void PrintWarning(std::string_view program, std::string_view text) {
   PrintLine(program, "warning", text);
 }

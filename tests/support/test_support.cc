@@ -236,6 +236,11 @@ void SetUpChild(const RunOptions& options, uid_t user, int out_fd, int err_fd) {
                            static_cast<rlim_t>(*options.file_size_limit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFail("setrlimit");
   }
+  if (options.address_space_limit) {
+    struct rlimit limit = {static_cast<rlim_t>(*options.address_space_limit),
+                           static_cast<rlim_t>(*options.address_space_limit)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ChildFail("setrlimit");
+  }
   if (options.stack_limit) {
     struct rlimit limit = {static_cast<rlim_t>(*options.stack_limit),
                            static_cast<rlim_t>(*options.stack_limit)};

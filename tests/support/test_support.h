@@ -84,13 +84,14 @@ inline constexpr uid_t kNobody = 65534;
 uid_t FreshUserId();
 
 struct RunOptions {
-  std::string cwd;                         // default: the current directory
-  std::map<std::string, std::string> env;  // set in addition to the inherited environment
-  std::vector<std::string> unset_env;      // removed from the environment
-  bool as_nobody = false;                  // drop to uid/gid 65534 when running as root
-  bool as_fresh_user = false;              // drop to FreshUserId() when running as root
-  std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
-  std::optional<long> stack_limit;         // RLIMIT_STACK in bytes
+  std::string cwd;                          // default: the current directory
+  std::map<std::string, std::string> env;   // set in addition to the inherited environment
+  std::vector<std::string> unset_env;       // removed from the environment
+  bool as_nobody = false;                   // drop to uid/gid 65534 when running as root
+  bool as_fresh_user = false;               // drop to FreshUserId() when running as root
+  std::optional<long> file_size_limit;      // RLIMIT_FSIZE in bytes
+  std::optional<long> stack_limit;          // RLIMIT_STACK in bytes
+  std::optional<long> address_space_limit;  // RLIMIT_AS in bytes
   // RLIMIT_NOFILE; descriptors the test runner leaves open are then closed,
   // so that the program starts with only its standard streams.
   std::optional<long> open_file_limit;

@@ -519,6 +519,7 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
   WriteFile(dir / "bad.lst", "X: bad\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.open_files && TargetIsWindows()) continue;  // a POSIX limit, which Wine needs room in
     if (c.existing) {
       WriteFile(dir / "kv.phn", *c.existing);
     } else {

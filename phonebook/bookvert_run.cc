@@ -293,7 +293,7 @@ Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   if (outcome.kind == Outcome::Kind::kConverted && run.old_phonebook.error != 0) {
     outcome.warnings.push_back(run.output_name +
                                " could not be checked for password-protected directories holding " +
-                               "entries (" + std::strerror(run.old_phonebook.error) +
+                               "entries (" + ErrorText(run.old_phonebook.error) +
                                "); a listing cannot hold those, so any it had are now empty");
   }
   if (outcome.kind == Outcome::Kind::kConverted && emptied > 0) {

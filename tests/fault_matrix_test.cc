@@ -101,6 +101,13 @@ TEST_P(FaultMatrix, MissingDirectory) {
   // the DOS error number.
   const bool bookvert = std::string_view(tool.name).substr(0, 8) == "bookvert";
   EXPECT_EQ(run.status, bookvert ? 2 : MissingDirectoryError()) << run.out;
+  // The true reason, in the system's words: no "Not a directory".
+  if (bookvert) {
+    EXPECT_EQ(run.err, "bookvert: missing/" + tool.output_name + ": " +
+                           (TargetIsWindows() ? "The system cannot find the path specified."
+                                              : "No such file or directory") +
+                           "\n");
+  }
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 

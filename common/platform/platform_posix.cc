@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <cstring>
+
 #include "common/charset/charset.h"
 #include "common/charset/name_display.h"
 #include "common/platform/platform.h"
@@ -15,6 +17,8 @@ std::string DisplayName(const std::string& name, int fd) {
   if (!IsConsole(fd)) return name;
   return FileNameForTerminal(name, ScreenTextFor(fd) == ScreenText::kUtf8);
 }
+
+std::string ErrorText(int error) { return std::strerror(error); }
 
 bool IsConsole(int fd) { return ::isatty(fd) == 1; }
 

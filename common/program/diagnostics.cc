@@ -37,7 +37,7 @@ void PrintLine(std::string_view program, std::string_view first, std::string_vie
 
 // A file name goes out as the console shows names (DisplayName()).
 void PrintReason(std::string_view program, std::string_view name, int error) {
-  PrintLine(program, DisplayName(std::string(name), STDERR_FILENO), std::strerror(error));
+  PrintLine(program, DisplayName(std::string(name), STDERR_FILENO), ErrorText(error));
 }
 
 void PrintProblem(std::string_view program, std::string_view name, std::string_view reason) {

@@ -8,6 +8,7 @@
 #include "common/io/dos_text.h"
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
+#include "common/platform/platform.h"
 #include "common/program/diagnostics.h"
 
 namespace kv {
@@ -16,6 +17,7 @@ int DosErrorNumber(int error, FileOperation operation) {
   switch (error) {
     case ENOENT:
       return kDosFileNotFound;
+    case kErrorPathNotFound:
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:

@@ -29,6 +29,10 @@ class Arguments {
 // its control characters shown as '?' (FileNameForTerminal()).
 std::string DisplayName(const std::string& name, int fd);
 
+// Whether `argument` is the system's own way to ask a command for help:
+// "/?" on Windows; none on POSIX, where "/?" is a name like any other.
+bool IsSystemHelpSwitch(std::string_view argument);
+
 // A failure no errno names: a name whose directory does not exist, which
 // Windows tells from a missing file (ERROR_PATH_NOT_FOUND; DOS error 3).
 // POSIX says ENOENT for both.

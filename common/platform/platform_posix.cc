@@ -18,6 +18,8 @@ std::string DisplayName(const std::string& name, int fd) {
   return FileNameForTerminal(name, ScreenTextFor(fd) == ScreenText::kUtf8);
 }
 
+bool IsSystemHelpSwitch(std::string_view) { return false; }
+
 std::string ErrorText(int error) { return std::strerror(error); }
 
 bool IsConsole(int fd) { return ::isatty(fd) == 1; }

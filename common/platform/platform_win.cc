@@ -42,6 +42,8 @@ std::string DisplayName(const std::string& name, int fd) {
   return FileNameForTerminal(shown, ::GetConsoleOutputCP() == CP_UTF8);
 }
 
+bool IsSystemHelpSwitch(std::string_view argument) { return argument == "/?"; }
+
 // Windows' own words for a missing directory, which its users know.
 std::string ErrorText(int error) {
   if (error == kErrorPathNotFound) return "The system cannot find the path specified.";

@@ -181,6 +181,10 @@ struct Direction {
   bool replaces_phonebook;  // the old output is looked at before it is opened
 };
 
+// A file name in a warning, as the reason lines show names (on Windows in
+// the console's code page, like the report lines).
+std::string WarningName(const std::string& name) { return DisplayName(name, STDERR_FILENO); }
+
 std::string ProtectedInListingWarning(int count, const std::string& phonebook) {
   return std::to_string(count) + " password-protected director" +
          (count == 1 ? "y is" : "ies are") +
@@ -218,7 +222,7 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
   Outcome outcome = {Outcome::Kind::kConverted, "End of decompilation", "", 0, {}};
   if (result.protected_directories > 0) {
     outcome.warnings.push_back(
-        ProtectedInListingWarning(result.protected_directories, run.options.input));
+        ProtectedInListingWarning(result.protected_directories, WarningName(run.options.input)));
   }
   return outcome;
 }
@@ -263,7 +267,8 @@ Outcome CompilePlain(ConversionFiles& files, const RunContext& run) {
   ByteReader reader(watch);
   Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names));
   if (watch.LooksLikeUtf8()) {
-    outcome.warnings.push_back(run.options.input + " looks like UTF-8 and was read as code page " +
+    outcome.warnings.push_back(WarningName(run.options.input) +
+                               " looks like UTF-8 and was read as code page " +
                                std::to_string(run.options.charset.code_page) +
                                " bytes; if it is UTF-8, compile it with --charset=UTF-8");
   }
@@ -291,13 +296,13 @@ Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   Outcome outcome =
       run.options.charset.name ? CompileConverted(files, run) : CompilePlain(files, run);
   if (outcome.kind == Outcome::Kind::kConverted && run.old_phonebook.error != 0) {
-    outcome.warnings.push_back(run.output_name +
+    outcome.warnings.push_back(WarningName(run.output_name) +
                                " could not be checked for password-protected directories holding " +
                                "entries (" + ErrorText(run.old_phonebook.error) +
                                "); a listing cannot hold those, so any it had are now empty");
   }
   if (outcome.kind == Outcome::Kind::kConverted && emptied > 0) {
-    outcome.warnings.push_back(run.output_name + " had " + std::to_string(emptied) +
+    outcome.warnings.push_back(WarningName(run.output_name) + " had " + std::to_string(emptied) +
                                " password-protected director" + (emptied == 1 ? "y" : "ies") +
                                " holding entries; a listing cannot hold those, so " +
                                (emptied == 1 ? "it is" : "they are") + " now empty");

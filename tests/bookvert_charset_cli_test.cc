@@ -533,6 +533,25 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
   }
 }
 
+// A file name in a warning is shown as the report lines show it (on Windows
+// in the console's code page, not in UTF-8).
+TEST(BookvertWarnings, NamesAsTheReportLinesShowThem) {
+  const std::string name = "\xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0.phn";  // "книга.phn"
+  TempDir dir;
+  WriteFile(dir / name, Phonebook({{"Bank", "pw", {{"Card", "1"}}}}));
+  RunResult run = Bookvert(dir, {name, "out.lst"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string opening = kBanner + "Decompiling ";
+  const std::size_t end = run.out.find(" to out.lst ");
+  ASSERT_EQ(run.out.rfind(opening, 0), 0u) << run.out;
+  ASSERT_NE(end, std::string::npos) << run.out;
+  const std::string shown = run.out.substr(opening.size(), end - opening.size());
+  EXPECT_EQ(run.err,
+            "bookvert: warning: 1 password-protected directory is listed without entries; a phone "
+            "book compiled from this listing has it empty, so keep " +
+                shown + "\n");
+}
+
 // A phone book that may be replaced but not read: what it held cannot be
 // known, and the run says so instead of taking it for one without
 // protected entries.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
 #include "common/output/safe_output.h"
+#include "common/output/write_all.h"
 #include "common/platform/platform.h"
 #include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
@@ -102,7 +104,7 @@ int ConsoleFailed(Console& console) {
 }
 
 int CantOpen(Console& console, const std::string& name, int error) {
-  DosTextWriter(console).Write("Can't open " + DisplayName(name));
+  DosTextWriter(console).Write("Can't open " + DisplayName(name, console.fd()));
   Reason(console, name, error);
   return kExitCantOpen;
 }
@@ -120,7 +122,7 @@ struct ConversionFiles {
     // directory's entries for good).
     if (NameSameFile(input_name, output_name)) {
       DosTextWriter(console).Line("Input and output are the same file: " +
-                                  DisplayName(output_name));
+                                  DisplayName(output_name, console.fd()));
       (void)console.Flush();
       PrintProblem(kCommand, output_name, "input and output are the same file");
       return kExitCantOpen;
@@ -137,7 +139,7 @@ struct ConversionFiles {
     if (console.Flush() != 0) return ConsoleFailed(console);
     int error = output.Commit();
     if (error == 0) return 0;
-    DosTextWriter(console).Line("Error writing " + DisplayName(output_name));
+    DosTextWriter(console).Line("Error writing " + DisplayName(output_name, console.fd()));
     Reason(console, output_name, error);
     return kExitWriteFailed;
   }
@@ -171,12 +173,19 @@ Outcome Refused(std::string message) {
   return {Outcome::Kind::kRefused, "", std::move(message), 0, {}, {}};
 }
 
+// What the phone book about to be replaced holds that a listing cannot.
+struct OldPhonebook {
+  int protected_with_entries = 0;
+  int error = 0;  // why it could not be checked, or 0
+};
+
 // What a direction works with besides its two files.
 struct RunContext {
   const Options& options;
   const std::string& output_name;
   Console& console;
   const NameDisplay& names;
+  const OldPhonebook& old_phonebook;
 };
 
 // One direction: decompiling or compiling.
@@ -184,7 +193,12 @@ struct Direction {
   std::string_view verb;            // "Decompiling" or "Compiling"
   std::string_view default_output;  // used when no output name was given
   Outcome (*convert)(ConversionFiles& files, const RunContext& run);
+  bool replaces_phonebook;  // the old output is looked at before it is opened
 };
+
+// A file name in a warning, as the reason lines show names (on Windows in
+// the console's code page, like the report lines).
+std::string WarningName(const std::string& name) { return DisplayName(name, STDERR_FILENO); }
 
 std::string ProtectedInListingWarning(int count, const std::string& phonebook) {
   return std::to_string(count) + " password-protected director" +
@@ -224,7 +238,7 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
   Outcome outcome = {Outcome::Kind::kConverted, "End of decompilation", "", 0, {}, {}};
   if (result.protected_directories > 0) {
     outcome.warnings.push_back(
-        ProtectedInListingWarning(result.protected_directories, run.options.input));
+        ProtectedInListingWarning(result.protected_directories, WarningName(run.options.input)));
   }
   return outcome;
 }
@@ -255,7 +269,7 @@ std::string ListingCharsetFor(std::string_view start, const Options& options,
   charset = options.charset;
   std::optional<NamedCharset> named = FindCharsetLine(start);
   if (!named) return "";
-  const std::string where = DisplayName(options.input) + ":" + std::to_string(named->line) +
+  const std::string where = DisplayName(options.input, STDERR_FILENO) + ":" + std::to_string(named->line) +
                             ": error: the listing names its character set " + named->name;
   if (charset.name) {
     if (FoldedCharsetName(*charset.name) == FoldedCharsetName(named->name)) return "";
@@ -285,11 +299,11 @@ Outcome CompileConverted(ByteSource& input, const ListingCharset& charset, Conve
     notes.Add(NoteKind::kError, source.problem_line(), 0, text);
     Outcome outcome =
         BadInput("Error in line " + std::to_string(source.problem_line()) + ": " + text);
-    outcome.notes = notes.Lines(DisplayName(run.options.input));
+    outcome.notes = notes.Lines(DisplayName(run.options.input, STDERR_FILENO));
     return outcome;
   }
   Outcome outcome = CompileOutcome(result);
-  outcome.notes = notes.Lines(DisplayName(run.options.input));
+  outcome.notes = notes.Lines(DisplayName(run.options.input, STDERR_FILENO));
   return outcome;
 }
 
@@ -304,30 +318,33 @@ std::string LooksLikeUtf8Text(const Options& options) {
 Outcome CompilePlain(LookAheadSource& input, ConversionFiles& files, const RunContext& run) {
   if (LooksLikeUtf8(input.start(), input.whole())) {
     (void)run.console.Flush();
-    PrintWarning(kCommand, run.options.input + " " + LooksLikeUtf8Text(run.options));
+    PrintWarning(kCommand, WarningName(run.options.input) + " " + LooksLikeUtf8Text(run.options));
   }
   ByteReader reader(input);
   ListingNotes notes;
   Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes));
-  outcome.notes = notes.Lines(DisplayName(run.options.input));
+  outcome.notes = notes.Lines(DisplayName(run.options.input, STDERR_FILENO));
   return outcome;
 }
 
 // The protected directories holding entries in the phone book about to be
-// replaced, or 0 when there is none (or no phone book). Only a regular file
-// is looked at: reading a device or a stream (/dev/stdout) could wait for
-// ever, or take bytes meant for someone else.
-int ProtectedWithEntries(const std::string& phonebook) {
+// replaced (none when there is no phone book). Only a regular file is
+// looked at: reading a device or a stream (/dev/stdout) could wait for ever,
+// or take bytes meant for someone else. Checked before any file of the run
+// is opened, so that a low limit on open files leaves one for it.
+OldPhonebook CheckOldPhonebook(const std::string& phonebook) {
   std::error_code ignored;
-  if (!std::filesystem::is_regular_file(phonebook, ignored)) return 0;
+  if (!std::filesystem::is_regular_file(phonebook, ignored)) return {};
   InputFile existing;
-  if (existing.Open(phonebook) != 0) return 0;
+  if (int error = existing.Open(phonebook)) return {0, error};
   ByteReader reader(existing);
-  return CountProtectedWithEntries(reader).value_or(0);
+  const std::optional<int> count = CountProtectedWithEntries(reader);
+  if (existing.error() != 0) return {0, existing.error()};
+  return {count.value_or(0), 0};
 }
 
 Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
-  const int emptied = ProtectedWithEntries(run.output_name);
+  const int emptied = run.old_phonebook.protected_with_entries;
   // The start is looked at before anything is converted: for the character
   // set its header names, and whether it looks like UTF-8.
   LookAheadSource input(files.input, kLookAhead);
@@ -336,8 +353,14 @@ Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   if (!refusal.empty()) return Refused(refusal);
   Outcome outcome =
       charset.name ? CompileConverted(input, charset, files, run) : CompilePlain(input, files, run);
+  if (outcome.kind == Outcome::Kind::kConverted && run.old_phonebook.error != 0) {
+    outcome.warnings.push_back(WarningName(run.output_name) +
+                               " could not be checked for password-protected directories holding " +
+                               "entries (" + ErrorText(run.old_phonebook.error) +
+                               "); a listing cannot hold those, so any it had are now empty");
+  }
   if (outcome.kind == Outcome::Kind::kConverted && emptied > 0) {
-    outcome.warnings.push_back(run.output_name + " had " + std::to_string(emptied) +
+    outcome.warnings.push_back(WarningName(run.output_name) + " had " + std::to_string(emptied) +
                                " password-protected director" + (emptied == 1 ? "y" : "ies") +
                                " holding entries; a listing cannot hold those, so " +
                                (emptied == 1 ? "it is" : "they are") + " now empty");
@@ -345,10 +368,10 @@ Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   return outcome;
 }
 
-constexpr Direction kDecompiling = {"Decompiling", kDefaultListing, DecompileInto};
+constexpr Direction kDecompiling = {"Decompiling", kDefaultListing, DecompileInto, false};
 // A listing error leaves no output behind: the default target is Korvane's
 // live phone book, which a typo in the listing must not destroy.
-constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto};
+constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto, true};
 
 void PrintWarnings(const Outcome& outcome, Console& console) {
   (void)console.Flush();
@@ -361,12 +384,14 @@ int Convert(const Direction& direction, const Options& options, Console& console
             const NameDisplay& names) {
   DosTextWriter text(console);
   const std::string output_name = options.output.value_or(std::string(direction.default_output));
-  text.Line(std::string(direction.verb) + " " + DisplayName(options.input) + " to " +
-            DisplayName(output_name) + " ");
+  text.Line(std::string(direction.verb) + " " + DisplayName(options.input, console.fd()) + " to " +
+            DisplayName(output_name, console.fd()) + " ");
 
+  const OldPhonebook old_phonebook =
+      direction.replaces_phonebook ? CheckOldPhonebook(output_name) : OldPhonebook{};
   ConversionFiles files;
   if (int status = files.Open(options.input, output_name, console)) return status;
-  Outcome outcome = direction.convert(files, {options, output_name, console, names});
+  Outcome outcome = direction.convert(files, {options, output_name, console, names, old_phonebook});
   switch (outcome.kind) {
     case Outcome::Kind::kConverted:
       break;
@@ -375,7 +400,7 @@ int Convert(const Direction& direction, const Options& options, Console& console
       PrintWarnings(outcome, console);
       return kExitBadInput;
     case Outcome::Kind::kReadFailed:
-      text.Line("Error reading " + DisplayName(options.input));
+      text.Line("Error reading " + DisplayName(options.input, console.fd()));
       Reason(console, options.input, outcome.error);
       PrintWarnings(outcome, console);
       return kExitCantOpen;
@@ -456,7 +481,7 @@ std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
 // --check: reads the input, lists every problem, writes nothing.
 int Check(const Options& options, Console& console, const NameDisplay& names) {
   DosTextWriter text(console);
-  text.Line("Checking " + DisplayName(options.input) + " ");
+  text.Line("Checking " + DisplayName(options.input, console.fd()) + " ");
   InputFile input;
   if (int error = input.Open(options.input)) return CantOpen(console, options.input, error);
   ListingNotes notes(ListingNotes::kAll);
@@ -475,16 +500,16 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
     error = CheckBook(input, options, names, notes);
   }
   if (error != 0) {
-    text.Line("Error reading " + DisplayName(options.input));
+    text.Line("Error reading " + DisplayName(options.input, console.fd()));
     Reason(console, options.input, error);
     return kExitCantOpen;
   }
   // The problems, then the summary, in the order a terminal shows them.
   if (console.Flush() != 0) return ConsoleFailed(console);
-  for (const std::string& line : notes.Lines(DisplayName(options.input))) {
+  for (const std::string& line : notes.Lines(DisplayName(options.input, STDERR_FILENO))) {
     PrintMessage(kCommand, line);
   }
-  text.Line(CheckSummary(DisplayName(options.input), notes));
+  text.Line(CheckSummary(DisplayName(options.input, console.fd()), notes));
   if (console.Flush() != 0) return ConsoleFailed(console);
   return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
 }
@@ -544,6 +569,16 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv, std::st
     return std::nullopt;
   }
   return options;
+}
+
+// Nothing here allocates: the heap has just refused.
+int BookvertOutOfMemory(Console& console) {
+  SafeOutputFile::AbandonPending();
+  (void)console.Flush();
+  static constexpr char kLine[] = "Not enough memory\r\n";
+  (void)WriteAll(console.fd(), kLine, sizeof kLine - 1);
+  PrintOutOfMemory(kCommand);
+  return kExitWriteFailed;
 }
 
 int RunBookvert(int argc, const char* const* argv, Console& console) {

@@ -48,6 +48,10 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv,
 // Returns the exit status.
 int RunBookvert(int argc, const char* const* argv, Console& console);
 
+// Ends a run that ran out of memory (std::bad_alloc) with "Not enough
+// memory" and the status of a failed write; returns that status.
+int BookvertOutOfMemory(Console& console);
+
 }  // namespace kv::phonebook
 
 #endif  // KV_PHONEBOOK_BOOKVERT_RUN_H_

@@ -427,6 +427,19 @@ TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
       {{"--charset=NO-SUCH-SET", "kv.phn"},
        "bookvert: --charset=NO-SUCH-SET: unknown character set, or none that code page 866 "
        "converts to (iconv -l lists those known)\n"},
+      // Conversion options are no part of a name.
+      {{"--charset=ASCII//TRANSLIT", "kv.phn"},
+       "bookvert: --charset=ASCII//TRANSLIT: unknown character set, or none that code page 866 "
+       "converts to (iconv -l lists those known)\n"},
+      {{"-R", "in.lst", "--charset=ASCII//IGNORE"},
+       "bookvert: --charset=ASCII//IGNORE: unknown character set, or none that code page 866 "
+       "converts to (iconv -l lists those known)\n"},
+      {{"--charset=UTF-8/", "kv.phn"},
+       "bookvert: --charset=UTF-8/: unknown character set, or none that code page 866 "
+       "converts to (iconv -l lists those known)\n"},
+      {{"--charset=UTF-8//TRANSLIT,IGNORE", "kv.phn"},
+       "bookvert: --charset=UTF-8//TRANSLIT,IGNORE: unknown character set, or none that code "
+       "page 866 converts to (iconv -l lists those known)\n"},
       {{"-R", "in.lst", "--codepage=9999"},
        "bookvert: --codepage=9999: unknown code page (iconv -l lists those known, as CP9999 or "
        "IBM9999)\n"},
@@ -580,6 +593,50 @@ TEST(BookvertConsole, NamesOnATerminalAndRedirected) {
   }
 }
 
+// Whatever the code page calls a control character (ESC and BEL are 27 and
+// 2F in EBCDIC, C1 is 80 to 9F in ISO 8859-1) reaches a terminal as '?', and
+// so does one in a file name, on standard output and standard error.
+TEST(BookvertConsole, NoControlCharacterReachesATerminal) {
+  KV_SKIP_ON_WINDOWS("the exact bytes on a terminal");
+  locale_t utf8 = ::newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (utf8 == static_cast<locale_t>(0)) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+  ::freelocale(utf8);
+  struct Case {
+    const char* code_page;
+    std::string name;   // in the phone book
+    std::string shown;  // on the terminal
+  } cases[] = {
+      {"--codepage=500", Hex("C1 27 C2 2F C3 27 4B"), "A?B?C?."},   // A ESC B BEL C ESC .
+      {"--codepage=819", Hex("'A' 9B 'B' 9D 9C 'C'"), "A?B??C"},    // C1 CSI, OSC, ST
+      {"--codepage=866", Hex("'A' 1B 'B' 07 9B"), "A?B?\xD0\xAB"},  // 9B is a letter here
+  };
+  RunOptions options;
+  options.stdout_to_pty = true;
+  options.env["LC_ALL"] = "C.UTF-8";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    TempDir dir;
+    WriteFile(dir / "kv.phn", Phonebook({{c.name, "", {}}}));
+    RunResult run = Bookvert(dir, {c.code_page, "kv.phn", "out.lst"}, options);
+    EXPECT_EQ(run.out,
+              kBanner + DosLines({"Decompiling kv.phn to out.lst ", "Directories in phonebook: 1",
+                                  "*" + c.shown + " [1]", "End of decompilation"}));
+    EXPECT_EQ(run.status, 0);
+  }
+  TempDir dir;
+  const std::string name = "k\x1B]0;x\x07\xC2\x9B.phn";
+  WriteFile(dir / name, Phonebook({{"Work", "", {}}}));
+  RunResult shown = Bookvert(dir, {name, "out.lst"}, options);
+  EXPECT_NE(shown.out.find(kBanner + "Decompiling k?]0;x??.phn to out.lst \r\n"), std::string::npos)
+      << shown.out;
+  RunOptions on_error = options;
+  on_error.stdout_to_pty = false;
+  on_error.stderr_to_pty = true;
+  RunResult missing = Bookvert(dir, {"m\x1B[2J.phn", "out.lst"}, on_error);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "bookvert: m?[2J.phn: No such file or directory\n");
+}
+
 TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
   const std::string locked = Phonebook({{"Work", "", {{"Bob", "1"}}},
                                         {"Bank", "pw", {{"Card", "1"}}},
@@ -607,6 +664,7 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
     std::string listing;
     std::string err;
     int status;
+    std::optional<long> open_files = std::nullopt;  // the limit on them
   } cases[] = {
       {"over the phone book it came from", locked, "locked.lst", emptied, 0},
       {"over a new file", std::nullopt, "locked.lst", "", 0},
@@ -616,19 +674,66 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
        "bookvert: bad.lst:1:1: error: the line begins with 'X', but the listing must begin with "
        "a directory line (\"D: name\")\n",
        3},
+      // Standard streams, the listing, the directory and the temporary file:
+      // the old phone book is read before they are all open.
+      {"with no descriptor to spare", locked, "locked.lst", emptied, 0, 6},
   };
   WriteFile(dir / "bad.lst", "X: bad\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.open_files && TargetIsWindows()) continue;  // a POSIX limit, which Wine needs room in
     if (c.existing) {
       WriteFile(dir / "kv.phn", *c.existing);
     } else {
       ::unlink((dir / "kv.phn").c_str());
     }
-    RunResult run = Bookvert(dir, {"-R", c.listing});
+    RunOptions options;
+    options.open_file_limit = c.open_files;
+    RunResult run = Bookvert(dir, {"-R", c.listing}, options);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status, c.status);
   }
+}
+
+// A file name in a warning is shown as the report lines show it (on Windows
+// in the console's code page, not in UTF-8).
+TEST(BookvertWarnings, NamesAsTheReportLinesShowThem) {
+  const std::string name = "\xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0.phn";  // "книга.phn"
+  TempDir dir;
+  WriteFile(dir / name, Phonebook({{"Bank", "pw", {{"Card", "1"}}}}));
+  RunResult run = Bookvert(dir, {name, "out.lst"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string opening = kBanner + "Decompiling ";
+  const std::size_t end = run.out.find(" to out.lst ");
+  ASSERT_EQ(run.out.rfind(opening, 0), 0u) << run.out;
+  ASSERT_NE(end, std::string::npos) << run.out;
+  const std::string shown = run.out.substr(opening.size(), end - opening.size());
+  EXPECT_EQ(run.err,
+            "bookvert: warning: 1 password-protected directory is listed without entries; a phone "
+            "book compiled from this listing has it empty, so keep " +
+                shown + "\n");
+}
+
+// A phone book that may be replaced but not read: what it held cannot be
+// known, and the run says so instead of taking it for one without
+// protected entries.
+TEST(BookvertWarnings, OldPhonebookThatCannotBeCheckedIsNamed) {
+  KV_SKIP_ON_WINDOWS("POSIX permissions and users");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a user the phone book refuses";
+  TempDir dir;
+  WriteFile(dir / "locked.lst", "D: Bank\r\nN: Card\r\nT: 1\r\n");
+  WriteFile(dir / "kv.phn", Phonebook({{"Bank", "pw", {{"Card", "1"}}}}), 0200);
+  for (const char* name : {".", "locked.lst", "kv.phn"}) {
+    ASSERT_EQ(::chown((dir / name).c_str(), 65534, 65534), 0);
+  }
+  RunOptions options;
+  options.as_nobody = true;
+  RunResult run = Bookvert(dir, {"-R", "locked.lst"}, options);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err,
+            "bookvert: warning: kv.phn could not be checked for password-protected directories "
+            "holding entries (Permission denied); a listing cannot hold those, so any it had are "
+            "now empty\n");
 }
 
 }  // namespace

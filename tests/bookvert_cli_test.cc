@@ -84,6 +84,33 @@ TEST(BookvertCli, WritesADeviceInOneGoAfterTheConsole) {
   EXPECT_EQ(Bookvert(dir, {"kv.phn", NullDevice()}).status, 0);
 }
 
+// Windows' own rules for DOS device names: with a colon or an extension, in
+// any case; one that is not there (no ninth serial or printer port) is
+// refused before anything is converted.
+TEST(BookvertCli, WindowsDeviceNames) {
+  if (!TargetIsWindows()) GTEST_SKIP() << "DOS device names are Windows'";
+  struct Case {
+    const char* output;
+    int status;
+  } cases[] = {{"NUL:", 0}, {"nul:", 0}, {"Nul.lst", 0}, {"CON:", 0}, {"COM9", 2}, {"LPT9:", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    TempDir dir;
+    WriteFile(dir / "kv.phn", WorkBobPhonebook());
+    RunResult run = Bookvert(dir, {"kv.phn", c.output});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string opening = kBanner + "Decompiling kv.phn to " + c.output + " \r\n";
+    if (c.status == 0) {
+      EXPECT_EQ(run.out.substr(0, opening.size()), opening);
+      EXPECT_EQ(run.out.find(WorkBobListing()) != std::string::npos,
+                std::string_view(c.output) == "CON:");
+    } else {
+      EXPECT_EQ(run.out, opening + "Can't open " + c.output);
+    }
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"kv.phn"});
+  }
+}
+
 // Runs that fail must leave the target exactly as it was and no temporary
 // file behind. Each case names its output and what is there beforehand.
 struct FailureCase {

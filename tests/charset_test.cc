@@ -289,9 +289,10 @@ std::string Shown(const NameDisplay& display, std::string_view name) {
 TEST(NameDisplay, ATerminalGetsReadableNamesAndNoControlBytes) {
   const std::string raw = kFamily866 + "\x07\x0C\n\x1B[2J\x7F";
   EXPECT_EQ(Shown(NamesAsTheyAre(), raw), kFamily866 + "\x07\x0C\r\n\x1B[2J\x7F");
-  EXPECT_EQ(Shown(TerminalNames(nullptr), raw), kFamily866 + "????[2J?");
-  EXPECT_EQ(Shown(TerminalNames(OpenFromCodePage(866, "UTF-8")), raw), kFamilyUtf8 + "????[2J?");
-  EXPECT_EQ(Shown(TerminalNames(OpenFromCodePage(866, "ASCII")), "A" + kFamily866 + "z"),
+  EXPECT_EQ(Shown(TerminalNames(nullptr, 866), raw), kFamily866 + "????[2J?");
+  EXPECT_EQ(Shown(TerminalNames(OpenFromCodePage(866, "UTF-8"), 866), raw),
+            kFamilyUtf8 + "????[2J?");
+  EXPECT_EQ(Shown(TerminalNames(OpenFromCodePage(866, "ASCII"), 866), "A" + kFamily866 + "z"),
             "A?????z");
 }
 

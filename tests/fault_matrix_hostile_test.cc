@@ -94,6 +94,22 @@ TEST_P(FaultMatrix, OwnStreamAsOutput) {
   }
 }
 
+// A pipe set non-blocking by whoever shares it, whose reader starts late: the
+// output waits until the pipe takes more, as a blocking one would.
+TEST_P(FaultMatrix, LateReaderOfANonBlockingPipe) {
+  KV_SKIP_ON_WINDOWS("non-blocking POSIX pipes");
+  const Tool& tool = GetParam();
+  if (!tool.names_output || !tool.large_input) GTEST_SKIP() << tool.name << " writes no stream";
+  const Reference reference = ReferenceRun(tool, true);
+  Scene scene(tool, tool.large_input);
+  RunOptions options;
+  options.late_nonblocking_stdout_ms = 300;
+  RunResult run = scene.Run(tool.input_name, "/dev/stdout", options);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.find(reference.output) != std::string::npos) << run.out.size();
+  EXPECT_EQ(ReadFile(scene.dir() / tool.output_name), kOldBytes);
+}
+
 // A console that takes no more bytes is a failed write like any other.
 TEST_P(FaultMatrix, ConsoleWriteFailure) {
   const Tool& tool = GetParam();
@@ -201,6 +217,57 @@ TEST_P(FaultMatrix, AclUserReplacingTargetGivesItsGroupNothing) {
   EXPECT_EQ(info.st_uid, kNobody);
   EXPECT_EQ(info.st_mode & 077, 0u);  // neither nobody's group nor others
   EXPECT_EQ(AclText(target), "user::rw-\ngroup::---\nother::---\n");
+#endif
+}
+
+#ifdef KV_TEST_HAVE_ACL
+// Gives `dir` the default ACL `text`; false where the file system has none.
+bool SetDefaultAcl(const std::string& dir, const char* text) {
+  acl_t acl = acl_from_text(text);
+  if (acl == nullptr) return false;
+  const bool set = acl_set_file(dir.c_str(), ACL_TYPE_DEFAULT, acl) == 0;
+  acl_free(acl);
+  return set;
+}
+#endif
+
+// In a directory with a default ACL, a new output gets what any file made
+// there gets (that ACL, the umask not applied), and a replaced one keeps its
+// own bits and ACL without the named entries the directory hands out.
+TEST_P(FaultMatrix, DirectoryDefaultAclNeverWidened) {
+  KV_SKIP_ON_WINDOWS("POSIX ACLs");
+#ifndef KV_TEST_HAVE_ACL
+  GTEST_SKIP() << "built without libacl";
+#else
+  const Tool& tool = GetParam();
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+    Scene scene(tool);
+    const std::string out_dir = scene.dir() / "out";
+    ASSERT_EQ(::mkdir(out_dir.c_str(), 0755), 0);
+    const std::string target = out_dir + "/" + tool.output_name;
+    if (replacing) WriteFile(target, kOldBytes, 0640);
+    if (!SetDefaultAcl(out_dir, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::---")) {
+      GTEST_SKIP() << "no ACLs on this file system";
+    }
+    const std::string made = out_dir + "/made";
+    const mode_t old_mask = ::umask(022);
+    const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ::umask(old_mask);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string expected_acl = AclText(replacing ? target : made);
+    const mode_t expected_mode = ModeOf(replacing ? target : made);
+    RunOptions options;
+    options.umask_value = 022;
+    RunResult run = tool.names_output
+                        ? scene.Run(tool.input_name, "out/" + tool.output_name, options)
+                        : scene.Run("../" + tool.input_name, "", options, out_dir);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(ReadFile(target), kOldBytes);
+    EXPECT_EQ(AclText(target), expected_acl);
+    EXPECT_EQ(ModeOf(target), expected_mode);
+  }
 #endif
 }
 
@@ -347,6 +414,47 @@ TEST_P(FaultMatrix, RefusedAtOpen) {
   // An empty name: no such file on POSIX, no such path on Windows.
   EXPECT_EQ(run.status, RefusedStatus(tool, MissingDirectoryError())) << run.out;
   scene.ExpectUntouched(scene.dir() / tool.output_name);
+}
+
+// A name that ends in "/" or "/." names a directory, whatever it leads to:
+// refused as the system refuses to create it, before anything is converted,
+// never taken for the file before the slash (which may be the input).
+TEST_P(FaultMatrix, TrailingSlashNamesADirectory) {
+  KV_SKIP_ON_WINDOWS("POSIX path resolution (Windows drops a trailing dot)");
+  const Tool& tool = GetParam();
+  if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
+  constexpr int kIsADirectory = 5, kNotADirectory = 3;  // their DOS errors
+  struct Case {
+    std::string output;
+    const char* reason;
+    int dos_error;
+  } cases[] = {
+      {tool.output_name + "/", "Is a directory", kIsADirectory},
+      {tool.input_name + "/", "Is a directory", kIsADirectory},
+      {"./" + tool.input_name + "/.", "Not a directory", kNotADirectory},
+      {"new/", "Is a directory", kIsADirectory},
+      {"link", "Is a directory", kIsADirectory},       // a link to "<output>/"
+      {"dotlink", "Not a directory", kNotADirectory},  // a link to "<input>/."
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    Scene scene(tool);
+    ASSERT_EQ(::symlink((tool.output_name + "/").c_str(), (scene.dir() / "link").c_str()), 0);
+    ASSERT_EQ(::symlink((tool.input_name + "/.").c_str(), (scene.dir() / "dotlink").c_str()), 0);
+    const std::string input = ReadFile(scene.dir() / tool.input_name);
+    const std::vector<std::string> before = scene.dir().List();
+    RunResult run = scene.Run(tool.input_name, c.output);
+    EXPECT_EQ(run.status, RefusedStatus(tool, c.dos_error)) << run.out;
+    const std::string refusal =
+        tool.cannot_open == 2 ? "Can't open " + c.output : " at "s + tool.create_at + ".";
+    EXPECT_NE(run.out.find(refusal), std::string::npos) << run.out;
+    if (tool.cannot_open == 2) {
+      EXPECT_EQ(run.err, "bookvert: " + c.output + ": " + c.reason + "\n");
+    }
+    EXPECT_TRUE(ReadFile(scene.dir() / tool.input_name) == input);
+    EXPECT_EQ(ReadFile(scene.dir() / tool.output_name), kOldBytes);
+    EXPECT_EQ(scene.dir().List(), before);
+  }
 }
 
 // The longest absolute paths the system takes (4095 bytes) are outputs like

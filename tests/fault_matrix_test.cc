@@ -101,6 +101,13 @@ TEST_P(FaultMatrix, MissingDirectory) {
   // the DOS error number.
   const bool bookvert = std::string_view(tool.name).substr(0, 8) == "bookvert";
   EXPECT_EQ(run.status, bookvert ? 2 : MissingDirectoryError()) << run.out;
+  // The true reason, in the system's words: no "Not a directory".
+  if (bookvert) {
+    EXPECT_EQ(run.err, "bookvert: missing/" + tool.output_name + ": " +
+                           (TargetIsWindows() ? "The system cannot find the path specified."
+                                              : "No such file or directory") +
+                           "\n");
+  }
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
@@ -201,6 +208,93 @@ TEST_P(FaultMatrix, FileSizeSignalRemovesTheTemporaryFile) {
     EXPECT_EQ(run.signal, SIGXFSZ) << run.status;
     scene.ExpectUntouched(scene.dir() / tool.output_name);
   }
+}
+
+// A stream's output waits in a scratch file, which the file size limit
+// applies to as well: a run that cannot hold it fails as on a full disk,
+// with its own message and status, instead of ending by SIGXFSZ.
+TEST_P(FaultMatrix, StreamOutputPastTheFileSizeLimit) {
+  KV_SKIP_ON_WINDOWS("POSIX limits");
+  const Tool& tool = GetParam();
+  if (!tool.names_output || !tool.large_input) GTEST_SKIP() << tool.name << " writes no stream";
+  Scene scene(tool, tool.large_input);
+  RunOptions options;
+  options.file_size_limit = 1 << 20;
+  RunResult run = scene.Run(tool.input_name, "/dev/stdout", options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.status, tool.cannot_write) << run.err;
+  if (tool.cannot_open == 2) {
+    EXPECT_EQ(run.err, "bookvert: /dev/stdout: File too large\n");
+  }
+  scene.ExpectUntouched(scene.dir() / tool.output_name);
+}
+
+// Under a small stack limit a run converts, or ends by SIGSEGV with its
+// temporary file removed: the handler runs on a stack of its own.
+TEST_P(FaultMatrix, ExhaustedStackRemovesTheTemporaryFile) {
+  KV_SKIP_ON_WINDOWS("POSIX limits and signals");
+  const Tool& tool = GetParam();
+  const Reference reference = ReferenceRun(tool);
+  for (long kib = 8; kib <= 40; kib += 2) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    Scene scene(tool);
+    RunOptions options;
+    options.stack_limit = kib * 1024;
+    RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+    if (run.status == 0) {
+      EXPECT_TRUE(ReadFile(scene.dir() / tool.output_name) == reference.output);
+    } else {
+      EXPECT_EQ(run.signal, SIGSEGV) << run.status;
+      scene.ExpectUntouched(scene.dir() / tool.output_name);
+    }
+  }
+}
+
+// Memory that runs out: from the limit where the program cannot even be
+// loaded to one where it converts, every run ends with the whole output, or
+// with the program's own message and status and every file as it was, never
+// by an uncaught std::bad_alloc.
+TEST_P(FaultMatrix, OutOfMemory) {
+  KV_SKIP_ON_WINDOWS("POSIX limits");
+  const Tool& tool = GetParam();
+  const Reference reference = ReferenceRun(tool);
+  constexpr long kKiB = 1024;
+  RunOptions roomy;
+  roomy.address_space_limit = 8192 * kKiB;
+  if (Scene(tool).Run(tool.input_name, tool.output_name, roomy).status != 0) {
+    GTEST_SKIP() << "this build needs more address space (a sanitizer's)";
+  }
+  const bool bookvert = tool.cannot_open == 2;
+  // Bookvert's output may fail first, as a write does.
+  const std::string failed_out = bookvert ? "Not enough memory\r\n" : "Runtime error 008 at ";
+  const std::string failed_write = "Error writing " + tool.output_name + "\r\n";
+  const std::string failed_err = ": Cannot allocate memory\n";
+  int ran_out = 0;
+  for (long kib = 3072; kib <= 8192; kib += 64) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    Scene scene(tool);
+    RunOptions options;
+    options.address_space_limit = kib * kKiB;
+    RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+    // Not loaded, or no room left even for the exception: the C and C++
+    // runtimes' own ends, before or around anything the program does.
+    if (run.status == 127 && run.out.empty()) continue;
+    if (run.signal == SIGABRT && run.err.find("without an active exception") != std::string::npos) {
+      continue;
+    }
+    if (run.status == 0) {
+      EXPECT_TRUE(ReadFile(scene.dir() / tool.output_name) == reference.output);
+      continue;
+    }
+    ++ran_out;
+    EXPECT_EQ(run.status, bookvert ? 4 : 8) << run.err;
+    EXPECT_TRUE(run.out.find(failed_out) != std::string::npos ||
+                (bookvert && run.out.find(failed_write) != std::string::npos))
+        << run.out;
+    EXPECT_NE(run.err.find(failed_err), std::string::npos) << run.err;
+    scene.ExpectUntouched(scene.dir() / tool.output_name);
+  }
+  EXPECT_GT(ran_out, 0);
 }
 
 // Where the system starts no thread (a user who may start no process or

@@ -43,6 +43,9 @@ TEST(InfoOptions, HelpAndVersionOnStandardOutput) {
     EXPECT_EQ(help.out.substr(help.out.size() - see.size()), see);
     EXPECT_NE(help.out.find("--version"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+    // Windows' own way to ask: the same text; elsewhere "/?" is a name.
+    RunResult slash = RunIn(c.program, dir, {"/?"});
+    EXPECT_EQ(slash.out == help.out, TargetIsWindows()) << slash.out;
 
     RunResult version = RunIn(c.program, dir, {"--version"});
     EXPECT_EQ(version.status, 0);

@@ -32,7 +32,8 @@ std::string TableWith(std::size_t position, char byte) {
 }
 
 // Every conversion starts beside an existing win866.xlt, which only a table
-// with the id 866 may replace.
+// with the id 866 may replace. Read through a pipe, which has no size, a
+// file is judged by the length it turns out to have, as a file on disk.
 TEST(MapforgeCli, ConversionsAndTheirReports) {
   const std::string invalid = "Invalid input file.\r\n\r\n";
   struct Case {
@@ -49,6 +50,10 @@ TEST(MapforgeCli, ConversionsAndTheirReports) {
       {"-3: length word 0", Hex("00 00 62 03"), invalid, 1, nullptr, ""},
       {"-3: length word 1", Hex("01 00 62 03 00"), invalid, 1, nullptr, ""},
       {"-5: 513-byte table", XlatFile(866, std::string(513, '\x80')), invalid, 1, nullptr, ""},
+      {"-5: the longest length word", XlatFile(866, std::string(0xFFFD, '\x80')), invalid, 1,
+       nullptr, ""},
+      {"-3: longer than any length word", Hex("FF FF 62 03") + std::string(70000, '\x80'), invalid,
+       1, nullptr, ""},
       {"-10: empty table", Hex("02 00 62 03"), invalid, 1, nullptr, ""},
       {"-10: 512-byte table", XlatFile(866, std::string(512, '\x80')), invalid, 1, nullptr, ""},
       {"-10: 321-byte table", XlatFile(866, IdentityTable() + "x"), invalid, 1, nullptr, ""},
@@ -64,27 +69,35 @@ TEST(MapforgeCli, ConversionsAndTheirReports) {
        "Creating win65535.xlt file.\r\nSuccessful.\r\n\r\n", 0, "win65535.xlt", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    WriteFile(dir / "xlat.bin", c.input);
-    WriteFile(dir / "win866.xlt", kOldTable);
-    std::vector<std::string> expected_files = {"win866.xlt", "xlat.bin"};
-    if (c.written && std::string(c.written) != "win866.xlt") {
-      expected_files.insert(expected_files.begin(), c.written);
-    }
+    for (const bool piped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (piped ? ", piped" : ""));
+      if (piped && TargetIsWindows()) continue;  // a POSIX shell's pipe
+      TempDir dir;
+      WriteFile(dir / "xlat.bin", c.input);
+      WriteFile(dir / "win866.xlt", kOldTable);
+      std::vector<std::string> expected_files = {"win866.xlt", "xlat.bin"};
+      if (c.written && std::string(c.written) != "win866.xlt") {
+        expected_files.insert(expected_files.begin(), c.written);
+      }
 
-    RunResult run = Mapforge(dir.path(), {"xlat.bin"});
-    EXPECT_EQ(run.out, kBanner + c.out);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(dir.List(), expected_files);
-    if (c.written) {
-      EXPECT_EQ(ToHex(ReadFile(dir / c.written)), c.table);
+      RunOptions options;
+      options.cwd = dir.path();
+      RunResult run =
+          piped ? RunProgram("/bin/sh", {"-c", "cat xlat.bin | exec \"$0\" /dev/stdin", kMapforge},
+                             options)
+                : Mapforge(dir.path(), {"xlat.bin"});
+      EXPECT_EQ(run.out, kBanner + c.out);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(dir.List(), expected_files);
+      if (c.written) {
+        EXPECT_EQ(ToHex(ReadFile(dir / c.written)), c.table);
+      }
+      if (!c.written || std::string(c.written) != "win866.xlt") {
+        EXPECT_EQ(ReadFile(dir / "win866.xlt"), kOldTable);
+      }
+      EXPECT_EQ(ReadFile(dir / "xlat.bin"), c.input);
     }
-    if (!c.written || std::string(c.written) != "win866.xlt") {
-      EXPECT_EQ(ReadFile(dir / "win866.xlt"), kOldTable);
-    }
-    EXPECT_EQ(ReadFile(dir / "xlat.bin"), c.input);
   }
 }
 

@@ -29,7 +29,7 @@ TEST(DosErrorNumber, DocumentedStatusesHoldOnThisHost) {
       {ENFILE, 4, 4},     {EACCES, 5, 5},    {EPERM, 5, 5},        {EROFS, 5, 5},
       {EISDIR, 5, 5},     {ETXTBSY, 5, 5},   {ENXIO, 5, 5},        {ENOSPC, 101, 101},
       {EDQUOT, 101, 101}, {EFBIG, 101, 101}, {EIO, 100, 101},      {EBADF, 100, 101},
-      {ELOOP, 3, 3},      {EPIPE, 100, 101}, {EINVAL, 100, 101},
+      {ELOOP, 3, 3},      {EPIPE, 100, 101}, {EINVAL, 100, 101},   {ENOMEM, 8, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::strerror(c.error));

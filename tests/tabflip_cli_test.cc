@@ -70,6 +70,17 @@ TEST(TabflipCli, ReversesATable) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xlt", "out.xlt"}));
 }
 
+// "NUL:" is the device, as Windows reads the name.
+TEST(TabflipCli, DeviceNameWithAColon) {
+  if (!TargetIsWindows()) GTEST_SKIP() << "DOS device names are Windows'";
+  TempDir dir;
+  WriteFile(dir / "in.xlt", Hex("80 41"));
+  RunResult run = Tabflip(dir, {"in.xlt", "nul:"});
+  EXPECT_EQ(run.err, kBanner + kOk);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xlt"});
+}
+
 TEST(TabflipCli, AReadOnlyTableCanBeReversed) {
   TempDir dir;
   WriteFile(dir / "in.xlt", Hex("80 41"), 0444);

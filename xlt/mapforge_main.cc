@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <new>
+
 #include "common/platform/console.h"
 #include "common/platform/platform.h"
 #include "common/platform/standard_streams.h"
@@ -7,7 +9,11 @@
 
 int main(int argc, char** argv) {
   kv::GuardStandardStreams();
-  const kv::Arguments arguments(argc, argv);
   kv::Console console(STDOUT_FILENO);
-  return kv::xlt::RunMapforge(arguments.count(), arguments.values(), console);
+  try {
+    const kv::Arguments arguments(argc, argv);
+    return kv::xlt::RunMapforge(arguments.count(), arguments.values(), console);
+  } catch (const std::bad_alloc&) {
+    kv::xlt::MapforgeOutOfMemory(console);
+  }
 }

@@ -73,9 +73,14 @@ constexpr CodeLocation kReadTableAt{0x0002, 0x0040};
 constexpr CodeLocation kCreateOutputAt{0x0003, 0x0010};
 constexpr CodeLocation kWriteOutputAt{0x0003, 0x0020};
 constexpr CodeLocation kCloseOutputAt{0x0003, 0x0030};
+constexpr CodeLocation kOutOfMemoryAt{0x0005, 0x0010};
 
 // The whole XLAT file fits: header and the longest table accepted.
 constexpr std::size_t kReadBufferSize = kXlatHeaderSize + kMaxTableLength;
+// A stream has no size: it is read whole, up to one byte past the longest
+// file whose length word can match its size (a length word of FFFF), so
+// that a longer one is judged as a file of its size would be.
+constexpr std::size_t kLongestStreamRead = 2 + 0xFFFF + 1;
 
 // Prints the lines with CR LF and sends them at once: a console redirected to
 // a file that takes no more stops the program before it goes on.
@@ -124,6 +129,21 @@ bool WriteTable(const std::string& input_name, const XlatFile& xlat, Console& co
   return true;
 }
 
+// Reads `source` to its end, or to `limit` bytes. Returns 0 or an errno.
+int ReadWhole(ByteSource& source, std::size_t limit, std::string& bytes) {
+  bytes.resize(limit);
+  std::size_t got = 0;
+  while (got < limit) {
+    const std::ptrdiff_t count =
+        source.Read(reinterpret_cast<std::uint8_t*>(bytes.data()) + got, limit - got);
+    if (count < 0) return source.error();
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  bytes.resize(got);
+  return 0;
+}
+
 // The input is only read, so it is opened for reading only: a read-only
 // XLAT file converts like any other. nullopt: the table was refused, with
 // its message printed and no report to follow.
@@ -132,9 +152,18 @@ std::optional<ResultCode> Convert(const std::string& input_name, Console& consol
   if (int error = input.Open(input_name)) {
     StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt, {kProgram, input_name});
   }
-  ByteReader reader(input, kReadBufferSize);
+  std::string stream;
+  if (!input.sized()) {
+    if (int error = ReadWhole(input, kLongestStreamRead, stream)) {
+      StopOnFileError(console, error, FileOperation::kRead, kReadLengthWordAt,
+                      {kProgram, input_name});
+    }
+  }
+  MemorySource stream_source(stream);
+  ByteSource& source = input.sized() ? static_cast<ByteSource&>(input) : stream_source;
+  ByteReader reader(source, kReadBufferSize);
   XlatFile xlat;
-  ResultCode result = ReadXlatFile(reader, input.size(), xlat);
+  ResultCode result = ReadXlatFile(reader, input.sized() ? input.size() : stream.size(), xlat);
   if (int error = reader.error()) {
     StopOnFileError(console, error, FileOperation::kRead, ReadLocation(result),
                     {kProgram, input_name});
@@ -159,6 +188,8 @@ int ConvertAndReport(const std::string& input_name, Console& console) {
 }
 
 }  // namespace
+
+void MapforgeOutOfMemory(Console& console) { StopOutOfMemory(console, kProgram, kOutOfMemoryAt); }
 
 int RunMapforge(int argc, const char* const* argv, Console& console) {
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, console)) return *status;

@@ -19,6 +19,9 @@ namespace kv::xlt {
 // status, or ends the process on a failed file operation.
 int RunMapforge(int argc, const char* const* argv, Console& console);
 
+// Ends a run that ran out of memory (std::bad_alloc): "Runtime error 008".
+[[noreturn]] void MapforgeOutOfMemory(Console& console);
+
 }  // namespace kv::xlt
 
 #endif  // KV_XLT_MAPFORGE_RUN_H_

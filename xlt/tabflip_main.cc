@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <new>
+
 #include "common/platform/console.h"
 #include "common/platform/platform.h"
 #include "common/platform/standard_streams.h"
@@ -19,10 +21,14 @@ bool UsageInUtf8(kv::Console& screen) {
 
 int main(int argc, char** argv) {
   kv::GuardStandardStreams();
-  const kv::Arguments arguments(argc, argv);
   kv::Console screen(STDERR_FILENO);
   kv::Console stdout_console(STDOUT_FILENO);
   const kv::xlt::TabflipSetting setting = {screen, stdout_console,
                                            kv::xlt::ScreenShowsColour(STDERR_FILENO), UsageInUtf8};
-  return kv::xlt::RunTabflip(arguments.count(), arguments.values(), setting);
+  try {
+    const kv::Arguments arguments(argc, argv);
+    return kv::xlt::RunTabflip(arguments.count(), arguments.values(), setting);
+  } catch (const std::bad_alloc&) {
+    kv::xlt::TabflipOutOfMemory(setting);
+  }
 }

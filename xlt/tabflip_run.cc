@@ -57,6 +57,7 @@ constexpr CodeLocation kReadInput = {0x0001, 0x0170};
 constexpr CodeLocation kWriteOutput = {0x0001, 0x01B5};
 constexpr CodeLocation kCloseOutput = {0x0001, 0x0203};
 constexpr CodeLocation kWriteScreen = {0x0001, 0x0250};
+constexpr CodeLocation kOutOfMemory = {0x0001, 0x02A0};
 
 // The usage text in code page 866 (as escapes, so that this file stays UTF-8)
 // and in UTF-8. The two must say the same.
@@ -153,6 +154,11 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
 }
 
 }  // namespace
+
+void TabflipOutOfMemory(const TabflipSetting& setting) {
+  (void)setting.screen.Flush();
+  StopOutOfMemory(setting.stdout_console, kProgram, kOutOfMemory);
+}
 
 int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting) {
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, setting.stdout_console)) {

@@ -32,6 +32,9 @@ struct TabflipSetting {
 // Returns the exit status, or ends the process on a failed file operation.
 int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting);
 
+// Ends a run that ran out of memory (std::bad_alloc): "Runtime error 008".
+[[noreturn]] void TabflipOutOfMemory(const TabflipSetting& setting);
+
 }  // namespace kv::xlt
 
 #endif  // KV_XLT_TABFLIP_RUN_H_

@@ -105,7 +105,13 @@ class IconvConverter : public CharsetConverter {
   iconv_t decode_ = kNoConverter;
 };
 
+// A character set's name holds no '/' and no ',': iconv reads what follows
+// them as conversion options (//TRANSLIT, //IGNORE), which would change what
+// a run writes instead of naming a set.
+bool IsPlainName(const std::string& name) { return name.find_first_of("/,") == std::string::npos; }
+
 std::unique_ptr<IconvConverter> Open(const std::string& from, const std::string& to) {
+  if (!IsPlainName(from) || !IsPlainName(to)) return nullptr;
   iconv_t convert = iconv_open(to.c_str(), from.c_str());
   if (convert == kNoConverter) return nullptr;
   return std::make_unique<IconvConverter>(convert, from);
@@ -115,6 +121,7 @@ std::unique_ptr<IconvConverter> Open(const std::string& from, const std::string&
 // when the page is not one of single bytes (a byte begins a longer
 // sequence, or gives more than one character).
 bool ReadCharacters(const std::string& name, CodePageCharacters& characters) {
+  if (!IsPlainName(name)) return false;
   // UCS-4LE is built into the C library: no module to load for it.
   iconv_t decode = iconv_open("UCS-4LE", name.c_str());
   if (decode == kNoConverter) return false;

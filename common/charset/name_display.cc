@@ -9,12 +9,55 @@ namespace {
 
 constexpr char kShownInstead = '?';
 
-bool IsControl(char byte) {
-  const auto code = static_cast<unsigned char>(byte);
-  return code < 0x20 || code == 0x7F;
+bool IsAsciiControl(unsigned char code) { return code < 0x20 || code == 0x7F; }
+
+bool IsControlCharacter(char32_t character) {
+  return character < 0x20 || (character >= 0x7F && character <= 0x9F);
+}
+
+// The one character a UTF-8 sequence of one to four bytes holds.
+char32_t DecodeOne(std::string_view utf8) {
+  const auto first = static_cast<unsigned char>(utf8[0]);
+  if (utf8.size() == 1) return first;
+  char32_t character = first & (0x7F >> utf8.size());
+  for (std::size_t i = 1; i < utf8.size(); ++i) {
+    character = (character << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  }
+  return character;
 }
 
 }  // namespace
+
+std::bitset<256> ControlBytes(int code_page) {
+  std::bitset<256> controls;
+  for (unsigned code = 0; code < 256; ++code) {
+    controls[code] = IsAsciiControl(static_cast<unsigned char>(code));
+  }
+  std::unique_ptr<CharsetConverter> to_utf8 = OpenFromCodePage(code_page, "UTF-8");
+  if (!to_utf8) return controls;
+  for (unsigned code = 0; code < 256; ++code) {
+    const char byte = static_cast<char>(code);
+    std::string character;
+    CharsetProblem problem;
+    to_utf8->Convert(std::string_view(&byte, 1), true, character, problem);
+    if (!character.empty() && IsControlCharacter(DecodeOne(character))) controls[code] = true;
+  }
+  return controls;
+}
+
+std::string FileNameForTerminal(std::string_view name, bool utf8) {
+  std::string shown;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto code = static_cast<unsigned char>(name[i]);
+    // C1 in UTF-8: C2 80 to C2 9F.
+    const bool c1 = utf8 && code == 0xC2 && i + 1 < name.size() &&
+                    static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(name[i + 1]) <= 0x9F;
+    if (c1) ++i;
+    shown += IsAsciiControl(code) || c1 ? kShownInstead : name[i];
+  }
+  return shown;
+}
 
 void NameDisplay::Show(std::string_view name, DosTextWriter& console) const { console.Write(name); }
 
@@ -23,34 +66,41 @@ const NameDisplay& NamesAsTheyAre() {
   return plain;
 }
 
+// A control character becomes '?' only once the text around it is
+// converted: in an EBCDIC page '?' itself would be converted, to SUB.
 void TerminalNames::Show(std::string_view name, DosTextWriter& console) const {
-  std::string text(name);
-  for (char& byte : text) {
-    if (IsControl(byte)) byte = kShownInstead;
-  }
-  if (!converter_) {
-    console.Write(text);
-    return;
-  }
   std::string shown;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    CharsetProblem problem;
-    rest.remove_prefix(converter_->Convert(rest, true, shown, problem));
-    if (problem.kind == CharsetProblem::Kind::kNone) break;
-    shown += kShownInstead;
-    rest.remove_prefix(1);  // a code page has one byte per character
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !controls_[static_cast<unsigned char>(name[i])]) continue;
+    Convert(name.substr(start, i - start), shown);
+    if (i < name.size()) shown += kShownInstead;
+    start = i + 1;
   }
   console.Write(shown);
+}
+
+void TerminalNames::Convert(std::string_view text, std::string& shown) const {
+  if (!converter_) {
+    shown += text;
+    return;
+  }
+  while (!text.empty()) {
+    CharsetProblem problem;
+    text.remove_prefix(converter_->Convert(text, true, shown, problem));
+    if (problem.kind == CharsetProblem::Kind::kNone) break;
+    shown += kShownInstead;
+    text.remove_prefix(1);  // a code page has one byte per character
+  }
 }
 
 std::unique_ptr<NameDisplay> NameDisplayFor(int fd, int code_page) {
   if (!IsConsole(fd)) return nullptr;
   const std::string charset = LocaleCharset();
   if (charset.empty() || NamesCodePage(charset, code_page)) {
-    return std::make_unique<TerminalNames>(nullptr);
+    return std::make_unique<TerminalNames>(nullptr, code_page);
   }
-  return std::make_unique<TerminalNames>(OpenFromCodePage(code_page, charset));
+  return std::make_unique<TerminalNames>(OpenFromCodePage(code_page, charset), code_page);
 }
 
 }  // namespace kv

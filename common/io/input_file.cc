@@ -27,6 +27,7 @@ int InputFile::Open(const std::string& path) {
   }
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(info.st_size);
+  sized_ = S_ISREG(info.st_mode);
   return 0;
 }
 

@@ -20,12 +20,16 @@ class InputFile : public ByteSource {
   [[nodiscard]] int Open(const std::string& path);
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override;
   int error() const override { return error_; }
-  // The file's size when it was opened.
+  // The file's size when it was opened (0 for a stream).
   std::uint64_t size() const { return size_; }
+  // Whether it has a size: a regular file (a disk file on Windows), not a
+  // FIFO, a pipe or a device.
+  bool sized() const { return sized_; }
 
  private:
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  bool sized_ = false;
   int error_ = 0;
 };
 

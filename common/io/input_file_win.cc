@@ -49,7 +49,8 @@ int InputFile::Open(const std::string& path) {
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return windows::LastErrno();
   LARGE_INTEGER size{};
-  if (::GetFileType(handle) == FILE_TYPE_DISK && !::GetFileSizeEx(handle, &size)) {
+  const bool disk = ::GetFileType(handle) == FILE_TYPE_DISK;
+  if (disk && !::GetFileSizeEx(handle, &size)) {
     const int error = windows::LastErrno();
     ::CloseHandle(handle);
     return error;
@@ -58,6 +59,7 @@ int InputFile::Open(const std::string& path) {
   if (fd < 0) return EMFILE;
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(size.QuadPart);
+  sized_ = disk;
   return 0;
 }
 

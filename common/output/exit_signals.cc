@@ -34,7 +34,21 @@ char g_pending_name[256];
 
 sigset_t g_caught;  // the signals whose handler is ours
 
-extern "C" void RemovePendingAndReraise(int signal_number) {
+// Set while the output is a stream: see ReturnFromFileSizeSignal().
+volatile std::sig_atomic_t g_file_size_fails_writes = 0;
+
+// Where the handlers run: a stack that is exhausted (deep recursion, a small
+// `ulimit -s`) cannot run one. Larger than any handler needs.
+constexpr std::size_t kHandlerStackSize = 64 * 1024;
+alignas(16) char g_handler_stack[kHandlerStackSize];
+
+extern "C" void RemovePendingAndReraise(int signal_number, siginfo_t* info, void*) {
+  // The kernel's own signal for a write past the file size limit names this
+  // process as its sender; another's kill names its sender.
+  if (signal_number == SIGXFSZ && g_file_size_fails_writes && info != nullptr &&
+      info->si_code == SI_USER && info->si_pid == ::getpid()) {
+    return;  // the write fails with EFBIG
+  }
   RemovePendingFile();
   std::signal(signal_number, SIG_DFL);
   // Still blocked in the handler: delivered with the default action on return
@@ -61,6 +75,16 @@ void InstallExitSignalHandlers() {
   sigset_t all;
   sigemptyset(&all);
   for (int number : signals) sigaddset(&all, number);
+  // A stack already set up (by a sanitizer's runtime) is kept.
+  stack_t handler_stack{};
+  bool on_own_stack =
+      ::sigaltstack(nullptr, &handler_stack) == 0 && (handler_stack.ss_flags & SS_DISABLE) == 0;
+  if (!on_own_stack) {
+    handler_stack = {};
+    handler_stack.ss_sp = g_handler_stack;
+    handler_stack.ss_size = sizeof g_handler_stack;
+    on_own_stack = ::sigaltstack(&handler_stack, nullptr) == 0;
+  }
   for (int number : signals) {
     struct sigaction old_action;
     if (::sigaction(number, nullptr, &old_action) != 0) continue;
@@ -68,7 +92,8 @@ void InstallExitSignalHandlers() {
     // writes fail with EFBIG instead). A handler already there is kept.
     if ((old_action.sa_flags & SA_SIGINFO) != 0 || old_action.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
-    action.sa_handler = RemovePendingAndReraise;
+    action.sa_sigaction = RemovePendingAndReraise;
+    action.sa_flags = SA_SIGINFO | (on_own_stack ? SA_ONSTACK : 0);
     action.sa_mask = all;
     if (::sigaction(number, &action, nullptr) == 0) sigaddset(&g_caught, number);
   }
@@ -88,6 +113,8 @@ bool SetPendingFile(int dir_fd, const char* name) {
 }
 
 void ClearPendingFile() { g_pending = 0; }
+
+void ReturnFromFileSizeSignal() { g_file_size_fails_writes = 1; }
 
 void RemovePendingFile() {
   if (g_pending) ::unlinkat(g_pending_dir, g_pending_name, 0);

@@ -8,7 +8,8 @@
 // removes the pending file and ends the process by the same signal, with its
 // default action. A signal that was ignored at start (or already had a
 // handler, as the sanitizers install) is left as it was. SIGKILL and SIGSTOP
-// cannot be caught.
+// cannot be caught. The handlers run on a stack of their own, so that one
+// for SIGSEGV still runs when the program's stack is exhausted.
 //
 // The pending file is named by a directory descriptor and a name in it, so
 // that the handler needs no path that could be too long to hold.
@@ -41,6 +42,12 @@ class ExitSignalsBlocked {
 bool SetPendingFile(int dir_fd, const char* name);
 // Forgets the pending file. Call with the signals blocked.
 void ClearPendingFile();
+// From now on a write past the file size limit (RLIMIT_FSIZE) fails with
+// EFBIG instead of ending the process by SIGXFSZ; SIGXFSZ sent by another
+// process still ends it. For an output that is a stream, whose scratch file
+// the limit applies to too: the run then reports its own failure.
+void ReturnFromFileSizeSignal();
+
 // Removes the pending file, if any, and forgets it. Async-signal-safe.
 void RemovePendingFile();
 

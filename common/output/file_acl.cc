@@ -41,8 +41,17 @@ int ReadAccessAcl(const std::string& path, std::string& acl) {
   return 0;
 }
 
-int ApplyAccessAcl(int fd, const std::string& acl) {
-  if (acl.empty()) return 0;
+int ApplyAccessAcl(int fd, const std::string& acl, unsigned mode) {
+  if (acl.empty()) {
+    // The file may have been given its directory's default ACL when it was
+    // made: the mode bits alone are to count.
+    AclHandle current(acl_get_fd(fd));
+    if (current.get() == nullptr) return NoAclSupport(errno) ? 0 : errno;
+    if (acl_equiv_mode(current.get(), nullptr) == 0) return 0;
+    AclHandle plain(acl_from_mode(static_cast<mode_t>(mode)));
+    if (plain.get() == nullptr) return errno;
+    return acl_set_fd(fd, plain.get()) == 0 ? 0 : errno;
+  }
   std::vector<char> bytes(acl.begin(), acl.end());
   AclHandle handle(acl_copy_int(bytes.data()));
   if (handle.get() == nullptr) return errno;

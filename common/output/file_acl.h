@@ -18,9 +18,10 @@ namespace kv {
 // (built without libacl, for a file that has an ACL: ENOTSUP).
 [[nodiscard]] int ReadAccessAcl(const std::string& path, std::string& acl);
 
-// Gives the file open as `fd` the ACL read by ReadAccessAcl (nothing for an
-// empty one). Returns 0 or an errno.
-[[nodiscard]] int ApplyAccessAcl(int fd, const std::string& acl);
+// Gives the file open as `fd` the ACL read by ReadAccessAcl; for an empty
+// one, the ACL its permission bits `mode` say, in place of one the file got
+// from its directory's default ACL. Returns 0 or an errno.
+[[nodiscard]] int ApplyAccessAcl(int fd, const std::string& acl, unsigned mode);
 
 }  // namespace kv
 

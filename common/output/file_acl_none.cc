@@ -15,6 +15,11 @@ int ReadAccessAcl(const std::string& path, std::string& acl) {
   return 0;
 }
 
-int ApplyAccessAcl(int, const std::string&) { return 0; }
+// The file may have been given its directory's default ACL when it was made:
+// removed, the permission bits set before say it all.
+int ApplyAccessAcl(int fd, const std::string&, unsigned) {
+  if (::fremovexattr(fd, "system.posix_acl_access") == 0) return 0;
+  return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
+}
 
 }  // namespace kv

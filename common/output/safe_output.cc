@@ -34,12 +34,6 @@ constexpr int kRandomLetters = 6;
 constexpr int kCreateTries = 100;
 static_assert(1 + kTempNameKept + 1 + kRandomLetters < 255, "temporary names stay valid");
 
-mode_t CurrentUmask() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 std::uint64_t RandomBits() {
   std::uint64_t bits = 0;
 #ifdef __linux__
@@ -118,8 +112,6 @@ int SafeOutputFile::OpenRegular(const std::string& path, bool exists, const stru
     mode_ = info.st_mode & 07777;
     owner_ = info.st_uid;
     group_ = info.st_gid;
-  } else {
-    mode_ = 0666 & ~CurrentUmask();
   }
   // A directory whose entries may only be added to would keep the temporary
   // file forever.
@@ -152,11 +144,17 @@ int SafeOutputFile::CheckReplaceable(const std::string& path, const struct stat&
 
 int SafeOutputFile::CreateTemporary(const std::string& base) {
   const std::string prefix = "." + base.substr(0, kTempNameKept) + ".";
+  // A new file is created with the bits any program asks for, so that it
+  // gets what the system gives a file made there: the umask applied, or
+  // where the directory has a default ACL, that ACL (and no umask). A file
+  // that replaces another starts private and gets the old file's at the
+  // commit.
+  const mode_t mode = existed_ ? 0600 : 0666;
   for (int attempt = 0; attempt < kCreateTries; ++attempt) {
     std::string name = prefix + RandomLetters();
     ExitSignalsBlocked blocked;
     int fd =
-        ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return errno;
@@ -187,6 +185,7 @@ int SafeOutputFile::OpenOwnStream(int descriptor) {
 }
 
 int SafeOutputFile::OpenSpool() {
+  ReturnFromFileSizeSignal();
   fd_ = OpenSpoolFile(spool_place_);
   if (fd_ < 0) return errno;
   to_device_ = true;
@@ -239,8 +238,10 @@ int SafeOutputFile::CommitRegular() {
       access_acl_.clear();
     }
   }
-  if (::fchmod(fd_, mode_) != 0) return errno;
-  if (int error = ApplyAccessAcl(fd_, access_acl_)) return error;
+  if (existed_) {
+    if (::fchmod(fd_, mode_) != 0) return errno;
+    if (int error = ApplyAccessAcl(fd_, access_acl_, mode_)) return error;
+  }
   if (int error = early_sync_.Stop()) return error;
   if (::fsync(fd_) != 0) return errno;
   int fd = fd_;

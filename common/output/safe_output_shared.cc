@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
@@ -23,8 +24,11 @@ void SafeOutputFile::Write(const void* data, std::size_t count) {
     if (int error = Append(bytes, count)) Fail(error);
     return;
   }
-  // Not zeroed: a page is touched only once bytes are put there.
-  if (!gathered_) gathered_.reset(new std::uint8_t[kFlushAt]);
+  // Not zeroed: a page is touched only once bytes are put there. Without
+  // the memory the output fails like a write (a buffer's destructor may be
+  // handing over its last bytes, where an exception would end the program).
+  if (!gathered_) gathered_.reset(new (std::nothrow) std::uint8_t[kFlushAt]);
+  if (!gathered_) return Fail(ENOMEM);
   std::memcpy(gathered_.get() + buffered_, bytes, count);
   buffered_ += count;
 }

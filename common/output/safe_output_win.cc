@@ -12,7 +12,6 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
-#include <cwctype>
 
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
@@ -74,26 +73,34 @@ std::size_t BaseNameStart(const std::string& path) {
 // The directory part with its separator ("" for the current directory).
 std::string DirPrefix(const std::string& path) { return path.substr(0, BaseNameStart(path)); }
 
+// The last part of a name as Windows reads it for a DOS device name: up to
+// its first '.' or ':', without the spaces before them, in upper case
+// ("nul:" and "Con .txt" give "NUL" and "CON").
+std::string DeviceStem(const std::string& path) {
+  // A colon at the end belongs to the device ("CON:"), not to a drive.
+  const std::string name =
+      !path.empty() && path.back() == ':' ? path.substr(0, path.size() - 1) : path;
+  std::string stem = name.substr(BaseNameStart(name));
+  stem = stem.substr(0, stem.find_first_of(".:"));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  std::transform(stem.begin(), stem.end(), stem.begin(), [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  });
+  return stem;
+}
+
 // NUL, CON and the other DOS device names, in any case, with or without an
-// extension, in any directory.
+// extension or a colon, in any directory.
 bool IsDeviceName(const std::string& path) {
-  std::string stem = path.substr(BaseNameStart(path));
-  stem = stem.substr(0, stem.find('.'));
-  std::transform(stem.begin(), stem.end(), stem.begin(),
-                 [](char c) { return static_cast<char>(std::towupper(static_cast<wint_t>(c))); });
-  static const char* const kDevices[] = {"NUL",  "CON",  "PRN",  "AUX",  "COM1", "COM2",
-                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  static const char* const kDevices[] = {
+      "NUL",  "CON",  "PRN",  "AUX",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+      "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  const std::string stem = DeviceStem(path);
   return std::any_of(std::begin(kDevices), std::end(kDevices),
                      [&stem](const char* device) { return stem == device; });
 }
 
-bool IsConsoleOutputName(const std::string& path) {
-  std::string stem = path.substr(BaseNameStart(path));
-  stem = stem.substr(0, stem.find('.'));
-  return stem.size() == 3 && std::toupper(static_cast<unsigned char>(stem[0])) == 'C' &&
-         std::toupper(static_cast<unsigned char>(stem[1])) == 'O' &&
-         std::toupper(static_cast<unsigned char>(stem[2])) == 'N';
-}
+bool IsConsoleOutputName(const std::string& path) { return DeviceStem(path) == "CON"; }
 
 // A name no other run will pick: the process id and a counter.
 std::string TempName(const std::string& target, int attempt) {
@@ -186,8 +193,19 @@ int SafeOutputFile::Open(const std::string& target) {
 }
 
 // A device gets the whole output in one go at Commit(); till then it waits
-// in a temporary file that Windows removes when it is closed.
-int SafeOutputFile::OpenDevice(const std::string&) {
+// in a temporary file that Windows removes when it is closed. The device is
+// opened now, so that one that is not there (a printer port, a serial port)
+// is refused before anything is converted. CON is standard output, as
+// /dev/stdout is on POSIX.
+int SafeOutputFile::OpenDevice(const std::string& target) {
+  if (!IsConsoleOutputName(target)) {
+    const HANDLE device = ::CreateFileW(windows::FileName(target).c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return windows::LastErrno();
+    device_fd_ = windows::AdoptHandle(device);
+    if (device_fd_ < 0) return EMFILE;
+  }
   wchar_t directory[MAX_PATH + 1];
   const DWORD length = ::GetTempPathW(MAX_PATH + 1, directory);
   if (length == 0 || length > MAX_PATH) return windows::LastErrno();
@@ -236,16 +254,7 @@ int SafeOutputFile::CommitRegular() {
 }
 
 int SafeOutputFile::CommitDevice() {
-  // CON is standard output, as /dev/stdout is on POSIX.
-  int device = STDOUT_FILENO;
-  if (!IsConsoleOutputName(target_)) {
-    const HANDLE handle = ::CreateFileW(windows::FileName(target_).c_str(), GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return windows::LastErrno();
-    device = windows::AdoptHandle(handle);
-    if (device < 0) return EMFILE;
-  }
+  const int device = device_fd_ >= 0 ? device_fd_ : STDOUT_FILENO;
   int error = 0;
   const auto chunk = std::make_unique<std::uint8_t[]>(kCopyChunk);
   for (std::uint64_t offset = 0; error == 0 && offset < appended_;) {
@@ -255,13 +264,16 @@ int SafeOutputFile::CommitDevice() {
     if (error == 0) error = WriteAll(device, chunk.get(), got);
     offset += got;
   }
-  if (device != STDOUT_FILENO && ::_close(device) != 0 && error == 0) error = EIO;
+  if (device_fd_ >= 0 && ::_close(device_fd_) != 0 && error == 0) error = EIO;
+  device_fd_ = -1;
   return error;
 }
 
 void SafeOutputFile::Abandon() {
   if (fd_ >= 0) ::_close(fd_);
   fd_ = -1;
+  if (device_fd_ >= 0) ::_close(device_fd_);
+  device_fd_ = -1;
   if (!temp_.empty()) {
     PendingLocked locked;
     ::DeleteFileW(windows::FileName(temp_).c_str());

@@ -11,10 +11,24 @@ namespace kv {
 namespace {
 
 constexpr int kMaxLinkHops = 40;
+// Left at the bottom of the parts to walk by a name that ends in "/": no
+// part holds a slash, so it is no name.
+const char kTrailingSlash[] = "/";
+
+bool EndsWith(const std::string& text, const char* end) {
+  const std::size_t length = std::char_traits<char>::length(end);
+  return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
 
 // The parts of `path` still to walk, the next one last. Empty parts and "."
-// change nothing and are dropped.
+// change nothing and are dropped, except at the end of the whole name: there
+// "/" and "/." say that what comes before is a directory. "/." is kept as a
+// last "." (the part before it must then be a directory, as every part
+// followed by another must); "/" as kTrailingSlash, since a file is never
+// created under a name that ends in "/" (the system says EISDIR for any).
 void PushParts(const std::string& path, std::vector<std::string>& todo) {
+  if (todo.empty() && EndsWith(path, "/")) todo.push_back(kTrailingSlash);
+  if (todo.empty() && (EndsWith(path, "/.") || path == ".")) todo.push_back(".");
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -96,6 +110,9 @@ int ResolveTarget(const std::string& name, Target& target) {
   while (!todo.empty()) {
     const std::string part = std::move(todo.back());
     todo.pop_back();
+    if (todo.size() == 1 && todo.back() == kTrailingSlash) return EISDIR;
+    if (part == kTrailingSlash) return EISDIR;  // the name is "/" alone
+    if (part == ".") continue;
     if (part == "..") {
       done = Parent(done);
       continue;

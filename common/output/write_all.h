@@ -9,7 +9,8 @@
 namespace kv {
 
 // Writes all of `count` bytes to `fd`, retrying after interrupts and short
-// writes. Returns 0 or an errno (ENOSPC when the file took no more bytes).
+// writes, and waiting where `fd` is non-blocking and full (EAGAIN). Returns 0
+// or an errno (ENOSPC when the file took no more bytes).
 [[nodiscard]] int WriteAll(int fd, const void* data, std::size_t count);
 
 // The same at `offset`, leaving the file position alone.

@@ -5,6 +5,7 @@
 #define KV_COMMON_PLATFORM_PLATFORM_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -23,9 +24,22 @@ class Arguments {
   std::vector<const char*> pointers_;  // into values_, then a null pointer
 };
 
-// A file name as the console shows it: on POSIX the name itself, on Windows
-// the name in the console's output code page.
-std::string DisplayName(const std::string& name);
+// A file name as the console on `fd` shows it: on POSIX the name itself, on
+// Windows the name in the console's output code page; on a terminal, with
+// its control characters shown as '?' (FileNameForTerminal()).
+std::string DisplayName(const std::string& name, int fd);
+
+// Whether `argument` is the system's own way to ask a command for help:
+// "/?" on Windows; none on POSIX, where "/?" is a name like any other.
+bool IsSystemHelpSwitch(std::string_view argument);
+
+// A failure no errno names: a name whose directory does not exist, which
+// Windows tells from a missing file (ERROR_PATH_NOT_FOUND; DOS error 3).
+// POSIX says ENOENT for both.
+inline constexpr int kErrorPathNotFound = 0x10003;
+
+// The reason text of an errno, or of kErrorPathNotFound.
+std::string ErrorText(int error);
 
 // Whether `fd` (1 or 2) is a terminal or a console window.
 bool IsConsole(int fd);

@@ -1,6 +1,9 @@
 #include <unistd.h>
 
+#include <cstring>
+
 #include "common/charset/charset.h"
+#include "common/charset/name_display.h"
 #include "common/platform/platform.h"
 
 namespace kv {
@@ -10,7 +13,14 @@ Arguments::Arguments(int argc, char** argv) : values_(argv, argv + argc) {
   pointers_.push_back(nullptr);
 }
 
-std::string DisplayName(const std::string& name) { return name; }
+std::string DisplayName(const std::string& name, int fd) {
+  if (!IsConsole(fd)) return name;
+  return FileNameForTerminal(name, ScreenTextFor(fd) == ScreenText::kUtf8);
+}
+
+bool IsSystemHelpSwitch(std::string_view) { return false; }
+
+std::string ErrorText(int error) { return std::strerror(error); }
 
 bool IsConsole(int fd) { return ::isatty(fd) == 1; }
 

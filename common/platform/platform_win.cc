@@ -3,6 +3,9 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cstring>
+
+#include "common/charset/name_display.h"
 #include "common/platform/platform.h"
 #include "common/platform/windows_support.h"
 
@@ -33,8 +36,18 @@ Arguments::Arguments(int argc, char** argv) {
   pointers_.push_back(nullptr);
 }
 
-std::string DisplayName(const std::string& name) {
-  return windows::Narrow(windows::Widen(name), ConsoleCodePage());
+std::string DisplayName(const std::string& name, int fd) {
+  std::string shown = windows::Narrow(windows::Widen(name), ConsoleCodePage());
+  if (!IsConsole(fd)) return shown;
+  return FileNameForTerminal(shown, ::GetConsoleOutputCP() == CP_UTF8);
+}
+
+bool IsSystemHelpSwitch(std::string_view argument) { return argument == "/?"; }
+
+// Windows' own words for a missing directory, which its users know.
+std::string ErrorText(int error) {
+  if (error == kErrorPathNotFound) return "The system cannot find the path specified.";
+  return std::strerror(error);
 }
 
 bool IsConsole(int fd) {

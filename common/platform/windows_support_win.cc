@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "common/platform/platform.h"
 #include "common/platform/windows_support.h"
 
 namespace kv::windows {
@@ -51,6 +52,7 @@ int ErrnoOf(DWORD windows_error) {
     case ERROR_FILE_NOT_FOUND:
       return ENOENT;
     case ERROR_PATH_NOT_FOUND:
+      return kErrorPathNotFound;
     case ERROR_INVALID_DRIVE:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:

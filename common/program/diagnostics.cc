@@ -4,13 +4,25 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "common/platform/platform.h"
+#include "common/charset/name_display.h"
 #include "common/output/write_all.h"
+#include "common/platform/platform.h"
 
 namespace kv {
 
 namespace {
+
+// A line for standard error; on a terminal, the names and texts it carries
+// (the user's or a phone book's) show their control characters as '?'.
+void Emit(std::string text) {
+  if (IsConsole(STDERR_FILENO)) {
+    text = FileNameForTerminal(text, ScreenTextFor(STDERR_FILENO) == ScreenText::kUtf8);
+  }
+  text += '\n';
+  (void)WriteAll(STDERR_FILENO, text.data(), text.size());
+}
 
 void PrintLine(std::string_view program, std::string_view first, std::string_view second) {
   std::string line(program);
@@ -18,27 +30,31 @@ void PrintLine(std::string_view program, std::string_view first, std::string_vie
   line += first;
   line += ": ";
   line += second;
-  line += '\n';
-  (void)WriteAll(STDERR_FILENO, line.data(), line.size());
+  Emit(std::move(line));
 }
 
 }  // namespace
 
 // A file name goes out as the console shows names (DisplayName()).
 void PrintReason(std::string_view program, std::string_view name, int error) {
-  PrintLine(program, DisplayName(std::string(name)), std::strerror(error));
+  PrintLine(program, DisplayName(std::string(name), STDERR_FILENO), ErrorText(error));
 }
 
 void PrintProblem(std::string_view program, std::string_view name, std::string_view reason) {
-  PrintLine(program, DisplayName(std::string(name)), reason);
+  PrintLine(program, DisplayName(std::string(name), STDERR_FILENO), reason);
 }
 
 void PrintMessage(std::string_view program, std::string_view text) {
   std::string line(program);
   line += ": ";
   line += text;
-  line += '\n';
-  (void)WriteAll(STDERR_FILENO, line.data(), line.size());
+  Emit(std::move(line));
+}
+
+void PrintOutOfMemory(std::string_view program) {
+  static constexpr char kReason[] = ": Cannot allocate memory\n";
+  (void)WriteAll(STDERR_FILENO, program.data(), program.size());
+  (void)WriteAll(STDERR_FILENO, kReason, sizeof kReason - 1);
 }
 
 void PrintWarning(std::string_view program, std::string_view text) {

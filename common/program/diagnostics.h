@@ -25,6 +25,9 @@ void PrintMessage(std::string_view program, std::string_view text);
 // Writes "program: warning: text" and LF.
 void PrintWarning(std::string_view program, std::string_view text);
 
+// "program: Cannot allocate memory", written without allocating.
+void PrintOutOfMemory(std::string_view program);
+
 }  // namespace kv
 
 #endif  // KV_COMMON_PROGRAM_DIAGNOSTICS_H_

@@ -1,5 +1,6 @@
 #include "common/program/program_info.h"
 
+#include "common/platform/platform.h"
 #include "common/program/diagnostics.h"
 #include "common/program/version.h"
 
@@ -13,7 +14,7 @@ std::optional<int> HandleInfoOption(int argc, const char* const* argv, std::stri
                                     std::string_view help, Console& out) {
   if (argc != 2) return std::nullopt;
   const std::string_view argument = argv[1];
-  if (argument == "--help") {
+  if (argument == "--help" || IsSystemHelpSwitch(argument)) {
     out.Write(help);
   } else if (argument == "--version") {
     out.Write(VersionText(program));

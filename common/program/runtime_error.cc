@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "common/program/diagnostics.h"
 #include "common/io/dos_text.h"
 #include "common/output/safe_output.h"
+#include "common/output/write_all.h"
+#include "common/platform/platform.h"
+#include "common/program/diagnostics.h"
 
 namespace kv {
 
@@ -14,6 +17,7 @@ int DosErrorNumber(int error, FileOperation operation) {
   switch (error) {
     case ENOENT:
       return kDosFileNotFound;
+    case kErrorPathNotFound:
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
@@ -21,6 +25,8 @@ int DosErrorNumber(int error, FileOperation operation) {
     case EMFILE:
     case ENFILE:
       return kDosTooManyOpenFiles;
+    case ENOMEM:
+      return kDosNotEnoughMemory;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -61,6 +67,18 @@ void PrintRuntimeError(Console& console, int dos_error, CodeLocation where) {
 void RuntimeErrorStop(Console& console, int dos_error, CodeLocation where) {
   PrintRuntimeError(console, dos_error, where);
   std::exit(dos_error);
+}
+
+// Nothing here allocates: the heap has just refused.
+void StopOutOfMemory(Console& console, std::string_view program, CodeLocation where) {
+  SafeOutputFile::AbandonPending();
+  (void)console.Flush();
+  char text[48];
+  const int length = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n",
+                                   kDosNotEnoughMemory, where.segment, where.offset);
+  (void)WriteAll(console.fd(), text, static_cast<std::size_t>(length));
+  PrintOutOfMemory(program);
+  std::_Exit(kDosNotEnoughMemory);
 }
 
 void StopOnFileError(Console& console, int error, FileOperation operation, CodeLocation where,

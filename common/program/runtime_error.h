@@ -29,6 +29,7 @@ inline constexpr int kDosFileNotFound = 2;
 inline constexpr int kDosPathNotFound = 3;
 inline constexpr int kDosTooManyOpenFiles = 4;
 inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosNotEnoughMemory = 8;
 inline constexpr int kDosDiskReadError = 100;
 inline constexpr int kDosDiskWriteError = 101;
 
@@ -61,6 +62,11 @@ struct FailedFile {
 // "program: name: reason" (the C library's text for `error`).
 [[noreturn]] void StopOnFileError(Console& console, int error, FileOperation operation,
                                   CodeLocation where, FailedFile file);
+
+// The stop for memory that ran out (std::bad_alloc, caught where a program
+// starts): the runtime-error stop with DOS error 8 at `where`, then
+// "program: Cannot allocate memory" on standard error.
+[[noreturn]] void StopOutOfMemory(Console& console, std::string_view program, CodeLocation where);
 
 }  // namespace kv
 

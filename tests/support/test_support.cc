@@ -14,12 +14,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kv::test {
 
@@ -223,6 +225,7 @@ void SetUpChild(const RunOptions& options, uid_t user, int out_fd, int err_fd) {
   if (in_fd < 0) ChildFail("stdin");
   ::dup2(in_fd, 0);
   ::dup2(out_fd, 1);
+  if (options.late_nonblocking_stdout_ms > 0) ::fcntl(1, F_SETFL, O_NONBLOCK);
   ::dup2(err_fd, 2);
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ChildFail("chdir");
   for (const auto& name : options.unset_env) ::unsetenv(name.c_str());
@@ -232,6 +235,25 @@ void SetUpChild(const RunOptions& options, uid_t user, int out_fd, int err_fd) {
     struct rlimit limit = {static_cast<rlim_t>(*options.file_size_limit),
                            static_cast<rlim_t>(*options.file_size_limit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFail("setrlimit");
+  }
+  if (options.address_space_limit) {
+    struct rlimit limit = {static_cast<rlim_t>(*options.address_space_limit),
+                           static_cast<rlim_t>(*options.address_space_limit)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ChildFail("setrlimit");
+  }
+  if (options.stack_limit) {
+    struct rlimit limit = {static_cast<rlim_t>(*options.stack_limit),
+                           static_cast<rlim_t>(*options.stack_limit)};
+    if (::setrlimit(RLIMIT_STACK, &limit) != 0) ChildFail("setrlimit");
+  }
+  if (options.open_file_limit) {
+    for (int fd = 3; fd < 1024; ++fd) {
+      const int flags = ::fcntl(fd, F_GETFD);
+      if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::close(fd);
+    }
+    struct rlimit limit = {static_cast<rlim_t>(*options.open_file_limit),
+                           static_cast<rlim_t>(*options.open_file_limit)};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ChildFail("setrlimit");
   }
   ::signal(SIGXFSZ, options.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
@@ -375,6 +397,9 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   ::close(err_pipe[1]);
   out_fd_ = out_pipe[0];
   err_fd_ = err_pipe[0];
+  if (options.late_nonblocking_stdout_ms > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.late_nonblocking_stdout_ms));
+  }
 }
 
 Process::~Process() {

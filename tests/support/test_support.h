@@ -84,12 +84,17 @@ inline constexpr uid_t kNobody = 65534;
 uid_t FreshUserId();
 
 struct RunOptions {
-  std::string cwd;                         // default: the current directory
-  std::map<std::string, std::string> env;  // set in addition to the inherited environment
-  std::vector<std::string> unset_env;      // removed from the environment
-  bool as_nobody = false;                  // drop to uid/gid 65534 when running as root
-  bool as_fresh_user = false;              // drop to FreshUserId() when running as root
-  std::optional<long> file_size_limit;     // RLIMIT_FSIZE in bytes
+  std::string cwd;                          // default: the current directory
+  std::map<std::string, std::string> env;   // set in addition to the inherited environment
+  std::vector<std::string> unset_env;       // removed from the environment
+  bool as_nobody = false;                   // drop to uid/gid 65534 when running as root
+  bool as_fresh_user = false;               // drop to FreshUserId() when running as root
+  std::optional<long> file_size_limit;      // RLIMIT_FSIZE in bytes
+  std::optional<long> stack_limit;          // RLIMIT_STACK in bytes
+  std::optional<long> address_space_limit;  // RLIMIT_AS in bytes
+  // RLIMIT_NOFILE; descriptors the test runner leaves open are then closed,
+  // so that the program starts with only its standard streams.
+  std::optional<long> open_file_limit;
   // RLIMIT_NPROC, set after the drop: while the user has that many
   // processes and threads, none can be started. Every process of the user
   // counts, and root has no such limit: use it with as_fresh_user.
@@ -100,6 +105,9 @@ struct RunOptions {
   std::optional<mode_t> umask_value;      // default: inherited
   bool stderr_to_pty = false;             // standard error is a pseudo-terminal
   bool stdout_to_pty = false;             // standard output is one (not both)
+  // Standard output is a non-blocking pipe, read only this long after the
+  // start (so that it fills); 0: a blocking pipe read at once.
+  int late_nonblocking_stdout_ms = 0;
 };
 
 // The options of a run that may start no thread (POSIX only): as a user of

@@ -269,7 +269,8 @@ std::string ListingCharsetFor(std::string_view start, const Options& options,
   charset = options.charset;
   std::optional<NamedCharset> named = FindCharsetLine(start);
   if (!named) return "";
-  const std::string where = DisplayName(options.input, STDERR_FILENO) + ":" + std::to_string(named->line) +
+  const std::string where = DisplayName(options.input, STDERR_FILENO) + ":" +
+                            std::to_string(named->line) +
                             ": error: the listing names its character set " + named->name;
   if (charset.name) {
     if (FoldedCharsetName(*charset.name) == FoldedCharsetName(named->name)) return "";

@@ -1,6 +1,6 @@
 // The console's writes on POSIX: the bytes as they are, to the descriptor.
-#include "common/platform/console.h"
 #include "common/output/write_all.h"
+#include "common/platform/console.h"
 
 namespace kv {
 

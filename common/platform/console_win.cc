@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output/write_all.h"
 #include "common/platform/console.h"
 #include "common/platform/windows_support.h"
-#include "common/output/write_all.h"
 
 namespace kv {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "common/charset/charset.h"
 #include "common/io/input_file.h"
-#include "common/program/runtime_error.h"
 #include "common/output/safe_output.h"
 #include "common/platform/windows_support.h"
+#include "common/program/runtime_error.h"
 
 namespace kv {
 namespace {

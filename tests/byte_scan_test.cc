@@ -114,9 +114,12 @@ TEST(ByteScan, VectorBlockMatchesAPlainLoop) {
 TEST(ByteScan, CountByteMatchesAPlainCount) {
   std::vector<std::uint8_t> text(16 * 300 + 40);
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = i % 3 == 0 || i % 7 == 0 ? '\n' : 'x';
-  for (std::size_t size : {0, 1, 15, 16, 17, 255 * 16 - 1, 255 * 16, 255 * 16 + 1, 16 * 300 + 40}) {
+  for (std::size_t size :
+       {0u, 1u, 15u, 16u, 17u, 255u * 16 - 1, 255u * 16, 255u * 16 + 1, 16u * 300 + 40}) {
     std::size_t expected = 0;
-    for (std::size_t i = 0; i < size; ++i) expected += text[i] == '\n';
+    for (std::size_t i = 0; i < size; ++i) {
+      if (text[i] == '\n') ++expected;
+    }
     EXPECT_EQ(CountByte(text.data(), size, '\n'), expected) << size;
   }
 }

@@ -16,16 +16,14 @@ namespace {
 constexpr std::size_t kPieceLength = 256;
 
 // The index of the first zero byte or LF among the `size` bytes at `bytes`,
-// or `size`; the bytes may be read a whole block past their end. Values are
-// mostly short: they are looked at sixteen bytes at a time.
+// or `size`; the bytes may be read a whole block past their end.
 std::size_t FirstSpecial(const std::uint8_t* bytes, std::size_t size) {
-  constexpr std::size_t kLane = ByteLane::kLane;
-  for (std::size_t at = 0;; at += kLane) {
-    std::uint32_t mask = ByteLane(bytes + at).EqualAny(0, kLf);
+  for (std::size_t at = 0;; at += kScanBlock) {
+    std::uint64_t mask = ByteBlock(bytes + at).EqualAny(0, kLf);
     const std::size_t left = size - at;
-    if (left < kLane) mask &= (std::uint32_t{1} << left) - 1;
-    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(mask));
-    if (left <= kLane) return size;
+    if (left < kScanBlock) mask &= (std::uint64_t{1} << left) - 1;
+    if (mask != 0) return at + LowestBit(mask);
+    if (left <= kScanBlock) return size;
   }
 }
 

@@ -244,34 +244,36 @@ class CodePageToUtf8 : public CharsetConverter {
   static constexpr unsigned kLengthBits = 7;
   static constexpr unsigned kUndefined = 0x80;
 
-  // Runs of ASCII are copied up to sixteen bytes at once; every other
-  // byte's entry is stored whole (a fixed size costs less) and the write
-  // moves on by its length, up to the block's end or a byte the page leaves
-  // undefined. True when the block is done.
+  // Every byte's entry (ASCII ones included) is stored whole (a fixed size
+  // costs less) and the write moves on by its length; a byte the page
+  // leaves undefined, whose entry is marked, sends the block through a
+  // careful loop that stops before it. True when the block is done.
   bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
                   char*& write) const {
     const std::size_t end = std::min(size, at + kScanBlock);
-    while (at < end) {
-      if (bytes[at] < 0x80 && size - at >= ByteLane::kLane) {
-        const std::uint32_t high = ByteLane(bytes + at).High();
-        const std::size_t run =
-            high == 0 ? ByteLane::kLane : static_cast<std::size_t>(__builtin_ctz(high));
-        std::memcpy(write, bytes + at, ByteLane::kLane);  // the room takes the rest
-        write += run;
-        at += run;
-        continue;
-      }
+    char* const start = write;
+    unsigned marks = 0;
+    for (std::size_t i = at; i < end; ++i) {
+      const Utf8& entry = utf8_[bytes[i]];
+      std::memcpy(write, &entry, sizeof entry);
+      write += entry.length & kLengthBits;
+      marks |= entry.length;
+    }
+    if ((marks & kUndefined) == 0) {
+      at = end;
+      return true;
+    }
+    write = start;
+    for (; at < end && (utf8_[bytes[at]].length & kUndefined) == 0; ++at) {
       const Utf8& entry = utf8_[bytes[at]];
-      if ((entry.length & kUndefined) != 0) return false;
       std::memcpy(write, &entry, sizeof entry);
       write += entry.length;
-      ++at;
     }
-    return true;
+    return at == end;
   }
 
   std::unique_ptr<CharsetConverter> general_;
-  std::unique_ptr<char[]> scratch_{new char[Scratch::kSize]};  // not zeroed: filled before read
+  std::unique_ptr<char[]> scratch_ = std::make_unique<char[]>(Scratch::kSize);
   Utf8 utf8_[256] = {};
 };
 

@@ -89,9 +89,9 @@ void CheckLanes() {
     }
     std::uint32_t expected = 0;
     for (std::size_t i = 0; i < Lane::kLane; ++i) {
-      if (bytes[i] == 0 || bytes[i] == '\n') expected |= std::uint32_t{1} << i;
+      if (bytes[i] >= 0x80) expected |= std::uint32_t{1} << i;
     }
-    ASSERT_EQ(Lane(bytes).EqualAny(0, '\n'), expected);
+    ASSERT_EQ(Lane(bytes).High(), expected);
   }
 }
 

@@ -65,8 +65,8 @@ class ByteBlock {
   std::uint8_t bytes_[kScanBlock];
 };
 
-// Sixteen bytes, for scans of short texts, where a whole block would look
-// at more bytes than the text has.
+// Sixteen bytes, for short runs of ASCII, where a whole block would look at
+// more bytes than the run has.
 class ByteLane {
  public:
   explicit ByteLane(const std::uint8_t* bytes) { std::memcpy(bytes_, bytes, kLane); }
@@ -74,15 +74,6 @@ class ByteLane {
   std::uint32_t High() const {
     std::uint32_t mask = 0;
     for (std::size_t i = 0; i < kLane; ++i) mask |= static_cast<std::uint32_t>(bytes_[i] >> 7) << i;
-    return mask;
-  }
-  template <typename... Values>
-  std::uint32_t EqualAny(Values... values) const {
-    std::uint32_t mask = 0;
-    for (std::size_t i = 0; i < kLane; ++i) {
-      mask |= static_cast<std::uint32_t>(((bytes_[i] == static_cast<std::uint8_t>(values)) || ...))
-              << i;
-    }
     return mask;
   }
   static constexpr std::size_t kLane = 16;
@@ -151,13 +142,6 @@ class ByteLane {
   explicit ByteLane(const std::uint8_t* bytes)
       : lane_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))) {}
   std::uint32_t High() const { return static_cast<std::uint32_t>(_mm_movemask_epi8(lane_)); }
-  template <typename... Values>
-  std::uint32_t EqualAny(Values... values) const {
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(lane_, _mm_set1_epi8(static_cast<char>(values))))),
-     ...);
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-  }
   static constexpr std::size_t kLane = 16;
 
  private:

@@ -681,7 +681,8 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
   WriteFile(dir / "bad.lst", "X: bad\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.open_files && TargetIsWindows()) continue;  // a POSIX limit, which Wine needs room in
+    // A POSIX limit, which Wine and the sanitizers need room in.
+    if (c.open_files && (TargetIsWindows() || kSanitizedBuild)) continue;
     if (c.existing) {
       WriteFile(dir / "kv.phn", *c.existing);
     } else {

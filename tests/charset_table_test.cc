@@ -59,7 +59,9 @@ TEST_P(CharsetTable, EveryByteOfThePageToUtf8) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string one(1, static_cast<char>(byte));
     all += one;
-    for (const std::string& text : {one, one + "ab", "x" + one + one}) {
+    std::string twice = "x";
+    twice.append(2, one[0]);
+    for (const std::string& text : {one, one + "ab", twice}) {
       EXPECT_EQ(Describe(Convert(*table, text, true)), Describe(Convert(*alone, text, true)))
           << Page(page) << " byte " << HexBytesText(one);
     }

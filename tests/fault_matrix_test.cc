@@ -233,6 +233,7 @@ TEST_P(FaultMatrix, StreamOutputPastTheFileSizeLimit) {
 // temporary file removed: the handler runs on a stack of its own.
 TEST_P(FaultMatrix, ExhaustedStackRemovesTheTemporaryFile) {
   KV_SKIP_ON_WINDOWS("POSIX limits and signals");
+  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizers report an exhausted stack themselves";
   const Tool& tool = GetParam();
   const Reference reference = ReferenceRun(tool);
   for (long kib = 8; kib <= 40; kib += 2) {

@@ -110,7 +110,7 @@ class IconvConverter : public CharsetConverter {
 // a run writes instead of naming a set.
 bool IsPlainName(const std::string& name) { return name.find_first_of("/,") == std::string::npos; }
 
-std::unique_ptr<IconvConverter> Open(const std::string& from, const std::string& to) {
+std::unique_ptr<CharsetConverter> Open(const std::string& from, const std::string& to) {
   if (!IsPlainName(from) || !IsPlainName(to)) return nullptr;
   iconv_t convert = iconv_open(to.c_str(), from.c_str());
   if (convert == kNoConverter) return nullptr;
@@ -160,7 +160,7 @@ std::unique_ptr<CharsetConverter> OpenWithCodePage(std::string_view charset, int
   for (const char* prefix : {"CP", "IBM"}) {
     const std::string page = prefix + std::to_string(code_page);
     const std::string other(charset);
-    std::unique_ptr<IconvConverter> general = to_page ? Open(other, page) : Open(page, other);
+    std::unique_ptr<CharsetConverter> general = to_page ? Open(other, page) : Open(page, other);
     if (!general) continue;
     CodePageCharacters characters;
     if (NamesUtf8(charset) && ReadCharacters(page, characters) && IsAsciiBased(characters)) {

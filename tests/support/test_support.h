@@ -74,6 +74,20 @@ std::vector<std::string> ProgramCommand(const std::string& program);
     if (::kv::test::TargetIsWindows()) GTEST_SKIP() << "no meaning on Windows: " << (what); \
   } while (false)
 
+// Whether the programs under test are built with the sanitizers, which
+// report an exhausted stack themselves and need descriptors of their own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // The unprivileged user and group the tests drop to when run as root.
 inline constexpr uid_t kNobody = 65534;
 

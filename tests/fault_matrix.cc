@@ -285,6 +285,13 @@ RunResult InterruptMidway(const Tool& tool, const TempDir& dir, int signal_numbe
   }
   EXPECT_TRUE(far_enough(size)) << "the temporary file holds " << size << " bytes (-1: none)";
   process.Signal(signal_number);
+  // Under Wine the interrupt reaches the program a while after it is sent:
+  // the rest of the input waits until the run has ended (its temporary file
+  // gone), or it could finish first on a busy machine.
+  for (int tries = 0; TargetIsWindows() && tries < 500 && TemporaryFileSize(dir, tool) >= 0;
+       ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   // A program the signal ended takes no more: the writes fail, harmlessly.
   void (*old_handler)(int) = ::signal(SIGPIPE, SIG_IGN);
   (void)WriteAll(fifo, input.data() + first_part, input.size() - first_part);

@@ -5,7 +5,17 @@
 #include <cstdio>
 #include <string>
 
+#include "common/charset/charset_table.h"
+
 namespace kv {
+
+std::unique_ptr<CharsetConverter> OpenToCodePage(std::string_view charset, int code_page) {
+  return OpenWithCodePage(charset, code_page, TableDirection::kUtf8ToCodePage);
+}
+
+std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_view charset) {
+  return OpenWithCodePage(charset, code_page, TableDirection::kCodePageToUtf8);
+}
 
 std::string FoldedCharsetName(std::string_view charset) {
   std::string folded;

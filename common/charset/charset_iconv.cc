@@ -149,6 +149,8 @@ bool ReadCharacters(const std::string& name, CodePageCharacters& characters) {
   return single_bytes;
 }
 
+}  // namespace
+
 // A converter between `charset` and DOS code page `code_page` in
 // `direction`, or nullptr. A UTF-8 listing and a page of single bytes go
 // through tables; everything else through iconv alone.
@@ -169,16 +171,6 @@ std::unique_ptr<CharsetConverter> OpenWithCodePage(std::string_view charset, int
     return general;
   }
   return nullptr;
-}
-
-}  // namespace
-
-std::unique_ptr<CharsetConverter> OpenToCodePage(std::string_view charset, int code_page) {
-  return OpenWithCodePage(charset, code_page, TableDirection::kUtf8ToCodePage);
-}
-
-std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_view charset) {
-  return OpenWithCodePage(charset, code_page, TableDirection::kCodePageToUtf8);
 }
 
 std::unique_ptr<CharsetConverter> OpenCharsets(std::string_view from, std::string_view to) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 
 #include "common/charset/charset.h"
 
@@ -38,6 +39,14 @@ bool IsAsciiBased(const CodePageCharacters& characters);
 std::unique_ptr<CharsetConverter> MakeTableConverter(TableDirection direction,
                                                      const CodePageCharacters& characters,
                                                      std::unique_ptr<CharsetConverter> general);
+
+// The platform's converter between `charset` and DOS code page `code_page`
+// in `direction`, or nullptr when either is unknown: through the tables for
+// a UTF-8 listing and a page of single bytes whose lower half is ASCII, else
+// the platform's converter alone. charset_iconv.cc and charset_win.cc each
+// define it; OpenToCodePage() and OpenFromCodePage() are its two directions.
+std::unique_ptr<CharsetConverter> OpenWithCodePage(std::string_view charset, int code_page,
+                                                   TableDirection direction);
 
 // The UTF-8 bytes of `code_point` at `out` (room for 4); returns their count.
 std::size_t EncodeUtf8(char32_t code_point, char* out);

@@ -188,6 +188,8 @@ bool ReadCharacters(UINT code_page, CodePageCharacters& characters) {
   return true;
 }
 
+}  // namespace
+
 // A converter between `charset` and DOS code page `code_page` in
 // `direction`, or nullptr. A UTF-8 listing and a page of single bytes go
 // through tables made from what Windows reads each byte as, so that both
@@ -207,16 +209,6 @@ std::unique_ptr<CharsetConverter> OpenWithCodePage(std::string_view charset, int
     return MakeTableConverter(direction, characters, std::move(general));
   }
   return general;
-}
-
-}  // namespace
-
-std::unique_ptr<CharsetConverter> OpenToCodePage(std::string_view charset, int code_page) {
-  return OpenWithCodePage(charset, code_page, TableDirection::kUtf8ToCodePage);
-}
-
-std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_view charset) {
-  return OpenWithCodePage(charset, code_page, TableDirection::kCodePageToUtf8);
 }
 
 std::unique_ptr<CharsetConverter> OpenCharsets(std::string_view from, std::string_view to) {

@@ -92,10 +92,35 @@ std::size_t ConvertBlocks(std::string_view in, bool at_end, std::string& out,
   return at;
 }
 
-class Utf8ToCodePage : public CharsetConverter {
+// What both directions share: the converter that takes over where the
+// tables cannot answer, the scratch block, and the loop over blocks, which
+// hands each block that is not all ASCII to the direction's MixedBlock().
+template <typename Direction>
+class TableConverter : public CharsetConverter {
+ public:
+  std::size_t Convert(std::string_view in, bool at_end, std::string& out,
+                      CharsetProblem& problem) override {
+    const auto& direction = static_cast<const Direction&>(*this);
+    return ConvertBlocks(
+        in, at_end, out, problem, *general_, scratch_.get(),
+        [&direction](const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
+          return direction.MixedBlock(bytes, size, at, write);
+        });
+  }
+
+ protected:
+  explicit TableConverter(std::unique_ptr<CharsetConverter> general)
+      : general_(std::move(general)) {}
+
+ private:
+  std::unique_ptr<CharsetConverter> general_;
+  std::unique_ptr<char[]> scratch_{new char[Scratch::kSize]};  // not zeroed: filled before read
+};
+
+class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
  public:
   Utf8ToCodePage(const CodePageCharacters& characters, std::unique_ptr<CharsetConverter> general)
-      : general_(std::move(general)) {
+      : TableConverter(std::move(general)) {
     // A code point that two bytes stand for is left to the general
     // converter, which knows which of them it gives.
     std::fill(std::begin(pairs_), std::end(pairs_), kNone);
@@ -120,14 +145,8 @@ class Utf8ToCodePage : public CharsetConverter {
     }
   }
 
-  std::size_t Convert(std::string_view in, bool at_end, std::string& out,
-                      CharsetProblem& problem) override {
-    return ConvertBlocks(in, at_end, out, problem, *general_, scratch_.get(),
-                         [this](const std::uint8_t* bytes, std::size_t size, std::size_t& at,
-                                char*& write) { return MixedBlock(bytes, size, at, write); });
-  }
-
  private:
+  friend class TableConverter<Utf8ToCodePage>;
   static constexpr std::int16_t kNone = -1;
   static constexpr std::int16_t kTwice = -2;
 
@@ -201,16 +220,14 @@ class Utf8ToCodePage : public CharsetConverter {
     return found->second;
   }
 
-  std::unique_ptr<CharsetConverter> general_;
-  std::unique_ptr<char[]> scratch_{new char[Scratch::kSize]};  // not zeroed: filled before read
   std::int16_t pairs_[32 * 256];                         // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
 };
 
-class CodePageToUtf8 : public CharsetConverter {
+class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
  public:
   CodePageToUtf8(const CodePageCharacters& characters, std::unique_ptr<CharsetConverter> general)
-      : general_(std::move(general)) {
+      : TableConverter(std::move(general)) {
     for (std::size_t byte = 0; byte < 256; ++byte) {
       const char32_t code_point = characters[byte];
       Utf8& entry = utf8_[byte];
@@ -224,14 +241,8 @@ class CodePageToUtf8 : public CharsetConverter {
     }
   }
 
-  std::size_t Convert(std::string_view in, bool at_end, std::string& out,
-                      CharsetProblem& problem) override {
-    return ConvertBlocks(in, at_end, out, problem, *general_, scratch_.get(),
-                         [this](const std::uint8_t* bytes, std::size_t size, std::size_t& at,
-                                char*& write) { return MixedBlock(bytes, size, at, write); });
-  }
-
  private:
+  friend class TableConverter<CodePageToUtf8>;
   // A byte's UTF-8 bytes (at most three: single-byte pages hold no
   // character past U+FFFF) and their count, or kUndefined for a byte the
   // page leaves undefined, which the general converter decides. Four bytes
@@ -272,8 +283,6 @@ class CodePageToUtf8 : public CharsetConverter {
     return at == end;
   }
 
-  std::unique_ptr<CharsetConverter> general_;
-  std::unique_ptr<char[]> scratch_ = std::make_unique<char[]>(Scratch::kSize);
   Utf8 utf8_[256] = {};
 };
 

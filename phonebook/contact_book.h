@@ -1,0 +1,60 @@
+// What an import gathers from a vCard or CSV file before it is written as a
+// listing: directories in the order they first appear, each with its
+// entries in file order. Texts are UTF-8; each remembers the line of the
+// input it came from, for the errors that name it.
+#ifndef KV_PHONEBOOK_CONTACT_BOOK_H_
+#define KV_PHONEBOOK_CONTACT_BOOK_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::phonebook {
+
+// The directory of contacts that name none.
+inline constexpr char kImportedDirectory[] = "Imported";
+
+struct ImportedText {
+  std::string text;
+  std::uint64_t line = 0;   // 0: not given
+  std::string_view what;    // the property or column, for messages
+};
+
+struct ImportedEntry {
+  ImportedText name, t_field, field1, field2;
+};
+
+struct ImportedDirectory {
+  ImportedText name, field1, field2;
+  int place = 1;            // among directories of the same name
+  bool has_fields = false;  // the fields came from the file (not defaulted)
+  std::vector<ImportedEntry> entries;
+};
+
+struct ImportedBook {
+  std::vector<ImportedDirectory> directories;
+  std::uint64_t left_out = 0;     // values a phone book cannot hold
+  std::uint64_t line_breaks = 0;  // in notes from other programs, made spaces
+
+  // The directory of this name and place, made at the end when new.
+  ImportedDirectory& Directory(const ImportedText& name, int place) {
+    for (ImportedDirectory& directory : directories) {
+      if (directory.name.text == name.text && directory.place == place) return directory;
+    }
+    ImportedDirectory& added = directories.emplace_back();
+    added.name = name;
+    added.place = place;
+    return added;
+  }
+};
+
+// The error that stops an import: "Error in line N: text".
+struct ImportError {
+  std::uint64_t line = 0;
+  std::string text;
+};
+
+}  // namespace kv::phonebook
+
+#endif  // KV_PHONEBOOK_CONTACT_BOOK_H_

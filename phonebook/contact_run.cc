@@ -1,0 +1,157 @@
+#include "phonebook/contact_run.h"
+
+#include <memory>
+#include <utility>
+
+#include "common/charset/charset_stream.h"
+
+namespace kv::phonebook {
+namespace {
+
+ContactOutcome BadInput(std::string message) {
+  ContactOutcome outcome;
+  outcome.kind = ContactOutcome::Kind::kBadInput;
+  outcome.message = std::move(message);
+  return outcome;
+}
+
+ContactOutcome ReadFailed(int error) {
+  ContactOutcome outcome;
+  outcome.kind = ContactOutcome::Kind::kReadFailed;
+  outcome.error = error;
+  return outcome;
+}
+
+// "1 card", "2 cards".
+std::string Count(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string ExportSummary(const ExportResult& result, ExportFormat format) {
+  std::string summary = "End of export: " +
+                        (IsVcard(format) ? Count(result.written, "card", "cards")
+                                         : Count(result.written, "row", "rows")) +
+                        " written";
+  std::vector<std::string> left_out;
+  if (result.protected_directories > 0) {
+    left_out.push_back(Count(result.protected_entries, "entry", "entries") + " in " +
+                       Count(static_cast<std::uint64_t>(result.protected_directories),
+                             "password-protected directory", "password-protected directories"));
+  }
+  if (format != ExportFormat::kCsv && result.directories_without_entries > 0) {
+    left_out.push_back(
+        Count(static_cast<std::uint64_t>(result.directories_without_entries),
+              "directory without entries", "directories without entries"));
+  }
+  for (std::size_t i = 0; i < left_out.size(); ++i) {
+    summary += (i == 0 ? "; left out: " : ", ") + left_out[i];
+  }
+  return summary;
+}
+
+// The whole of `input`; false when reading it fails.
+bool ReadAll(ByteSource& input, std::string& text) {
+  ByteReader reader(input);
+  const std::uint8_t* bytes = nullptr;
+  while (std::size_t count = reader.Buffered(bytes)) {
+    text.append(reinterpret_cast<const char*>(bytes), count);
+    reader.Skip(count);
+  }
+  return reader.error() == 0;
+}
+
+}  // namespace
+
+std::optional<ExportFormat> ParseExportFormat(std::string_view name) {
+  if (name == "vcard") return ExportFormat::kVcard3;
+  if (name == "vcard4") return ExportFormat::kVcard4;
+  if (name == "csv") return ExportFormat::kCsv;
+  if (name == "csv-google") return ExportFormat::kCsvGoogle;
+  if (name == "csv-outlook") return ExportFormat::kCsvOutlook;
+  return std::nullopt;
+}
+
+std::optional<ImportFormat> ParseImportFormat(std::string_view name) {
+  if (name == "vcard") return ImportFormat::kVcard;
+  if (name == "csv") return ImportFormat::kCsv;
+  return std::nullopt;
+}
+
+std::string DefaultExportName(std::string_view phonebook, ExportFormat format) {
+  const std::size_t base = phonebook.find_last_of("/\\:") + 1;  // npos + 1 is 0
+  const std::size_t dot = phonebook.rfind('.');
+  if (dot != std::string_view::npos && dot > base) phonebook = phonebook.substr(0, dot);
+  return std::string(phonebook) + (IsVcard(format) ? ".vcf" : ".csv");
+}
+
+ContactOutcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page) {
+  std::unique_ptr<CharsetConverter> to_utf8 = OpenFromCodePage(code_page, "UTF-8");
+  if (!to_utf8) {
+    return BadInput("Code page " + std::to_string(code_page) + " cannot be converted to UTF-8");
+  }
+  ByteReader reader(input);
+  const ExportResult result = ExportContacts(reader, output, format, *to_utf8);
+  switch (result.status) {
+    case ExportResult::Status::kOk:
+      break;
+    case ExportResult::Status::kTruncated:
+      return BadInput("Error at byte " + std::to_string(result.bytes_read) +
+                      ": unexpected end of phonebook");
+    case ExportResult::Status::kReadFailed:
+      return ReadFailed(result.error);
+    case ExportResult::Status::kUnconvertible:
+      return BadInput("Error at byte " + std::to_string(result.problem_at) + ": " +
+                      HexBytesText(result.problem.bytes) + " in a text of this record " +
+                      (result.problem.bytes.size() == 1 ? "is" : "are") +
+                      " no character of code page " + std::to_string(code_page));
+  }
+  ContactOutcome outcome;
+  outcome.closing = ExportSummary(result, format);
+  return outcome;
+}
+
+ContactOutcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
+                         const ListingCharset& charset, const ProgramId& program,
+                         std::string_view input_name) {
+  std::unique_ptr<CharsetConverter> to_code_page = OpenToCodePage("UTF-8", charset.code_page);
+  if (!to_code_page) return BadInput(CharsetCheck({"UTF-8", charset.code_page}));
+  std::unique_ptr<CharsetConverter> to_listing;
+  std::unique_ptr<ConvertingSink> converting;
+  ByteSink* listing = &output;
+  if (charset.name) {
+    to_listing = OpenFromCodePage(charset.code_page, *charset.name);
+    if (!to_listing) return BadInput(CharsetCheck(charset));
+    converting = std::make_unique<ConvertingSink>(output, *to_listing);
+    listing = converting.get();
+  }
+  std::string text;
+  if (!ReadAll(input, text)) return ReadFailed(input.error());
+  const ImportTarget target = {*to_code_page, charset.code_page, program,
+                               charset.name.value_or("")};
+  const ImportResult result = ImportContacts(text, format, target, *listing);
+  if (converting) converting->Finish();
+  if (result.error) {
+    return BadInput("Error in line " + std::to_string(result.error->line) + ": " +
+                    result.error->text);
+  }
+  if (converting && converting->problem().kind != CharsetProblem::Kind::kNone) {
+    return BadInput(
+        DecompileProblemText(converting->problem(), converting->problem_line(), charset));
+  }
+  ContactOutcome outcome;
+  outcome.closing = "End of import: " + Count(result.entries, "entry", "entries") + " in " +
+                    Count(result.directories, "directory", "directories");
+  const std::string name(input_name);
+  if (result.left_out > 0) {
+    outcome.warnings.push_back(name + ": " + Count(result.left_out, "value", "values") +
+                               " that a phone book cannot hold left out (further numbers, "
+                               "e-mail, addresses, photos, further groups and the like)");
+  }
+  if (result.line_breaks > 0) {
+    outcome.warnings.push_back(name + ": " + Count(result.line_breaks, "line break", "line breaks") +
+                               " in notes written as spaces (a listing line holds none)");
+  }
+  return outcome;
+}
+
+}  // namespace kv::phonebook

@@ -119,8 +119,8 @@ TEST(BookvertArguments, LongOptionsAnywhere) {
        std::nullopt,
        866,
        "--charset=: the name of a character set is missing"},
-      {{"a", "--charset"}, true, std::nullopt, 866, ""},
-      {{"a", "--CHARSET=UTF-8"}, true, std::nullopt, 866, ""},
+      {{"a", "--charset"}, true, std::nullopt, 866, "option '--charset' needs '=NAME'"},
+      {{"a", "--CHARSET=UTF-8"}, true, std::nullopt, 866, "unknown option '--CHARSET=UTF-8'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"bookvert"};
@@ -447,8 +447,9 @@ TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
        "bookvert: --codepage=8x6: not a code page number (1 to 65535)\n"},
       {{"kv.phn", "--codepage=0"}, "bookvert: --codepage=0: not a code page number (1 to 65535)\n"},
       {{"kv.phn", "--charset="}, "bookvert: --charset=: the name of a character set is missing\n"},
-      {{"kv.phn", "--charset"}, ""},  // no long option: the usage text as ever
-      {{"kv.phn", "--codepages=866"}, ""},
+      {{"kv.phn", "--charset"}, "bookvert: option '--charset' needs '=NAME'\n"},
+      {{"kv.phn", "--codepage", "866"}, "bookvert: option '--codepage' needs '=N'\n"},
+      {{"kv.phn", "--codepages=866"}, "bookvert: unknown option '--codepages=866'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -457,7 +458,7 @@ TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
     WriteFile(dir / "in.lst", "D: Work\r\n");
     RunResult run = Bookvert(dir, c.args);
     EXPECT_EQ(run.out, kBanner + kUsage);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, c.err + kBookvertTryHelp);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.lst", "kv.phn"}));
   }

@@ -21,6 +21,7 @@
 #include "common/program/program_info.h"
 #include "common/program/version.h"
 #include "phonebook/compile.h"
+#include "phonebook/contact_run.h"
 #include "phonebook/decompile.h"
 #include "phonebook/phonebook_check.h"
 #include "phonebook/protected_scan.h"
@@ -40,6 +41,8 @@ constexpr std::size_t kLookAhead = 64 * 1024;
 constexpr std::string_view kHelp =
     "Usage: bookvert [--charset=NAME] [--codepage=N] INFILE [OUTFILE] [-R]\n"
     "       bookvert --check [--charset=NAME] [--codepage=N] INFILE [-R]\n"
+    "       bookvert --export=FORMAT [--codepage=N] PHONEBOOK [OUT]\n"
+    "       bookvert --import=FORMAT [--charset=NAME] [--codepage=N] FILE [LISTING]\n"
     "       bookvert --help | --version\n"
     "\n"
     "Decompiles the Korvane phone book INFILE into a text listing you can edit\n"
@@ -58,6 +61,11 @@ constexpr std::string_view kHelp =
     "                  a listing would not carry back, or with -R what compiling\n"
     "                  would change or refuse); writes no file; status 0 when\n"
     "                  there is nothing to report, 3 when there is\n"
+    "  --export=FORMAT write the contacts of PHONEBOOK in UTF-8 to OUT (default:\n"
+    "                  its name with .vcf or .csv); FORMAT: vcard (3.0), vcard4,\n"
+    "                  csv, csv-google, csv-outlook\n"
+    "  --import=FORMAT read the contacts of FILE (FORMAT vcard or csv) into a\n"
+    "                  listing (LISTING, default kvphn.lst) that -R compiles\n"
     "  --help          show this help and stop\n"
     "  --version       show the version and stop\n"
     "\n"
@@ -373,6 +381,38 @@ constexpr Direction kDecompiling = {"Decompiling", kDefaultListing, DecompileInt
 // live phone book, which a typo in the listing must not destroy.
 constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto, true};
 
+Outcome FromContactOutcome(ContactOutcome contact) {
+  Outcome outcome;
+  switch (contact.kind) {
+    case ContactOutcome::Kind::kConverted:
+      outcome = {Outcome::Kind::kConverted, std::move(contact.closing), "", 0, {}, {}};
+      break;
+    case ContactOutcome::Kind::kBadInput:
+      outcome = BadInput(std::move(contact.message));
+      break;
+    case ContactOutcome::Kind::kReadFailed:
+      outcome = ReadFailed(contact.error);
+      break;
+  }
+  outcome.warnings = std::move(contact.warnings);
+  return outcome;
+}
+
+Outcome ExportInto(ConversionFiles& files, const RunContext& run) {
+  return FromContactOutcome(ExportRun(files.input, files.output, *run.options.export_format,
+                                      run.options.charset.code_page));
+}
+
+Outcome ImportInto(ConversionFiles& files, const RunContext& run) {
+  return FromContactOutcome(ImportRun(files.input, files.output, *run.options.import_format,
+                                      run.options.charset, kProgram,
+                                      WarningName(run.options.input)));
+}
+
+// The export's output is named after its input (Convert() is given it).
+constexpr Direction kExporting = {"Exporting", "", ExportInto, false};
+constexpr Direction kImporting = {"Importing", kDefaultListing, ImportInto, false};
+
 void PrintWarnings(const Outcome& outcome, Console& console) {
   (void)console.Flush();
   for (const std::string& note : outcome.notes) PrintMessage(kCommand, note);
@@ -516,6 +556,44 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
 
 constexpr ValueOption kCharsetOption = {"--charset", "NAME"};
 constexpr ValueOption kCodePageOption = {"--codepage", "N"};
+constexpr ValueOption kExportOption = {"--export", "FORMAT"};
+constexpr ValueOption kImportOption = {"--import", "FORMAT"};
+
+// --export=FORMAT and --import=FORMAT; false when `argument` is neither.
+bool TakeContactOption(std::string_view argument, Options& options, std::string& fault) {
+  if (OptionMatch match = MatchValueOption(argument, kExportOption); match.matched) {
+    fault = match.fault;
+    options.export_format = ParseExportFormat(match.value);
+    if (fault.empty() && !options.export_format) {
+      fault = std::string(argument) +
+              ": unknown format (vcard, vcard4, csv, csv-google or csv-outlook)";
+    }
+    return true;
+  }
+  if (OptionMatch match = MatchValueOption(argument, kImportOption); match.matched) {
+    fault = match.fault;
+    options.import_format = ParseImportFormat(match.value);
+    if (fault.empty() && !options.import_format) {
+      fault = std::string(argument) + ": unknown format (vcard or csv)";
+    }
+    return true;
+  }
+  return false;
+}
+
+// What --export and --import cannot go with, or "".
+std::string ContactOptionsFault(const Options& options) {
+  if (!options.export_format && !options.import_format) return "";
+  if (options.export_format && options.import_format) return "--export and --import go apart";
+  if (options.reverse || options.check) {
+    return std::string(options.export_format ? "--export" : "--import") +
+           " goes without -R and --check";
+  }
+  if (options.export_format && options.charset.name) {
+    return "--export writes UTF-8: --charset has no place there";
+  }
+  return "";
+}
 
 // Takes a long option; false when `argument` is none of them. `fault` gets
 // what is wrong with one that is.
@@ -524,6 +602,7 @@ bool TakeLongOption(std::string_view argument, Options& options, std::string& fa
     options.check = true;
     return true;
   }
+  if (TakeContactOption(argument, options, fault)) return true;
   if (OptionMatch charset = MatchValueOption(argument, kCharsetOption); charset.matched) {
     fault = charset.fault;
     options.charset.name = std::string(charset.value);
@@ -555,6 +634,8 @@ bool TakeShortOption(std::string_view argument, Options& options) {
 
 // Why a command line without an input file cannot run.
 std::string MissingInput(const Options& options) {
+  if (options.export_format) return "the phone book to export is missing";
+  if (options.import_format) return "the file to import is missing";
   return options.reverse ? "the listing to compile is missing"
                          : "the phone book to decompile is missing";
 }
@@ -593,6 +674,9 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv, std::st
   if (options.check && options.output) {
     return Fault(fault, "--check reads one file and writes none");
   }
+  if (std::string contact_fault = ContactOptionsFault(options); !contact_fault.empty()) {
+    return Fault(fault, std::move(contact_fault));
+  }
   return options;
 }
 
@@ -621,6 +705,13 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   }
   std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);
   if (options->check) return Check(*options, console, terminal ? *terminal : NamesAsTheyAre());
+  if (options->export_format && !options->output) {
+    options->output = DefaultExportName(options->input, *options->export_format);
+  }
+  if (options->export_format || options->import_format) {
+    return Convert(options->export_format ? kExporting : kImporting, *options, console,
+                   terminal ? *terminal : NamesAsTheyAre());
+  }
   return Convert(options->reverse ? kCompiling : kDecompiling, *options, console,
                  terminal ? *terminal : NamesAsTheyAre());
 }

@@ -2,6 +2,8 @@
 //
 //   bookvert [--charset=NAME] [--codepage=N] infile [outfile] [-R]
 //   bookvert --check [--charset=NAME] [--codepage=N] [-R] infile
+//   bookvert --export=FORMAT [--codepage=N] phonebook [out]
+//   bookvert --import=FORMAT [--charset=NAME] [--codepage=N] file [listing]
 //   bookvert --help | --version
 //
 // Without -R the phone book `infile` is decompiled into a listing (default
@@ -12,7 +14,8 @@
 // calls for the usage text, and standard error says what was wrong.
 // --check reads `infile`, a phone book (or with -R a listing), lists every
 // problem on standard error and one summary line on standard output, writes
-// no file, and exits 0 (nothing to report) or 3.
+// no file, and exits 0 (nothing to report) or 3. --export and --import
+// convert between a phone book and vCard or CSV (contact_run.h).
 #ifndef KV_PHONEBOOK_BOOKVERT_RUN_H_
 #define KV_PHONEBOOK_BOOKVERT_RUN_H_
 
@@ -20,6 +23,8 @@
 #include <string>
 
 #include "common/platform/console.h"
+#include "phonebook/contact_export.h"
+#include "phonebook/contact_import.h"
 #include "phonebook/listing_charset.h"
 
 namespace kv::phonebook {
@@ -37,6 +42,8 @@ struct Options {
   bool reverse = false;
   bool check = false;  // --check: read INFILE, note every problem, write nothing
   ListingCharset charset;
+  std::optional<ExportFormat> export_format;  // --export=FORMAT
+  std::optional<ImportFormat> import_format;  // --import=FORMAT
 };
 
 // Reads the arguments (argv[1] to argv[argc - 1]); nullopt calls for the

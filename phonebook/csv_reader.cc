@@ -169,7 +169,8 @@ class ForeignLayout {
     ImportedEntry entry;
     entry.name = {take("Name"), row.line, "Name"};
     const bool named = !entry.name.text.empty();
-    for (std::string_view part : {"First Name", "Middle Name", "Last Name"}) {
+    for (std::string_view part : {"First Name", "Given Name", "Middle Name", "Additional Name",
+                                  "Last Name", "Family Name"}) {
       const std::string word = take(part);
       if (named || word.empty()) continue;
       if (!entry.name.text.empty()) entry.name.text += ' ';

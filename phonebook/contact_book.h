@@ -17,8 +17,8 @@ inline constexpr char kImportedDirectory[] = "Imported";
 
 struct ImportedText {
   std::string text;
-  std::uint64_t line = 0;   // 0: not given
-  std::string_view what;    // the property or column, for messages
+  std::uint64_t line = 0;  // 0: not given
+  std::string_view what;   // the property or column, for messages
 };
 
 struct ImportedEntry {

@@ -19,7 +19,8 @@ class ListingOfBook {
     listing_.Line("; *** Korvane Phonebook ***");
     listing_.Line("; imported by " + std::string(target_.program.name) + " " +
                   std::string(target_.program.version) + " ");
-    if (!target_.charset.empty()) listing_.Line(std::string(kCharsetLine) + std::string(target_.charset));
+    if (!target_.charset.empty())
+      listing_.Line(std::string(kCharsetLine) + std::string(target_.charset));
     listing_.Line();
     for (const ImportedDirectory& directory : book.directories) {
       if (std::optional<ImportError> error = Directory(directory)) return error;
@@ -60,19 +61,19 @@ class ListingOfBook {
                                          CompileProblemText(problem, {"UTF-8", target_.code_page})};
     }
     if (converted.size() > kMaxImportedValue) {
-      return ImportError{value.line, What(value) + " is " + std::to_string(converted.size()) +
-                                         " bytes long in code page " +
-                                         std::to_string(target_.code_page) +
-                                         "; a listing holds at most " +
-                                         std::to_string(kMaxImportedValue)};
+      return ImportError{value.line,
+                         What(value) + " is " + std::to_string(converted.size()) +
+                             " bytes long in code page " + std::to_string(target_.code_page) +
+                             "; a listing holds at most " + std::to_string(kMaxImportedValue)};
     }
     const std::size_t bad = converted.find_first_of(std::string_view("\r\n\0\x1A", 4));
     if (bad != std::string::npos) {
-      return ImportError{value.line, What(value) + " holds " +
-                                         (converted[bad] == '\r' || converted[bad] == '\n'
-                                              ? std::string("a line break")
-                                              : "the byte " + HexBytesText(converted.substr(bad, 1))) +
-                                         ", which a listing cannot hold"};
+      return ImportError{value.line,
+                         What(value) + " holds " +
+                             (converted[bad] == '\r' || converted[bad] == '\n'
+                                  ? std::string("a line break")
+                                  : "the byte " + HexBytesText(converted.substr(bad, 1))) +
+                             ", which a listing cannot hold"};
     }
     listing_.Tagged(tag, converted);
     return std::nullopt;

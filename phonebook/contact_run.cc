@@ -39,9 +39,8 @@ std::string ExportSummary(const ExportResult& result, ExportFormat format) {
                              "password-protected directory", "password-protected directories"));
   }
   if (format != ExportFormat::kCsv && result.directories_without_entries > 0) {
-    left_out.push_back(
-        Count(static_cast<std::uint64_t>(result.directories_without_entries),
-              "directory without entries", "directories without entries"));
+    left_out.push_back(Count(static_cast<std::uint64_t>(result.directories_without_entries),
+                             "directory without entries", "directories without entries"));
   }
   for (std::size_t i = 0; i < left_out.size(); ++i) {
     summary += (i == 0 ? "; left out: " : ", ") + left_out[i];
@@ -148,7 +147,8 @@ ContactOutcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat forma
                                "e-mail, addresses, photos, further groups and the like)");
   }
   if (result.line_breaks > 0) {
-    outcome.warnings.push_back(name + ": " + Count(result.line_breaks, "line break", "line breaks") +
+    outcome.warnings.push_back(name + ": " +
+                               Count(result.line_breaks, "line break", "line breaks") +
                                " in notes written as spaces (a listing line holds none)");
   }
   return outcome;

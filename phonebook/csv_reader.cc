@@ -81,8 +81,8 @@ std::optional<ImportError> ReadNative(const std::vector<CsvRecord>& rows, Import
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const CsvRecord& row = rows[i];
     if (row.fields.size() != 6) {
-      return ImportError{row.line, "a row of " + std::to_string(row.fields.size()) +
-                                       " fields; the header has 6"};
+      return ImportError{
+          row.line, "a row of " + std::to_string(row.fields.size()) + " fields; the header has 6"};
     }
     const auto text = [&row](std::size_t column, std::string_view what) {
       return ImportedText{row.fields[column], row.line, what};
@@ -93,7 +93,8 @@ std::optional<ImportError> ReadNative(const std::vector<CsvRecord>& rows, Import
       current->field2 = text(5, "Field 2");
       current->has_fields = true;
     } else if (row.fields[0] == "N") {
-      if (current == nullptr) current = &book.Directory(text(1, "Directory"), ++places[row.fields[1]]);
+      if (current == nullptr)
+        current = &book.Directory(text(1, "Directory"), ++places[row.fields[1]]);
       current->entries.push_back(
           {text(2, "Name"), text(3, "T"), text(4, "Field 1"), text(5, "Field 2")});
     } else {
@@ -190,8 +191,7 @@ class ForeignLayout {
         ++book.left_out;
         continue;
       }
-      if (const std::size_t more = value.find(kGoogleGroupSeparator);
-          more != std::string::npos) {
+      if (const std::size_t more = value.find(kGoogleGroupSeparator); more != std::string::npos) {
         ++book.left_out;
         value.erase(more);
       }
@@ -243,10 +243,10 @@ std::optional<ImportError> ReadCsv(std::string_view text, ImportedBook& book) {
   if (JoinHeader(header) == kNativeCsvHeader) return ReadNative(rows, book);
   const ForeignLayout layout(header);
   if (layout.IsGoogle() || layout.IsOutlook()) return layout.Read(rows, book);
-  return ImportError{rows[0].line,
-                     "a header of no layout bookvert reads (its own: " +
-                         std::string(kNativeCsvHeader) +
-                         "; Google's, with Group Membership; Outlook's, with First Name)"};
+  return ImportError{
+      rows[0].line,
+      "a header of no layout bookvert reads (its own: " + std::string(kNativeCsvHeader) +
+          "; Google's, with Group Membership; Outlook's, with First Name)"};
 }
 
 }  // namespace kv::phonebook

@@ -52,9 +52,9 @@ void AppendCsvEntry(CsvLayout layout, const ContactDirectory& directory, const C
     case CsvLayout::kGoogle: {
       const std::string group =
           directory.name + std::string(kGoogleGroupSeparator) + std::string(kGoogleMyContacts);
-      AppendCsvRow({entry.name, NoteText(entry), group, entry.t_field.empty() ? "" : "Other",
-                    entry.t_field},
-                   out);
+      AppendCsvRow(
+          {entry.name, NoteText(entry), group, entry.t_field.empty() ? "" : "Other", entry.t_field},
+          out);
       break;
     }
     case CsvLayout::kOutlook:

@@ -326,8 +326,7 @@ class Card {
     text.text = Unescape(text.text);
     if (text.text.size() > 4 && Upper(text.text.substr(0, 4)) == "TEL:") text.text.erase(0, 4);
     text.what = "TEL";
-    const bool preferred =
-        content.Has("TYPE", "PREF") || content.Find("PREF") != nullptr;
+    const bool preferred = content.Has("TYPE", "PREF") || content.Find("PREF") != nullptr;
     if (preferred && !fields.preferred_tel) fields.preferred_tel = fields.tels.size();
     fields.tels.push_back(std::move(text));
     return std::nullopt;
@@ -411,8 +410,9 @@ std::optional<ImportError> ReadVcards(std::string_view text, ImportedBook& book)
       return ImportError{logical.line, problem};
     }
     if (IsCardEdge(content, "BEGIN")) {
-      if (card) return ImportError{logical.line, "BEGIN:VCARD inside the card begun in line " +
-                                                     std::to_string(card->begin())};
+      if (card)
+        return ImportError{logical.line, "BEGIN:VCARD inside the card begun in line " +
+                                             std::to_string(card->begin())};
       card.emplace(logical.line);
       any = true;
     } else if (!card) {

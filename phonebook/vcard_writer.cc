@@ -58,8 +58,8 @@ void AppendFolded(std::string_view line, std::string& out) {
   out += "\r\n";
 }
 
-void AppendVcard(const ContactDirectory& directory, const ContactEntry& entry,
-                 std::string_view uid, VcardVersion version, std::string& out) {
+void AppendVcard(const ContactDirectory& directory, const ContactEntry& entry, std::string_view uid,
+                 VcardVersion version, std::string& out) {
   const bool v4 = version == VcardVersion::k40;
   out += "BEGIN:VCARD\r\n";
   out += v4 ? "VERSION:4.0\r\n" : "VERSION:3.0\r\n";

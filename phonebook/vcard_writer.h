@@ -43,8 +43,8 @@ std::string VcardEscape(std::string_view text);
 void AppendFolded(std::string_view line, std::string& out);
 
 // Appends the card of `entry` in `directory` to `out`.
-void AppendVcard(const ContactDirectory& directory, const ContactEntry& entry,
-                 std::string_view uid, VcardVersion version, std::string& out);
+void AppendVcard(const ContactDirectory& directory, const ContactEntry& entry, std::string_view uid,
+                 VcardVersion version, std::string& out);
 
 }  // namespace kv::phonebook
 

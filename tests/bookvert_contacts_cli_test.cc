@@ -24,7 +24,7 @@ struct Entry {
 
 struct Directory {
   std::string name, field1, field2, password;
-  bool present = true;  // false: the entry collection is absent
+  bool present = true;         // false: the entry collection is absent
   std::vector<Entry> entries;  // after the Sub-Dir entry
 };
 
@@ -67,19 +67,23 @@ Book Read(const std::string& bytes) {
     EXPECT_TRUE(phonebook::ReadDirectoryRecord(in, record));
     EXPECT_TRUE(phonebook::ReadEntryCollectionHeader(in, entries, present));
     Directory& directory = book.emplace_back();
-    directory = {std::string(record.name.Bytes()), std::string(record.field1.Bytes()),
-                 std::string(record.field2.Bytes()), std::string(record.password.Bytes()),
-                 present, {}};
+    directory = {std::string(record.name.Bytes()),
+                 std::string(record.field1.Bytes()),
+                 std::string(record.field2.Bytes()),
+                 std::string(record.password.Bytes()),
+                 present,
+                 {}};
     for (int e = 0; present && e < entries.count; ++e) {
       phonebook::EntryRecord entry;
       EXPECT_TRUE(phonebook::ReadEntryRecord(in, entry));
       if (entry.IsSubDir()) continue;
-      directory.entries.push_back({std::string(entry.t_field.Bytes()),
-                                   std::string(entry.name.Bytes()),
-                                   std::string(entry.field1.Bytes()),
-                                   std::string(entry.field2.Bytes())});
+      directory.entries.push_back(
+          {std::string(entry.t_field.Bytes()), std::string(entry.name.Bytes()),
+           std::string(entry.field1.Bytes()), std::string(entry.field2.Bytes())});
     }
-    if (present) EXPECT_TRUE(phonebook::ReadFlagByte(in));
+    if (present) {
+      EXPECT_TRUE(phonebook::ReadFlagByte(in));
+    }
   }
   return book;
 }
@@ -100,7 +104,8 @@ Book ThroughCsv(const Book& book) {
   Book out;
   for (const Directory& d : book) {
     const bool locked = !d.password.empty();
-    out.push_back({d.name, d.field1, d.field2, "", true, locked ? std::vector<Entry>() : d.entries});
+    out.push_back(
+        {d.name, d.field1, d.field2, "", true, locked ? std::vector<Entry>() : d.entries});
   }
   return out;
 }
@@ -110,8 +115,12 @@ Book ThroughCsv(const Book& book) {
 // whose entry collection is absent.
 Book FixtureBook() {
   return {
-      {"Work", "floor 2", "", "", true, {{"123", "Bob", "a,b", ""}, {"555", "", "", ""},
-                                         {"", "Bob", "", "x;y"}}},
+      {"Work",
+       "floor 2",
+       "",
+       "",
+       true,
+       {{"123", "Bob", "a,b", ""}, {"555", "", "", ""}, {"", "Bob", "", "x;y"}}},
       {"Secret", "", "", "pw", true, {{"007", "Spy", "", ""}}},
       {"Empty", "", "", "", false, {}},
       {"Work", "", "", "", true, {{"+7 495 123-45-67", Hex("88 A2 A0 AD"), "", ""}}},
@@ -138,9 +147,9 @@ std::string FixtureVcard(std::string_view version) {
   const std::string tel = v4 ? "TEL;VALUE=text:" : "TEL:";
   std::vector<std::string> nameless = {"FN:555"};
   if (!v4) nameless.push_back("N:;;;;");
-  for (const std::string& line : {tel + "555", std::string("CATEGORIES:Work"), kUidNameless,
-                                  std::string("X-KV-DIR-FIELD1:floor 2"),
-                                  std::string("X-KV-EMPTY-NAME:TRUE")}) {
+  for (const std::string& line :
+       {tel + "555", std::string("CATEGORIES:Work"), kUidNameless,
+        std::string("X-KV-DIR-FIELD1:floor 2"), std::string("X-KV-EMPTY-NAME:TRUE")}) {
     nameless.push_back(line);
   }
   return Card(version, {"FN:Bob", "N:Bob;;;;", tel + "123", "NOTE:a\\,b", "CATEGORIES:Work",
@@ -164,15 +173,15 @@ TEST(BookvertExportCli, EachFormatsExactBytes) {
       {"vcard4", "kv.vcf", FixtureVcard("4.0"),
        "4 cards written" + kLeftOut + ", 1 directory without entries"},
       {"csv", "kv.csv",
-       kBom + DosLines({"Kind,Directory,Name,T,Field 1,Field 2", "D,Work,,,floor 2,",
-                        "N,Work,Bob,123,\"a,b\",", "N,Work,,555,,", "N,Work,Bob,,,x;y",
-                        "D,Secret,,,,", "D,Empty,,,,", "D,Work,,,,",
-                        "N,Work," + kIvanUtf8 + ",+7 495 123-45-67,,"}),
+       kBom +
+           DosLines({"Kind,Directory,Name,T,Field 1,Field 2", "D,Work,,,floor 2,",
+                     "N,Work,Bob,123,\"a,b\",", "N,Work,,555,,", "N,Work,Bob,,,x;y", "D,Secret,,,,",
+                     "D,Empty,,,,", "D,Work,,,,", "N,Work," + kIvanUtf8 + ",+7 495 123-45-67,,"}),
        "8 rows written" + kLeftOut},
       {"csv-google", "kv.csv",
        DosLines({"Name,Notes,Group Membership,Phone 1 - Type,Phone 1 - Value",
-                 "Bob,\"a,b\",Work ::: * myContacts,Other,123",
-                 ",,Work ::: * myContacts,Other,555", "Bob,x;y,Work ::: * myContacts,,",
+                 "Bob,\"a,b\",Work ::: * myContacts,Other,123", ",,Work ::: * myContacts,Other,555",
+                 "Bob,x;y,Work ::: * myContacts,,",
                  kIvanUtf8 + ",,Work ::: * myContacts,Other,+7 495 123-45-67"}),
        "4 rows written" + kLeftOut + ", 1 directory without entries"},
       {"csv-outlook", "kv.csv",
@@ -185,8 +194,8 @@ TEST(BookvertExportCli, EachFormatsExactBytes) {
     TempDir dir;
     WriteFile(dir / "kv.phn", Write(FixtureBook()));
     RunResult run = Bookvert(dir, {"--export=" + c.format, "kv.phn"});
-    EXPECT_EQ(run.out, kBanner + "Exporting kv.phn to " + c.output + " \r\nEnd of export: " +
-                           c.summary + "\r\n");
+    EXPECT_EQ(run.out, kBanner + "Exporting kv.phn to " + c.output +
+                           " \r\nEnd of export: " + c.summary + "\r\n");
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(ReadFile(dir / c.output), c.bytes);
@@ -257,19 +266,29 @@ TEST(BookvertContactsCli, FailuresLeaveTheTargetUntouched) {
     std::string out;    // after the banner
     int status;
   } cases[] = {
-      {"a truncated phone book", {"--export=vcard", "in", "out"}, book.substr(0, 40),
-       "Exporting in to out \r\nError at byte 40: unexpected end of phonebook\r\n", 3},
-      {"a character code page 866 lacks", {"--import=vcard", "in", "out"}, bad_card,
+      {"a truncated phone book",
+       {"--export=vcard", "in", "out"},
+       book.substr(0, 40),
+       "Exporting in to out \r\nError at byte 40: unexpected end of phonebook\r\n",
+       3},
+      {"a character code page 866 lacks",
+       {"--import=vcard", "in", "out"},
+       bad_card,
        "Importing in to out \r\nError in line 2: FN: character U+2014 (bytes E2 80 94) is not "
        "in code page 866\r\n",
        3},
-      {"a CSV header of no known layout", {"--import=csv", "in", "out"}, "a,b\r\n",
+      {"a CSV header of no known layout",
+       {"--import=csv", "in", "out"},
+       "a,b\r\n",
        "Importing in to out \r\nError in line 1: a header of no layout bookvert reads (its own: "
        "Kind,Directory,Name,T,Field 1,Field 2; Google's, with Group Membership; Outlook's, with "
        "First Name)\r\n",
        3},
-      {"input and output are one file", {"--export=csv", "in", "in"}, book,
-       "Exporting in to in \r\nInput and output are the same file: in\r\n", 2},
+      {"input and output are one file",
+       {"--export=csv", "in", "in"},
+       book,
+       "Exporting in to in \r\nInput and output are the same file: in\r\n",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -303,8 +322,8 @@ TEST(BookvertImportCli, ListingAndWarnings) {
   const auto listing = [](std::string_view charset_line, std::string_view name) {
     std::string text = "; *** Korvane Phonebook ***\r\n; imported by Bookvert v1.1 \r\n";
     if (!charset_line.empty()) text += std::string(charset_line) + "\r\n";
-    return text + DosLines({"", std::string(kSeparator), "D: Imported", std::string(kSeparator),
-                            "", "N: " + std::string(name), "T: 1", "2: x y", "", "",
+    return text + DosLines({"", std::string(kSeparator), "D: Imported", std::string(kSeparator), "",
+                            "N: " + std::string(name), "T: 1", "2: x y", "", "",
                             "; [End of imported contacts]"});
   };
   const std::string warnings =
@@ -384,10 +403,9 @@ class BookGenerator {
       directory.present = Uniform(0, 7) != 0;
       const int entries = directory.present && Uniform(0, 4) != 0 ? Uniform(1, 6) : 0;
       for (int e = 0; e < entries; ++e) {
-        directory.entries.push_back({Uniform(0, 3) ? "+7 " + Text(20) : "",
-                                     Uniform(0, 3) == 0 ? "Bob" : Text(40),
-                                     Uniform(0, 1) ? Text(251) : "",
-                                     Uniform(0, 1) ? Text(120) : ""});
+        directory.entries.push_back(
+            {Uniform(0, 3) ? "+7 " + Text(20) : "", Uniform(0, 3) == 0 ? "Bob" : Text(40),
+             Uniform(0, 1) ? Text(251) : "", Uniform(0, 1) ? Text(120) : ""});
       }
     }
     return book;

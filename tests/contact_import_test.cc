@@ -1,6 +1,8 @@
 // Importing contacts: vCard 2.1, 3.0 and 4.0 and the three CSV layouts, each
 // case with the exact listing it gives (shown in UTF-8; written in code page
 // 866), and bad input with the exact error and its line.
+#include "phonebook/contact_import.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "common/charset/charset_stream.h"
-#include "phonebook/contact_import.h"
 #include "phonebook/csv_reader.h"
 #include "tests/phonebook_fixtures.h"
 
@@ -38,7 +39,8 @@ Imported Import(std::string_view input, ImportFormat format) {
 
 // A listing as the import writes it: its header, `body`, its last line.
 std::string Listing(std::initializer_list<std::string_view> body) {
-  std::string text = test::DosLines({"; *** Korvane Phonebook ***", "; imported by Bookvert v1.1 ", ""});
+  std::string text =
+      test::DosLines({"; *** Korvane Phonebook ***", "; imported by Bookvert v1.1 ", ""});
   for (std::string_view line : body) text.append(line).append("\r\n");
   return text + "; [End of imported contacts]\r\n";
 }
@@ -57,7 +59,8 @@ const GoodCase kGoodCases[] = {
      ImportFormat::kVcard,
      "BEGIN:VCARD\r\n"
      "VERSION:2.1\r\n"
-     "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=9F=D0=B5=D1=82=D1=80=D0=BE=D0=B2;=D0=98=D0=B2=\r\n"
+     "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=9F=D0=B5=D1=82=D1=80=D0=BE=D0=B2;=D0=98=D0=B2="
+     "\r\n"
      "=D0=B0=D0=BD;;;\r\n"
      "TEL;HOME:111\r\n"
      "TEL;CELL;PREF:+7 903 111-22-33\r\n"
@@ -85,8 +88,7 @@ const GoodCase kGoodCases[] = {
      Listing({kSeparator, "D: Friends, old", kSeparator, "", "N: Anna \\ Co, Ltd; south",
               "T: +1 555-0100", "2: first second, ; third", "", ""}),
      3, 1},
-    {"vCard 4.0: PREF=1, a tel: URI, KIND and PHOTO, CR LF",
-     ImportFormat::kVcard,
+    {"vCard 4.0: PREF=1, a tel: URI, KIND and PHOTO, CR LF", ImportFormat::kVcard,
      "BEGIN:VCARD\r\n"
      "VERSION:4.0\r\n"
      "KIND:individual\r\n"
@@ -96,8 +98,7 @@ const GoodCase kGoodCases[] = {
      "PHOTO:data:image/png;base64,iVBORw0KGgo=\r\n"
      "UID:urn:uuid:0c2a7d90-0000-4000-8000-000000000000\r\n"
      "END:VCARD\r\n",
-     Listing({kSeparator, "D: Imported", kSeparator, "", "N: Bob", "T: +1-555-0002", "", ""}),
-     2},
+     Listing({kSeparator, "D: Imported", kSeparator, "", "N: Bob", "T: +1-555-0002", "", ""}), 2},
     {"no FN: the parts of N; no TEL: an empty T; several cards, their directories in order",
      ImportFormat::kVcard,
      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;Q,R;Dr.;Jr.\r\nCATEGORIES:B\r\nEND:VCARD\r\n"
@@ -105,9 +106,33 @@ const GoodCase kGoodCases[] = {
      "\r\n"
      "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Carl\r\nCATEGORIES:B\r\nEND:VCARD\r\n"
      "BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n",
-     Listing({kSeparator, "D: B", kSeparator, "", "N: Dr. John Q R Smith Jr.", "T: ", "",
-              "N: Carl", "T: ", "", "", kSeparator, "D: A", kSeparator, "", "N: Ann", "T: ", "",
-              "", kSeparator, "D: Imported", kSeparator, "", "N: ", "T: ", "", ""})},
+     Listing({kSeparator,
+              "D: B",
+              kSeparator,
+              "",
+              "N: Dr. John Q R Smith Jr.",
+              "T: ",
+              "",
+              "N: Carl",
+              "T: ",
+              "",
+              "",
+              kSeparator,
+              "D: A",
+              kSeparator,
+              "",
+              "N: Ann",
+              "T: ",
+              "",
+              "",
+              kSeparator,
+              "D: Imported",
+              kSeparator,
+              "",
+              "N: ",
+              "T: ",
+              "",
+              ""})},
     {"bookvert's own cards come back exactly: X-KV- fields, an empty name, a second directory",
      ImportFormat::kVcard,
      "\xEF\xBB\xBF"  // a byte-order mark is skipped
@@ -117,9 +142,16 @@ const GoodCase kGoodCases[] = {
      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bob\r\nCATEGORIES:Work\r\nX-KV-DIR-PLACE:2\r\n"
      "X-KV-DIR-FIELD2:z\r\nEND:VCARD\r\n"
      "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:?\r\nCATEGORIES:\r\nX-KV-EMPTY-NAME:TRUE\r\nEND:VCARD\r\n",
-     Listing({kSeparator, "D: Work", "1: floor, 2", kSeparator, "", "N: ", "T: 555", "1: a",
-              "2: b", "", "", kSeparator, "D: Work", "2: z", kSeparator, "", "N: Bob", "T: ", "",
-              "", kSeparator, "D: ", kSeparator, "", "N: ", "T: ", "", ""})},
+     Listing({kSeparator, "D: Work",  "1: floor, 2",
+              kSeparator, "",         "N: ",
+              "T: 555",   "1: a",     "2: b",
+              "",         "",         kSeparator,
+              "D: Work",  "2: z",     kSeparator,
+              "",         "N: Bob",   "T: ",
+              "",         "",         kSeparator,
+              "D: ",      kSeparator, "",
+              "N: ",      "T: ",      "",
+              ""})},
     {"native CSV: D and N rows, quotes, an N row before any D row, an empty directory",
      ImportFormat::kCsv,
      "\xEF\xBB\xBF"
@@ -131,12 +163,12 @@ const GoodCase kGoodCases[] = {
      "\r\n"
      "D,Work,,,,\n"
      "N,Work,,,,\n",
-     Listing({kSeparator, "D: Лишние", kSeparator, "", "N: Eve", "T: 1", "", "", kSeparator,
-              "D: Work", "1: a,\"b\"", kSeparator, "", "N: Bob", "T: =2+3", "2: -x", "", "",
-              kSeparator, "D: Empty", kSeparator, "", "", kSeparator, "D: Work", kSeparator, "",
-              "N: ", "T: ", "", ""})},
-    {"Google CSV: its groups, a list of phones, other columns left out",
-     ImportFormat::kCsv,
+     Listing({kSeparator, "D: Лишние", kSeparator, "",           "N: Eve",   "T: 1",     "",
+              "",         kSeparator,  "D: Work",  "1: a,\"b\"", kSeparator, "",         "N: Bob",
+              "T: =2+3",  "2: -x",     "",         "",           kSeparator, "D: Empty", kSeparator,
+              "",         "",          kSeparator, "D: Work",    kSeparator, "",         "N: ",
+              "T: ",      "",          ""})},
+    {"Google CSV: its groups, a list of phones, other columns left out", ImportFormat::kCsv,
      "Name,Given Name,Notes,Group Membership,E-mail 1 - Value,Phone 1 - Type,Phone 1 - Value,"
      "Phone 2 - Value\r\n"
      "Ann,Ann,\"line 1\r\nline 2\",* myContacts ::: Friends,a@b.c,Mobile,+1 ::: +2,+3\r\n"
@@ -144,8 +176,7 @@ const GoodCase kGoodCases[] = {
      Listing({kSeparator, "D: Friends", kSeparator, "", "N: Ann", "T: +1", "2: line 1 line 2", "",
               "", kSeparator, "D: Imported", kSeparator, "", "N: Bob", "T: ", "", ""}),
      3, 1},
-    {"Outlook CSV: First, Middle and Last Name, Categories separated by ';'",
-     ImportFormat::kCsv,
+    {"Outlook CSV: First, Middle and Last Name, Categories separated by ';'", ImportFormat::kCsv,
      "First Name,Middle Name,Last Name,Primary Phone,Mobile Phone,Notes,Categories\r\n"
      "Ivan,I.,Petrov,,+7 1,n,Family;Work\r\n"
      "Ann,,,2,3,,\r\n",
@@ -158,8 +189,8 @@ TEST(ContactImport, GoodCases) {
   for (const GoodCase& c : kGoodCases) {
     SCOPED_TRACE(c.what);
     const Imported imported = Import(c.input, c.format);
-    ASSERT_FALSE(imported.result.error) << imported.result.error->line << ": "
-                                        << imported.result.error->text;
+    ASSERT_FALSE(imported.result.error)
+        << imported.result.error->line << ": " << imported.result.error->text;
     EXPECT_EQ(imported.listing, c.listing);
     EXPECT_EQ(imported.result.left_out, c.left_out);
     EXPECT_EQ(imported.result.line_breaks, c.line_breaks);

@@ -101,10 +101,10 @@ TEST(VcardWriter, ThreeAndFour) {
   EXPECT_EQ(three, DosLines({"BEGIN:VCARD", "VERSION:3.0", "FN:Bob\\, Jr.", "N:Bob\\, Jr.;;;;",
                              "TEL:123", "NOTE:desk 4", "CATEGORIES:Work", "UID:urn:uuid:UID",
                              "X-KV-FIELD1:desk 4", "X-KV-DIR-FIELD1:floor 2", "END:VCARD"}));
-  EXPECT_EQ(four, DosLines({"BEGIN:VCARD", "VERSION:4.0", "FN:Bob\\, Jr.", "N:Bob\\, Jr.;;;;",
-                            "TEL;VALUE=text:123", "NOTE:desk 4", "CATEGORIES:Work",
-                            "UID:urn:uuid:UID", "X-KV-FIELD1:desk 4", "X-KV-DIR-FIELD1:floor 2",
-                            "END:VCARD"}));
+  EXPECT_EQ(four,
+            DosLines({"BEGIN:VCARD", "VERSION:4.0", "FN:Bob\\, Jr.", "N:Bob\\, Jr.;;;;",
+                      "TEL;VALUE=text:123", "NOTE:desk 4", "CATEGORIES:Work", "UID:urn:uuid:UID",
+                      "X-KV-FIELD1:desk 4", "X-KV-DIR-FIELD1:floor 2", "END:VCARD"}));
 }
 
 TEST(VcardWriter, EmptyNameAndSecondDirectoryOfItsName) {
@@ -138,8 +138,8 @@ TEST(CsvWriter, Layouts) {
   EXPECT_EQ(google, DosLines({"Name,Notes,Group Membership,Phone 1 - Type,Phone 1 - Value",
                               "Bob,\"a,b\nc\",Work ::: * myContacts,Other,+1 555",
                               "Ann,,Work ::: * myContacts,,"}));
-  EXPECT_EQ(outlook, DosLines({"First Name,Primary Phone,Notes,Categories",
-                               "Bob,+1 555,\"a,b\nc\",Work"}));
+  EXPECT_EQ(outlook,
+            DosLines({"First Name,Primary Phone,Notes,Categories", "Bob,+1 555,\"a,b\nc\",Work"}));
 }
 
 TEST(ContactUid, NamesAndPlacesMakeIt) {

@@ -41,8 +41,8 @@ TEST(Sha1, PublishedVectors) {
 }
 
 TEST(Sha1, MessageInPiecesCutAnywhere) {
-  const std::string message = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq" +
-                              std::string(100, '\xD0');
+  const std::string message =
+      "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq" + std::string(100, '\xD0');
   const std::string whole = DigestHex(Sha1Of(message));
   for (std::size_t first = 0; first <= message.size(); ++first) {
     for (std::size_t second = first; second <= message.size(); second += 7) {

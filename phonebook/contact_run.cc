@@ -1,6 +1,7 @@
 #include "phonebook/contact_run.h"
 
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "common/charset/charset_stream.h"
@@ -20,6 +21,17 @@ ContactOutcome ReadFailed(int error) {
   outcome.kind = ContactOutcome::Kind::kReadFailed;
   outcome.error = error;
   return outcome;
+}
+
+// The converters a contact run needs: UTF-8 to and from the code page, and
+// the listing's character set. A code page or set given on the command line
+// was checked at start (CharsetCheck), and the default code page 866 has
+// UTF-8 on every system built for, so one that cannot be had now means that
+// memory ran out (iconv_open then fails without saying so): the program's
+// main reports that.
+CharsetConverter& Needed(const std::unique_ptr<CharsetConverter>& converter) {
+  if (!converter) throw std::bad_alloc();
+  return *converter;
 }
 
 // "1 card", "2 cards".
@@ -85,11 +97,8 @@ std::string DefaultExportName(std::string_view phonebook, ExportFormat format) {
 
 ContactOutcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page) {
   std::unique_ptr<CharsetConverter> to_utf8 = OpenFromCodePage(code_page, "UTF-8");
-  if (!to_utf8) {
-    return BadInput("Code page " + std::to_string(code_page) + " cannot be converted to UTF-8");
-  }
   ByteReader reader(input);
-  const ExportResult result = ExportContacts(reader, output, format, *to_utf8);
+  const ExportResult result = ExportContacts(reader, output, format, Needed(to_utf8));
   switch (result.status) {
     case ExportResult::Status::kOk:
       break;
@@ -113,19 +122,17 @@ ContactOutcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat forma
                          const ListingCharset& charset, const ProgramId& program,
                          std::string_view input_name) {
   std::unique_ptr<CharsetConverter> to_code_page = OpenToCodePage("UTF-8", charset.code_page);
-  if (!to_code_page) return BadInput(CharsetCheck({"UTF-8", charset.code_page}));
   std::unique_ptr<CharsetConverter> to_listing;
   std::unique_ptr<ConvertingSink> converting;
   ByteSink* listing = &output;
   if (charset.name) {
     to_listing = OpenFromCodePage(charset.code_page, *charset.name);
-    if (!to_listing) return BadInput(CharsetCheck(charset));
-    converting = std::make_unique<ConvertingSink>(output, *to_listing);
+    converting = std::make_unique<ConvertingSink>(output, Needed(to_listing));
     listing = converting.get();
   }
   std::string text;
   if (!ReadAll(input, text)) return ReadFailed(input.error());
-  const ImportTarget target = {*to_code_page, charset.code_page, program,
+  const ImportTarget target = {Needed(to_code_page), charset.code_page, program,
                                charset.name.value_or("")};
   const ImportResult result = ImportContacts(text, format, target, *listing);
   if (converting) converting->Finish();

@@ -73,22 +73,22 @@ struct ContentLine {
 
   // Whether a parameter NAME holds `value` (letter case aside), alone or in
   // a comma-separated list.
-  bool Has(std::string_view name, std::string_view value) const {
+  bool Has(std::string_view parameter_name, std::string_view wanted) const {
     for (const Parameter& parameter : parameters) {
-      if (parameter.name != name) continue;
+      if (parameter.name != parameter_name) continue;
       std::string_view list = parameter.value;
       while (true) {
         const std::size_t comma = list.find(',');
-        if (Upper(list.substr(0, comma)) == value) return true;
+        if (Upper(list.substr(0, comma)) == wanted) return true;
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
       }
     }
     return false;
   }
-  const Parameter* Find(std::string_view name) const {
+  const Parameter* Find(std::string_view parameter_name) const {
     for (const Parameter& parameter : parameters) {
-      if (parameter.name == name) return &parameter;
+      if (parameter.name == parameter_name) return &parameter;
     }
     return nullptr;
   }
@@ -221,7 +221,8 @@ std::string Unescape(std::string_view text) {
 std::string NameFromParts(std::string_view value) {
   const std::vector<std::string> parts = SplitEscaped(value, ';');
   std::string name;
-  for (std::size_t index : {3, 1, 2, 0, 4}) {
+  static constexpr std::size_t kOrder[] = {3, 1, 2, 0, 4};
+  for (std::size_t index : kOrder) {
     if (index >= parts.size()) continue;
     for (const std::string& word : SplitEscaped(parts[index], ',')) {
       const std::string plain = Unescape(word);

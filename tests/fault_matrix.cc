@@ -133,6 +133,75 @@ Tool BookvertCompiling() {
   return tool;
 }
 
+// Bookvert exporting LargePhonebook(100, 100) to vCard.
+Tool BookvertExporting() {
+  Tool tool;
+  tool.name = "bookvert_export";
+  tool.program = BookvertPath();
+  tool.input_name = "in.phn";
+  tool.input = [] { return LargePhonebook(100, 100); };
+  tool.args = [](const std::string& in, const std::string& out) {
+    return std::vector{"--export=vcard"s, in, out};
+  };
+  tool.output_name = "out.vcf";
+  tool.cannot_open = 2;
+  tool.cannot_write = 4;
+  tool.denied = [](const std::string& output) {
+    return Console{kBookvertBanner + "Exporting in.phn to " + output + " \r\nCan't open " + output,
+                   "bookvert: " + output + ": Permission denied\n"};
+  };
+  tool.full_disks = {
+      {"a block on its way",
+       100,
+       {kBookvertBanner + "Exporting in.phn to out.vcf \r\nError writing out.vcf\r\n",
+        "bookvert: out.vcf: " + kFileTooLarge + "\n"}},
+  };
+  tool.large_input = [] { return LargePhonebook(50, 800); };  // 11 MB of cards
+  return tool;
+}
+
+// A contact file in bookvert's own CSV layout: `directories` directories of
+// `entries` entries.
+std::string LargeContacts(int directories, int entries) {
+  std::string csv = "Kind,Directory,Name,T,Field 1,Field 2\r\n";
+  for (int d = 0; d < directories; ++d) {
+    const std::string directory = "Directory " + std::to_string(d);
+    csv += "D," + directory + ",,,,\r\n";
+    for (int e = 0; e < entries; ++e) {
+      csv += "N," + directory + ",Name " + std::to_string(e) +
+             ",+7 495 123-45-67,\"Street of the long address, 12\",\r\n";
+    }
+  }
+  return csv;
+}
+
+// Bookvert importing it into a listing (read whole: no large input).
+Tool BookvertImporting() {
+  Tool tool;
+  tool.name = "bookvert_import";
+  tool.program = BookvertPath();
+  tool.input_name = "in.csv";
+  tool.input = [] { return LargeContacts(20, 100); };
+  tool.args = [](const std::string& in, const std::string& out) {
+    return std::vector{"--import=csv"s, in, out};
+  };
+  tool.output_name = "out.lst";
+  tool.streams_input = false;  // it reads the whole file before it writes a byte
+  tool.cannot_open = 2;
+  tool.cannot_write = 4;
+  tool.denied = [](const std::string& output) {
+    return Console{kBookvertBanner + "Importing in.csv to " + output + " \r\nCan't open " + output,
+                   "bookvert: " + output + ": Permission denied\n"};
+  };
+  tool.full_disks = {
+      {"a block on its way",
+       100,
+       {kBookvertBanner + "Importing in.csv to out.lst \r\nError writing out.lst\r\n",
+        "bookvert: out.lst: " + kFileTooLarge + "\n"}},
+  };
+  return tool;
+}
+
 Tool Mapforge() {
   Tool tool;
   tool.name = "mapforge";
@@ -209,7 +278,10 @@ Tool Tabflip() {
 
 }  // namespace
 
-std::vector<Tool> Tools() { return {Bookvert(), BookvertCompiling(), Mapforge(), Tabflip()}; }
+std::vector<Tool> Tools() {
+  return {Bookvert(),          BookvertCompiling(), BookvertExporting(),
+          BookvertImporting(), Mapforge(),          Tabflip()};
+}
 
 Scene::Scene(const Tool& tool, const std::function<std::string()>& input) : tool_(tool) {
   WriteFile(dir_ / tool.input_name, input ? input() : tool.input());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/charset/compose.h"
 #include "phonebook/csv_reader.h"
 #include "phonebook/listing_charset.h"
 #include "phonebook/listing_writer.h"
@@ -52,10 +53,14 @@ class ListingOfBook {
   // A tagged line (left out when empty unless `always`).
   std::optional<ImportError> Value(char tag, const ImportedText& value, bool always) {
     if (value.text.empty() && !always) return std::nullopt;
+    // Letters some systems save decomposed (и and U+0306) become the
+    // code page's (й), as in a UTF-8 listing.
+    std::string composed;
+    if (MayCompose(value.text)) ComposeUtf8(value.text, composed);
+    const std::string& text = composed.empty() ? value.text : composed;
     std::string converted;
     CharsetProblem problem;
-    if (target_.to_code_page.Convert(value.text, /*at_end=*/true, converted, problem) !=
-            value.text.size() ||
+    if (target_.to_code_page.Convert(text, /*at_end=*/true, converted, problem) != text.size() ||
         problem.kind != CharsetProblem::Kind::kNone) {
       return ImportError{value.line, What(value) + ": " +
                                          CompileProblemText(problem, {"UTF-8", target_.code_page})};

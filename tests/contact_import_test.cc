@@ -99,6 +99,9 @@ const GoodCase kGoodCases[] = {
      "UID:urn:uuid:0c2a7d90-0000-4000-8000-000000000000\r\n"
      "END:VCARD\r\n",
      Listing({kSeparator, "D: Imported", kSeparator, "", "N: Bob", "T: +1-555-0002", "", ""}), 2},
+    {"a letter saved decomposed (и and U+0306) is the code page's й", ImportFormat::kVcard,
+     "BEGIN:VCARD\r\nFN:\xD0\xB8\xCC\x86\r\nEND:VCARD\r\n",
+     Listing({kSeparator, "D: Imported", kSeparator, "", "N: й", "T: ", "", ""})},
     {"no FN: the parts of N; no TEL: an empty T; several cards, their directories in order",
      ImportFormat::kVcard,
      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;John;Q,R;Dr.;Jr.\r\nCATEGORIES:B\r\nEND:VCARD\r\n"

@@ -5,9 +5,12 @@
 #ifndef KV_PHONEBOOK_CONTACT_BOOK_H_
 #define KV_PHONEBOOK_CONTACT_BOOK_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kv::phonebook {
@@ -32,21 +35,25 @@ struct ImportedDirectory {
   std::vector<ImportedEntry> entries;
 };
 
-struct ImportedBook {
+class ImportedBook {
+ public:
   std::vector<ImportedDirectory> directories;
   std::uint64_t left_out = 0;     // values a phone book cannot hold
   std::uint64_t line_breaks = 0;  // in notes from other programs, made spaces
 
   // The directory of this name and place, made at the end when new.
   ImportedDirectory& Directory(const ImportedText& name, int place) {
-    for (ImportedDirectory& directory : directories) {
-      if (directory.name.text == name.text && directory.place == place) return directory;
+    const auto [at, added] = index_.try_emplace({name.text, place}, directories.size());
+    if (added) {
+      ImportedDirectory& directory = directories.emplace_back();
+      directory.name = name;
+      directory.place = place;
     }
-    ImportedDirectory& added = directories.emplace_back();
-    added.name = name;
-    added.place = place;
-    return added;
+    return directories[at->second];
   }
+
+ private:
+  std::map<std::pair<std::string, int>, std::size_t> index_;  // into `directories`
 };
 
 // The error that stops an import: "Error in line N: text".

@@ -44,12 +44,13 @@ std::vector<LogicalLine> Unfold(std::string_view text) {
     }
     text.remove_prefix(next);
     ++number;
-    if (open && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      lines.back().text.append(line.substr(1));
-    } else if (open && IsQuotedPrintable(lines.back().text) && !lines.back().text.empty() &&
-               lines.back().text.back() == '=') {
+    // A quoted-printable soft line break first: its next line is all value,
+    // a space at its start included.
+    if (open && IsQuotedPrintable(lines.back().text) && lines.back().text.back() == '=') {
       lines.back().text.pop_back();
       lines.back().text.append(line);
+    } else if (open && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+      lines.back().text.append(line.substr(1));
     } else if (line.empty()) {
       open = false;
     } else {

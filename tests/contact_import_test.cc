@@ -66,7 +66,8 @@ const GoodCase kGoodCases[] = {
      "TEL;CELL;PREF:+7 903 111-22-33\r\n"
      "TEL;WORK:333\r\n"
      "EMAIL;INTERNET:ivan@example.com\r\n"
-     "NOTE;QUOTED-PRINTABLE;CHARSET=WINDOWS-1251:=EF=F0=E8=E2=E5=F2 a=3Db\r\n"
+     "NOTE;QUOTED-PRINTABLE;CHARSET=WINDOWS-1251:=EF=F0=E8=E2=E5=F2=\r\n"
+     " a=3Db\r\n"  // after a soft line break, a space is part of the value
      "END:VCARD\r\n",
      Listing({kSeparator, "D: Imported", kSeparator, "", "N: Иван Петров", "T: +7 903 111-22-33",
               "2: привет a=b", "", ""}),

@@ -73,8 +73,7 @@ constexpr std::string_view kHelp =
     "be opened or read, or INFILE and OUTFILE are one file; 3 the listing breaks\n"
     "its rules or cannot be converted, or the phone book is cut short; 4 OUTFILE\n"
     "cannot be written. The reason for 2 and 4 follows on standard error.\n"
-    "\n"
-    "See the manual page bookvert(1).\n";
+    "\n";
 
 void PrintBanner(DosTextWriter& text) {
   text.Line();
@@ -287,7 +286,7 @@ std::string ListingCharsetFor(std::string_view start, const Options& options,
   charset.name = named->name;
   if (CharsetCheck(charset).empty()) return "";
   return where + ", which is unknown, or none that code page " + std::to_string(charset.code_page) +
-         " converts to (iconv -l lists those known)";
+         " converts to (" + KnownCharsetsHint() + ")";
 }
 
 // Compiles a listing in a character set: the user's, or the one it names.

@@ -58,8 +58,7 @@ constexpr std::string_view kHelp =
     "converted or the table cannot be built (the reason on standard error), 2 and\n"
     "up the DOS number of a failed file operation (\"Runtime error\", with the\n"
     "reason on standard error).\n"
-    "\n"
-    "See the manual page mapforge(1).\n";
+    "\n";
 
 // The places a runtime error names, one per call that can fail. Segment
 // 0001 is the console, 0002 the XLAT file, 0003 the XLT table.

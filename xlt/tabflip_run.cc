@@ -48,8 +48,7 @@ constexpr std::string_view kHelp =
     "the options are refused, the reason on standard error),\n"
     "2 and up the DOS number of a failed file operation (\"Runtime error\" on\n"
     "standard output, the reason on standard error).\n"
-    "\n"
-    "See the manual page tabflip(1).\n";
+    "\n";
 
 // Where each file operation sits, for the runtime-error message.
 constexpr CodeLocation kOpenInput = {0x0001, 0x00D6};

@@ -19,8 +19,8 @@ OptionMatch MatchValueOption(std::string_view argument, const ValueOption& optio
   const std::string_view rest = argument.substr(option.name.size());
   if (rest.empty()) {
     match.matched = true;
-    match.fault = "option '" + std::string(option.name) + "' needs '=" +
-                  std::string(option.value_name) + "'";
+    match.fault =
+        "option '" + std::string(option.name) + "' needs '=" + std::string(option.value_name) + "'";
   } else if (rest[0] == '=') {
     match.matched = true;
     match.value = rest.substr(1);

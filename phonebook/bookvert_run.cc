@@ -71,8 +71,9 @@ constexpr std::string_view kHelp =
     "\n"
     "Exit status: 0 converted; 1 bad command line (usage shown); 2 a file cannot\n"
     "be opened or read, or INFILE and OUTFILE are one file; 3 the listing breaks\n"
-    "its rules or cannot be converted, or the phone book is cut short; 4 OUTFILE\n"
-    "cannot be written. The reason for 2 and 4 follows on standard error.\n"
+    "its rules or cannot be converted, the phone book is cut short, or a contact\n"
+    "file cannot be imported; 4 OUTFILE cannot be written. The reason for 2 and 4\n"
+    "follows on standard error.\n"
     "\n";
 
 void PrintBanner(DosTextWriter& text) {

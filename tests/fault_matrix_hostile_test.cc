@@ -129,7 +129,7 @@ TEST_P(FaultMatrix, ConsoleWriteFailure) {
 TEST_P(FaultMatrix, EveryEndingSignalRemovesTheTemporaryFile) {
   KV_SKIP_ON_WINDOWS("POSIX signals");
   const Tool& tool = GetParam();
-  if (!tool.streams_input) GTEST_SKIP() << tool.name << " sizes its input before reading it";
+  if (!tool.streams_input) GTEST_SKIP() << tool.name << " reads its whole input before it writes";
   for (int signal_number : {SIGHUP, SIGQUIT, SIGABRT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
                             SIGVTALRM, SIGPROF, SIGSYS, SIGRTMIN, SIGRTMAX}) {
     SCOPED_TRACE(strsignal(signal_number));
@@ -144,7 +144,7 @@ TEST_P(FaultMatrix, EveryEndingSignalRemovesTheTemporaryFile) {
 TEST_P(FaultMatrix, SignalIgnoredAtStartStaysIgnored) {
   KV_SKIP_ON_WINDOWS("POSIX signals");
   const Tool& tool = GetParam();
-  if (!tool.streams_input) GTEST_SKIP() << tool.name << " sizes its input before reading it";
+  if (!tool.streams_input) GTEST_SKIP() << tool.name << " reads its whole input before it writes";
   TempDir dir;
   RunOptions options;
   options.ignored_signals = {SIGUSR1};

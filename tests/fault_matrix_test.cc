@@ -172,7 +172,7 @@ constexpr Stop kPast8MiB = {"past 8 MiB", 9 * 1024 * 1024, true};
 // The program waits for more input when the signal comes.
 TEST_P(FaultMatrix, InterruptedMidway) {
   const Tool& tool = GetParam();
-  if (!tool.streams_input) GTEST_SKIP() << tool.name << " sizes its input before reading it";
+  if (!tool.streams_input) GTEST_SKIP() << tool.name << " reads its whole input before it writes";
   for (const Stop& stop : {kJustBegun, kLaterBlock, kPast8MiB}) {
     SCOPED_TRACE(stop.what);
     // Only the first is at a known place under Wine.

@@ -37,13 +37,12 @@ struct Tool {
   std::function<std::string()> input;
   // The arguments for input and output names; Mapforge names its output itself.
   std::function<std::vector<std::string>(const std::string&, const std::string&)> args;
-  std::string output_name;   // the target in the working directory
-  bool names_output = true;  // false: the output always goes to the working directory
-  bool streams_input =
-      true;              // writes as it reads: can be fed through a FIFO and interrupted mid-way
-  int cannot_open = 0;   // status for an output or input it may not open
-  int cannot_write = 0;  // status for a full disk
-  int console_fd = 1;    // where its messages go: 1, or 2 for Tabflip's screen
+  std::string output_name;     // the target in the working directory
+  bool names_output = true;    // false: the output always goes to the working directory
+  bool streams_input = true;   // can be fed through a FIFO and interrupted mid-way
+  int cannot_open = 0;         // status for an output or input it may not open
+  int cannot_write = 0;        // status for a full disk
+  int console_fd = 1;          // where its messages go: 1, or 2 for Tabflip's screen
   const char* create_at = "";  // the runtime error's place for creating the output, or ""
   // What it prints when the system denies it the output named `output` on
   // its command line (its own name for Mapforge): "Permission denied".

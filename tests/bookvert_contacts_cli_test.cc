@@ -129,7 +129,7 @@ Book FixtureBook() {
 
 const std::string kIvanUtf8 = Hex("D0 98 D0 B2 D0 B0 D0 BD");
 
-std::string Card(std::string_view version, std::vector<std::string> lines) {
+std::string Card(std::string_view version, const std::vector<std::string>& lines) {
   std::string card = "BEGIN:VCARD\r\nVERSION:" + std::string(version) + "\r\n";
   for (const std::string& line : lines) card += line + "\r\n";
   return card + "END:VCARD\r\n";

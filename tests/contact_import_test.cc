@@ -289,6 +289,7 @@ TEST(CsvParse, RowsAndTheirLines) {
   EXPECT_EQ(rows[3].fields, (std::vector<std::string>{"y"}));
   EXPECT_EQ(rows[4].fields, (std::vector<std::string>{"last"}));
   std::vector<std::uint64_t> lines;
+  lines.reserve(rows.size());
   for (const CsvRecord& row : rows) lines.push_back(row.line);
   EXPECT_EQ(lines, (std::vector<std::uint64_t>{1, 3, 4, 5, 7}));
 }

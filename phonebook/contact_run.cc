@@ -132,8 +132,8 @@ ContactOutcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat forma
   }
   std::string text;
   if (!ReadAll(input, text)) return ReadFailed(input.error());
-  const ImportTarget target = {Needed(to_code_page), charset.code_page, program,
-                               charset.name.value_or("")};
+  const std::string charset_name = charset.name.value_or("");  // outlives the view to it
+  const ImportTarget target = {Needed(to_code_page), charset.code_page, program, charset_name};
   const ImportResult result = ImportContacts(text, format, target, *listing);
   if (converting) converting->Finish();
   if (result.error) {

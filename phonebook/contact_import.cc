@@ -1,8 +1,10 @@
 #include "phonebook/contact_import.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/charset/compose.h"
+#include "common/io/byte_scan.h"
 #include "phonebook/csv_reader.h"
 #include "phonebook/listing_charset.h"
 #include "phonebook/listing_writer.h"
@@ -80,7 +82,9 @@ class ListingOfBook {
                                   : "the byte " + HexBytesText(converted.substr(bad, 1))) +
                              ", which a listing cannot hold"};
     }
-    listing_.Tagged(tag, converted);
+    // The writer may read a whole scan block past a value's end.
+    std::memcpy(padded_, converted.data(), converted.size());
+    listing_.Tagged(tag, std::string_view(padded_, converted.size()));
     return std::nullopt;
   }
 
@@ -90,6 +94,7 @@ class ListingOfBook {
 
   const ImportTarget& target_;
   ListingWriter listing_;
+  char padded_[kMaxImportedValue + kScanBlock] = {};
 };
 
 }  // namespace

@@ -150,6 +150,14 @@ TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
       {{{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}}, {}, kUsageText},
       {{{"LC_ALL", "C.UTF-8"}}, {}, in_utf8},
       {{{"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE"}, in_utf8},
+      // A locale that is not generated here: its name decides, read as the
+      // C library would (the first of LC_ALL, LC_CTYPE, LANG set and not
+      // empty).
+      {{{"LANG", "xx_XX.UTF-8"}}, {"LC_ALL", "LC_CTYPE"}, in_utf8},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "UTF-8"}, {"LANG", "C"}}, {}, in_utf8},
+      {{{"LC_ALL", "xx_XX.utf8"}, {"LANG", "C"}}, {}, in_utf8},
+      {{{"LC_ALL", "xx_XX.KOI8-R"}, {"LANG", "xx_XX.UTF-8"}}, {}, kUsageText},
+      {{{"LC_CTYPE", "xx_XX"}, {"LANG", "xx_XX.UTF-8"}}, {"LC_ALL"}, kUsageText},
   };
   TempDir dir;
   for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include "common/program/version.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
+#include "phonebook/listing_reader.h"
 #include "phonebook/phonebook_check.h"
 #include "phonebook/protected_scan.h"
 
@@ -207,6 +208,18 @@ std::string ProtectedInListingWarning(int count, const std::string& phonebook) {
          (count == 1 ? "it" : "them") + " empty, so keep " + phonebook;
 }
 
+// A listing given without -R: said before it is read as a phone book, from
+// the start of the input alone (the reader's first bytes, not consumed). The
+// run then goes on as asked.
+void WarnIfListing(ByteReader& reader, const Options& options, Console& console) {
+  const std::uint8_t* bytes = nullptr;
+  const std::size_t count = reader.BufferedAtLeast(ByteReader::kMinBufferSize, bytes);
+  if (!BeginsLikeListing({reinterpret_cast<const char*>(bytes), count})) return;
+  (void)console.Flush();
+  PrintWarning(kCommand, WarningName(options.input) +
+                             " looks like a listing, not a phone book; to compile it, add -R");
+}
+
 Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
   const ListingCharset& charset = run.options.charset;
   std::unique_ptr<CharsetConverter> converter;
@@ -219,6 +232,7 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
     listing = converting.get();
   }
   ByteReader reader(files.input);
+  WarnIfListing(reader, run.options, run.console);
   DecompileResult result =
       Decompile(reader, *listing, run.console, kProgram, run.names, charset.name.value_or(""));
   if (converting) converting->Finish();
@@ -458,7 +472,7 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
 }
 
 // The phone book `input` read through, every problem noted.
-int CheckBook(InputFile& input, const Options& options, const NameDisplay& names,
+int CheckBook(InputFile& input, const Options& options, Console& console, const NameDisplay& names,
               ListingNotes& notes) {
   std::unique_ptr<CharsetConverter> converter;
   CheckCharset charset;
@@ -467,6 +481,7 @@ int CheckBook(InputFile& input, const Options& options, const NameDisplay& names
     charset = {converter.get(), *options.charset.name, options.charset.code_page};
   }
   ByteReader reader(input);
+  WarnIfListing(reader, options, console);
   return CheckPhonebook(reader, notes, names, charset);
 }
 
@@ -498,7 +513,7 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
     }
     error = CheckListing(start, charset, options, names, notes);
   } else {
-    error = CheckBook(input, options, names, notes);
+    error = CheckBook(input, options, console, names, notes);
   }
   if (error != 0) {
     text.Line("Error reading " + DisplayName(options.input, console.fd()));

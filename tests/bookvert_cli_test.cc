@@ -179,6 +179,74 @@ TEST(BookvertCli, ATruncatedBookGivesNoListingAtAll) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"kv.phn"});
 }
 
+// A listing decompiled, -R forgotten: standard error says so before the run,
+// which goes on as ever (here to its end at the listing's last byte).
+TEST(BookvertCli, AListingWithoutTheKeyIsSaidToBeOne) {
+  const std::string warning =
+      "bookvert: warning: a.lst looks like a listing, not a phone book; to compile it, add -R\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> args;
+    std::string out;  // the console after the banner
+    std::string err;  // after the warning, if any
+    bool warned;
+    int status;
+  } cases[] = {
+      {"a comment first",
+       "\r\n; my book\r\n",
+       {"a.lst", "out.lst"},
+       // CR LF is the type word, "; " a count of 8251 directories.
+       DosLines({"Decompiling a.lst to out.lst ", "Directories in phonebook: 8251",
+                 "Error at byte 13: unexpected end of phonebook"}),
+       "",
+       true,
+       3},
+      // 'D' ':' is the type word, " W" a count of 22304 directories.
+      {"a directory first",
+       "D: Work\r\n",
+       {"a.lst", "out.lst"},
+       DosLines({"Decompiling a.lst to out.lst ", "Directories in phonebook: 22304",
+                 "Error at byte 9: unexpected end of phonebook"}),
+       "",
+       true,
+       3},
+      {"checked as a phone book",
+       "D: Work\r\n",
+       {"--check", "a.lst"},
+       DosLines({"Checking a.lst ", "a.lst: 1 error, 0 warnings"}),
+       "bookvert: a.lst: error: the phone book ends early, at byte 9, inside directory 1 of "
+       "22304\n",
+       true,
+       3},
+      {"compiled, as it should be",
+       "D: Work\r\n",
+       {"-R", "a.lst", "out.phn"},
+       DosLines(
+           {"Compiling a.lst to out.phn ", ">Work [1]", "End of compilation. Directories [1]"}),
+       "",
+       false,
+       0},
+      {"a phone book",
+       WorkBobPhonebook(),
+       {"a.lst", "out.lst"},
+       DosLines({"Decompiling a.lst to out.lst ", "Directories in phonebook: 1", "*Work [2]",
+                 "End of decompilation"}),
+       "",
+       false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "a.lst", c.input);
+    RunResult run = Bookvert(dir, c.args);
+    EXPECT_EQ(run.out, kBanner + c.out);
+    EXPECT_EQ(run.err, (c.warned ? warning : "") + c.err);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
 // Compiling (-R).
 
 TEST(BookvertCompileCli, CompilesToTheDefaultPhonebook) {

@@ -16,8 +16,10 @@
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
 #include "common/platform/platform.h"
+#include "common/platform/status_line.h"
 #include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
+#include "common/program/progress.h"
 #include "common/program/version.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
@@ -187,6 +189,7 @@ struct RunContext {
   Console& console;
   const NameDisplay& names;
   const OldPhonebook& old_phonebook;
+  ByteSource& input;  // the input file's bytes, the progress shown as they come
 };
 
 // One direction: decompiling or compiling.
@@ -196,6 +199,12 @@ struct Direction {
   Outcome (*convert)(ConversionFiles& files, const RunContext& run);
   bool replaces_phonebook;  // the old output is looked at before it is opened
 };
+
+// The size of an input for its progress: none for a stream.
+std::optional<std::uint64_t> SizeOf(const InputFile& input) {
+  if (!input.sized()) return std::nullopt;
+  return input.size();
+}
 
 // A file name in a warning, as the reason lines show names (on Windows in
 // the console's code page, like the report lines).
@@ -231,7 +240,7 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
     converting = std::make_unique<ConvertingSink>(files.output, *converter);
     listing = converting.get();
   }
-  ByteReader reader(files.input);
+  ByteReader reader(run.input);
   WarnIfListing(reader, run.options, run.console);
   DecompileResult result =
       Decompile(reader, *listing, run.console, kProgram, run.names, charset.name.value_or(""));
@@ -362,7 +371,7 @@ Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   const int emptied = run.old_phonebook.protected_with_entries;
   // The start is looked at before anything is converted: for the character
   // set its header names, and whether it looks like UTF-8.
-  LookAheadSource input(files.input, kLookAhead);
+  LookAheadSource input(run.input, kLookAhead);
   ListingCharset charset;
   const std::string refusal = ListingCharsetFor(input.start(), run.options, charset);
   if (!refusal.empty()) return Refused(refusal);
@@ -406,7 +415,9 @@ int Convert(const Direction& direction, const Options& options, Console& console
       direction.replaces_phonebook ? CheckOldPhonebook(output_name) : OldPhonebook{};
   ConversionFiles files;
   if (int status = files.Open(options.input, output_name, console)) return status;
-  Outcome outcome = direction.convert(files, {options, output_name, console, names, old_phonebook});
+  ProgressSource input(files.input, SizeOf(files.input));
+  Outcome outcome =
+      direction.convert(files, {options, output_name, console, names, old_phonebook, input});
   switch (outcome.kind) {
     case Outcome::Kind::kConverted:
       break;
@@ -472,7 +483,7 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
 }
 
 // The phone book `input` read through, every problem noted.
-int CheckBook(InputFile& input, const Options& options, Console& console, const NameDisplay& names,
+int CheckBook(ByteSource& input, const Options& options, Console& console, const NameDisplay& names,
               ListingNotes& notes) {
   std::unique_ptr<CharsetConverter> converter;
   CheckCharset charset;
@@ -498,8 +509,9 @@ std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
 int Check(const Options& options, Console& console, const NameDisplay& names) {
   DosTextWriter text(console);
   text.Line("Checking " + DisplayName(options.input, console.fd()) + " ");
-  InputFile input;
-  if (int error = input.Open(options.input)) return CantOpen(console, options.input, error);
+  InputFile file;
+  if (int error = file.Open(options.input)) return CantOpen(console, options.input, error);
+  ProgressSource input(file, SizeOf(file));
   ListingNotes notes(ListingNotes::kAll);
   int error = 0;
   if (options.reverse) {
@@ -591,6 +603,7 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv, std::st
 int BookvertOutOfMemory(Console& console) {
   SafeOutputFile::AbandonPending();
   (void)console.Flush();
+  EraseStatusLine();
   static constexpr char kLine[] = "Not enough memory\r\n";
   (void)WriteAll(console.fd(), kLine, sizeof kLine - 1);
   PrintOutOfMemory(kCommand);
@@ -599,10 +612,15 @@ int BookvertOutOfMemory(Console& console) {
 
 int RunBookvert(int argc, const char* const* argv, Console& console) {
   if (auto status = HandleInfoOption(argc, argv, kCommand, kHelp, console)) return *status;
-  DosTextWriter text(console);
-  PrintBanner(text);
   std::string problem;
   std::optional<Options> options = ParseArguments(argc, argv, &problem);
+  // Standard output carries the output alone: the banner and the report
+  // go to standard error.
+  if (options && options->output && NamesStandardOutput(*options->output)) {
+    console.SendTo(STDERR_FILENO);
+  }
+  DosTextWriter text(console);
+  PrintBanner(text);
   if (options) problem = CharsetCheck(options->charset);
   if (!options || !problem.empty()) {
     const int status = Usage(text);

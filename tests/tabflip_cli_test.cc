@@ -363,6 +363,22 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
   }
 }
 
+// OUTXLT naming standard output: it carries the table alone, and a runtime
+// error goes to standard error after the screen's text.
+TEST(TabflipCli, StandardOutputAsTheOutputCarriesItAlone) {
+  TempDir dir;
+  WriteFile(dir / "in.xlt", Hex("80 41 81 42"));
+  RunResult run = Tabflip(dir, {"in.xlt", StdoutDevice()});
+  EXPECT_EQ(ToHex(run.out), "41 80 42 81");
+  EXPECT_EQ(run.err, kBanner + kOk);
+  EXPECT_EQ(run.status, 0);
+  RunResult failed = Tabflip(dir, {"none.xlt", StdoutDevice()});
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, kBanner + RuntimeError("002 at 0001:00D6") +
+                            "tabflip: none.xlt: No such file or directory\n");
+  EXPECT_EQ(failed.status, 2);
+}
+
 // Tables of the shape Mapforge writes: the codes 0 to 31 that change, then
 // 128 to 255, ascending. Reversed, they give the other direction; reversed
 // again, the table itself, unless it holds a pair that turns into CR LF or

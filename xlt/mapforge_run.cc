@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
 #include "common/output/safe_output.h"
+#include "common/program/command_line.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
 #include "xlt/mapforge.h"
@@ -57,8 +59,7 @@ constexpr std::string_view kHelp =
     "converted or the table cannot be built (the reason on standard error), 2 and\n"
     "up the DOS number of a failed file operation (\"Runtime error\", with the\n"
     "reason on standard error).\n"
-    "\n"
-    "See the manual page mapforge(1).\n";
+    "\n";
 
 // The places a runtime error names, one per call that can fail. Segment
 // 0001 is the console, 0002 the XLAT file, 0003 the XLT table.
@@ -151,7 +152,11 @@ int ReadWhole(ByteSource& source, std::size_t limit, std::string& bytes) {
 std::optional<ResultCode> Convert(const std::string& input_name, Console& console) {
   InputFile input;
   if (int error = input.Open(input_name)) {
-    StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt, {kProgram, input_name});
+    // "mapforge -h" finds no file "-h": it was meant as an option.
+    const std::string fault =
+        error == ENOENT && LooksLikeOption(input_name) ? OptionFault(input_name) : "";
+    StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt,
+                    {kProgram, input_name, fault});
   }
   std::string stream;
   if (!input.sized()) {
@@ -175,8 +180,20 @@ std::optional<ResultCode> Convert(const std::string& input_name, Console& consol
   return result;
 }
 
-int Usage(Console& console) {
+// What is wrong with a command line that is not one XLAT file.
+std::string UsageFault(int argc, const char* const* argv) {
+  if (argc < 2) return "the XLAT file to convert is missing";
+  for (int i = 1; i < argc; ++i) {
+    if (LooksLikeOption(argv[i])) return OptionFault(argv[i]);
+  }
+  return "a second file name '" + std::string(argv[2]) + "'";
+}
+
+// The usage text on standard output (status 0, as it always was), then
+// what was wrong on standard error.
+int Usage(int argc, const char* const* argv, Console& console) {
   PrintLines(console, {"Usage:", "  Mapforge <xlat###.bin>"}, kPrintUsageAt);
+  PrintUsageFault(kProgram, UsageFault(argc, argv));
   return kExitOk;
 }
 
@@ -210,7 +227,7 @@ int RunMapforge(int argc, const char* const* argv, Console& console) {
              kPrintBannerAt);
   int status = AsksForCharacterSets(argc, argv) ? RunMapforgeSets(argc, argv, console)
                : argc == 2                      ? ConvertAndReport(argv[1], console)
-                                                : Usage(console);
+                                                : Usage(argc, argv, console);
   PrintLines(console, {""}, kPrintClosingLineAt);
   return status;
 }

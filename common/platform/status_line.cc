@@ -21,7 +21,8 @@ std::size_t g_shown = 0;
 // start: a carriage return and spaces work on every terminal, with or
 // without escape sequences.
 void Blank(std::size_t columns) {
-  static constexpr char kSpaces[] = "\r                                                                ";
+  static constexpr char kSpaces[] =
+      "\r                                                                ";
   constexpr std::size_t kRoom = sizeof kSpaces - 2;  // the spaces alone
   std::size_t first = std::min(columns, kRoom);
   (void)WriteAll(kStandardError, kSpaces, first + 1);  // with the carriage return

@@ -10,6 +10,7 @@
 #include "common/output/write_all.h"
 #include "common/platform/platform.h"
 #include "common/platform/status_line.h"
+#include "common/program/command_line.h"
 #include "common/program/diagnostics.h"
 
 namespace kv {
@@ -88,6 +89,7 @@ void StopOnFileError(Console& console, int error, FileOperation operation, CodeL
   const int dos_error = DosErrorNumber(error, operation);
   PrintRuntimeError(console, dos_error, where);
   PrintReason(file.program, file.name, error);
+  if (!file.usage_fault.empty()) PrintUsageFault(file.program, file.usage_fault);
   std::exit(dos_error);
 }
 

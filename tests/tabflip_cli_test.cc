@@ -160,6 +160,7 @@ TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
     std::map<std::string, std::string> env;
     std::vector<std::string> unset_env;
     const std::string& usage;
+    bool missing = false;  // a locale this system does not have
   } cases[] = {
       {{{"LC_ALL", "C"}}, {}, kUsageText},
       {{{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}}, {}, kUsageText},
@@ -168,15 +169,17 @@ TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
       // A locale that is not generated here: its name decides, read as the
       // C library would (the first of LC_ALL, LC_CTYPE, LANG set and not
       // empty).
-      {{{"LANG", "xx_XX.UTF-8"}}, {"LC_ALL", "LC_CTYPE"}, in_utf8},
-      {{{"LC_ALL", ""}, {"LC_CTYPE", "UTF-8"}, {"LANG", "C"}}, {}, in_utf8},
-      {{{"LC_ALL", "xx_XX.utf8"}, {"LANG", "C"}}, {}, in_utf8},
-      {{{"LC_ALL", "xx_XX.KOI8-R"}, {"LANG", "xx_XX.UTF-8"}}, {}, kUsageText},
-      {{{"LC_CTYPE", "xx_XX"}, {"LANG", "xx_XX.UTF-8"}}, {"LC_ALL"}, kUsageText},
+      {{{"LANG", "xx_XX.UTF-8"}}, {"LC_ALL", "LC_CTYPE"}, in_utf8, true},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "UTF-8"}, {"LANG", "C"}}, {}, in_utf8, true},
+      {{{"LC_ALL", "xx_XX.utf8"}, {"LANG", "C"}}, {}, in_utf8, true},
+      {{{"LC_ALL", "xx_XX.KOI8-R"}, {"LANG", "xx_XX.UTF-8"}}, {}, kUsageText, true},
+      {{{"LC_CTYPE", "xx_XX"}, {"LANG", "xx_XX.UTF-8"}}, {"LC_ALL"}, kUsageText, true},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.env));
+    // Wine itself warns on standard error of a locale it cannot set.
+    if (c.missing && TargetIsWindows()) continue;
     RunOptions options;
     options.cwd = dir.path();
     options.env = c.env;

@@ -159,7 +159,7 @@ TEST(ListingReader, ShortReadsGiveTheLinesOfAFile) {
 }
 
 TEST(ListingReader, WhatBeginsLikeAListing) {
-  struct Case {
+  struct Start {
     std::string start;
     bool listing;
   } cases[] = {
@@ -177,7 +177,7 @@ TEST(ListingReader, WhatBeginsLikeAListing) {
       {"Dear Bob,\r\n", false},
       {"\xEF\xBB\xBF", false},
   };
-  for (const Case& c : cases) {
+  for (const Start& c : cases) {
     EXPECT_EQ(BeginsLikeListing(c.start), c.listing) << test::ToHex(c.start);
   }
 }

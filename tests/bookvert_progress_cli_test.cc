@@ -103,7 +103,7 @@ RunResult RunSlowly(RunOptions options) {
 
 // The progress line for a FIFO: the bytes read and the speed.
 bool HasProgress(const std::string& bytes) {
-  return bytes.find("\r") != std::string::npos && bytes.find(" kB read, ") != std::string::npos &&
+  return bytes.find('\r') != std::string::npos && bytes.find(" kB read, ") != std::string::npos &&
          bytes.find("B/s") != std::string::npos;
 }
 

@@ -138,6 +138,9 @@ struct ConversionFiles {
   // cannot be written stops the run with nothing committed.
   int Commit(const std::string& output_name, Console& console) {
     if (console.Flush() != 0) return ConsoleFailed(console);
+    // The input is read: the progress is over, and the output may go to the
+    // terminal itself (/dev/stdout).
+    EraseStatusLine();
     int error = output.Commit();
     if (error == 0) return 0;
     DosTextWriter(console).Line("Error writing " + DisplayName(output_name, console.fd()));

@@ -33,15 +33,15 @@ const std::string& Book() {
   return book;
 }
 
-// Runs bookvert on the FIFO in.phn in `dir`, fed in `parts` (byte counts,
-// the last one taking the rest) with `pause` before each part but the first.
+// Runs bookvert on the FIFO in.phn in `dir`, into `output`, the book fed
+// part by part (Feed()).
 class SlowRun {
  public:
-  SlowRun(const TempDir& dir, RunOptions options) : dir_(dir) {
+  SlowRun(const TempDir& dir, RunOptions options, const std::string& output = "out.lst") {
     EXPECT_EQ(::mkfifo((dir / "in.phn").c_str(), 0644), 0);
     options.cwd = dir.path();
     options.env["LC_ALL"] = "C";
-    process_.emplace(BookvertPath(), std::vector<std::string>{"in.phn", "out.lst"}, options);
+    process_.emplace(BookvertPath(), std::vector<std::string>{"in.phn", output}, options);
     fifo_ = ::open((dir / "in.phn").c_str(), O_WRONLY);
     EXPECT_GE(fifo_, 0);
   }
@@ -63,7 +63,6 @@ class SlowRun {
   Process& process() { return *process_; }
 
  private:
-  const TempDir& dir_;
   std::optional<Process> process_;
   int fifo_ = -1;
   std::size_t fed_ = 0;
@@ -71,14 +70,14 @@ class SlowRun {
 
 // The console of a quick run from a file, through pipes, or on one
 // terminal that shows no progress (where names show as '?' in the C locale).
-std::string QuickConsole(bool terminal) {
+std::string QuickConsole(bool terminal, const std::string& output = "out.lst") {
   TempDir dir;
   WriteFile(dir / "in.phn", Book());
   RunOptions options;
   options.env["LC_ALL"] = "C";
   options.env["TERM"] = "dumb";
   options.one_terminal = terminal;
-  RunResult run = Bookvert(dir, {"in.phn", "out.lst"}, options);
+  RunResult run = Bookvert(dir, {"in.phn", output}, options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   return run.out;
@@ -87,9 +86,9 @@ std::string PipedConsole() { return QuickConsole(false); }
 
 // A run that goes on for over a second: a first part, a pause, and the rest
 // in two more parts, the progress due at each read after the first second.
-RunResult RunSlowly(RunOptions options) {
+RunResult RunSlowly(RunOptions options, const std::string& output = "out.lst") {
   TempDir dir;
-  SlowRun run(dir, std::move(options));
+  SlowRun run(dir, std::move(options), output);
   run.Feed(64 * 1024);
   std::this_thread::sleep_for(milliseconds(1300));
   run.Feed(256 * 1024);
@@ -97,7 +96,9 @@ RunResult RunSlowly(RunOptions options) {
   run.Feed();
   RunResult result = run.process().Wait();
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_TRUE(ReadFile(dir / "out.lst").size() > Book().size()) << "no whole listing";
+  if (output == "out.lst") {
+    EXPECT_TRUE(ReadFile(dir / output).size() > Book().size()) << "no whole listing";
+  }
   return result;
 }
 
@@ -119,15 +120,19 @@ TEST(BookvertProgress, OnATerminalDrawnAndErased) {
 }
 
 // Standard output and error on one terminal: every line of the report shows
-// whole, none mixed with the progress, which is gone at the end.
+// whole, none mixed with the progress, which is gone at the end; so does a
+// listing sent to the terminal itself (/dev/stdout) once the run is over.
 TEST(BookvertProgress, LinesNeverMixWithIt) {
   KV_SKIP_ON_WINDOWS("the exact bytes on a terminal");
-  RunOptions options;
-  options.one_terminal = true;
-  options.env["TERM"] = "xterm";
-  RunResult run = RunSlowly(options);
-  EXPECT_TRUE(HasProgress(run.out)) << run.out;
-  EXPECT_EQ(ScreenAfter(run.out), ScreenAfter(QuickConsole(true)));
+  for (const std::string output : {"out.lst", "/dev/stdout"}) {
+    SCOPED_TRACE(output);
+    RunOptions options;
+    options.one_terminal = true;
+    options.env["TERM"] = "xterm";
+    RunResult run = RunSlowly(options, output);
+    EXPECT_TRUE(HasProgress(run.out)) << run.out;
+    EXPECT_EQ(ScreenAfter(run.out), ScreenAfter(QuickConsole(true, output)));
+  }
 }
 
 TEST(BookvertProgress, NoneWhereItCannotShow) {

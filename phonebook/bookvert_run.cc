@@ -16,13 +16,16 @@
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
 #include "common/platform/platform.h"
+#include "common/platform/status_line.h"
 #include "common/program/command_line.h"
 #include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
+#include "common/program/progress.h"
 #include "common/program/version.h"
 #include "phonebook/compile.h"
 #include "phonebook/contact_run.h"
 #include "phonebook/decompile.h"
+#include "phonebook/listing_reader.h"
 #include "phonebook/phonebook_check.h"
 #include "phonebook/protected_scan.h"
 
@@ -144,6 +147,9 @@ struct ConversionFiles {
   // cannot be written stops the run with nothing committed.
   int Commit(const std::string& output_name, Console& console) {
     if (console.Flush() != 0) return ConsoleFailed(console);
+    // The input is read: the progress is over, and the output may go to the
+    // terminal itself (/dev/stdout).
+    EraseStatusLine();
     int error = output.Commit();
     if (error == 0) return 0;
     DosTextWriter(console).Line("Error writing " + DisplayName(output_name, console.fd()));
@@ -193,6 +199,7 @@ struct RunContext {
   Console& console;
   const NameDisplay& names;
   const OldPhonebook& old_phonebook;
+  ByteSource& input;  // the input file's bytes, the progress shown as they come
 };
 
 // One direction: decompiling or compiling.
@@ -203,6 +210,12 @@ struct Direction {
   bool replaces_phonebook;  // the old output is looked at before it is opened
 };
 
+// The size of an input for its progress: none for a stream.
+std::optional<std::uint64_t> SizeOf(const InputFile& input) {
+  if (!input.sized()) return std::nullopt;
+  return input.size();
+}
+
 // A file name in a warning, as the reason lines show names (on Windows in
 // the console's code page, like the report lines).
 std::string WarningName(const std::string& name) { return DisplayName(name, STDERR_FILENO); }
@@ -212,6 +225,18 @@ std::string ProtectedInListingWarning(int count, const std::string& phonebook) {
          (count == 1 ? "y is" : "ies are") +
          " listed without entries; a phone book compiled from this listing has " +
          (count == 1 ? "it" : "them") + " empty, so keep " + phonebook;
+}
+
+// A listing given without -R: said before it is read as a phone book, from
+// the start of the input alone (the reader's first bytes, not consumed). The
+// run then goes on as asked.
+void WarnIfListing(ByteReader& reader, const Options& options, Console& console) {
+  const std::uint8_t* bytes = nullptr;
+  const std::size_t count = reader.BufferedAtLeast(ByteReader::kMinBufferSize, bytes);
+  if (!BeginsLikeListing({reinterpret_cast<const char*>(bytes), count})) return;
+  (void)console.Flush();
+  PrintWarning(kCommand, WarningName(options.input) +
+                             " looks like a listing, not a phone book; to compile it, add -R");
 }
 
 Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
@@ -225,7 +250,8 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
     converting = std::make_unique<ConvertingSink>(files.output, *converter);
     listing = converting.get();
   }
-  ByteReader reader(files.input);
+  ByteReader reader(run.input);
+  WarnIfListing(reader, run.options, run.console);
   DecompileResult result =
       Decompile(reader, *listing, run.console, kProgram, run.names, charset.name.value_or(""));
   if (converting) converting->Finish();
@@ -355,7 +381,7 @@ Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   const int emptied = run.old_phonebook.protected_with_entries;
   // The start is looked at before anything is converted: for the character
   // set its header names, and whether it looks like UTF-8.
-  LookAheadSource input(files.input, kLookAhead);
+  LookAheadSource input(run.input, kLookAhead);
   ListingCharset charset;
   const std::string refusal = ListingCharsetFor(input.start(), run.options, charset);
   if (!refusal.empty()) return Refused(refusal);
@@ -399,12 +425,12 @@ Outcome FromContactOutcome(ContactOutcome contact) {
 }
 
 Outcome ExportInto(ConversionFiles& files, const RunContext& run) {
-  return FromContactOutcome(ExportRun(files.input, files.output, *run.options.export_format,
+  return FromContactOutcome(ExportRun(run.input, files.output, *run.options.export_format,
                                       run.options.charset.code_page));
 }
 
 Outcome ImportInto(ConversionFiles& files, const RunContext& run) {
-  return FromContactOutcome(ImportRun(files.input, files.output, *run.options.import_format,
+  return FromContactOutcome(ImportRun(run.input, files.output, *run.options.import_format,
                                       run.options.charset, kProgram,
                                       WarningName(run.options.input)));
 }
@@ -431,7 +457,9 @@ int Convert(const Direction& direction, const Options& options, Console& console
       direction.replaces_phonebook ? CheckOldPhonebook(output_name) : OldPhonebook{};
   ConversionFiles files;
   if (int status = files.Open(options.input, output_name, console)) return status;
-  Outcome outcome = direction.convert(files, {options, output_name, console, names, old_phonebook});
+  ProgressSource input(files.input, SizeOf(files.input));
+  Outcome outcome =
+      direction.convert(files, {options, output_name, console, names, old_phonebook, input});
   switch (outcome.kind) {
     case Outcome::Kind::kConverted:
       break;
@@ -497,7 +525,7 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
 }
 
 // The phone book `input` read through, every problem noted.
-int CheckBook(InputFile& input, const Options& options, const NameDisplay& names,
+int CheckBook(ByteSource& input, const Options& options, Console& console, const NameDisplay& names,
               ListingNotes& notes) {
   std::unique_ptr<CharsetConverter> converter;
   CheckCharset charset;
@@ -506,6 +534,7 @@ int CheckBook(InputFile& input, const Options& options, const NameDisplay& names
     charset = {converter.get(), *options.charset.name, options.charset.code_page};
   }
   ByteReader reader(input);
+  WarnIfListing(reader, options, console);
   return CheckPhonebook(reader, notes, names, charset);
 }
 
@@ -522,8 +551,9 @@ std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
 int Check(const Options& options, Console& console, const NameDisplay& names) {
   DosTextWriter text(console);
   text.Line("Checking " + DisplayName(options.input, console.fd()) + " ");
-  InputFile input;
-  if (int error = input.Open(options.input)) return CantOpen(console, options.input, error);
+  InputFile file;
+  if (int error = file.Open(options.input)) return CantOpen(console, options.input, error);
+  ProgressSource input(file, SizeOf(file));
   ListingNotes notes(ListingNotes::kAll);
   int error = 0;
   if (options.reverse) {
@@ -537,7 +567,7 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
     }
     error = CheckListing(start, charset, options, names, notes);
   } else {
-    error = CheckBook(input, options, names, notes);
+    error = CheckBook(input, options, console, names, notes);
   }
   if (error != 0) {
     text.Line("Error reading " + DisplayName(options.input, console.fd()));
@@ -684,6 +714,7 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv, std::st
 int BookvertOutOfMemory(Console& console) {
   SafeOutputFile::AbandonPending();
   (void)console.Flush();
+  EraseStatusLine();
   static constexpr char kLine[] = "Not enough memory\r\n";
   (void)WriteAll(console.fd(), kLine, sizeof kLine - 1);
   PrintOutOfMemory(kCommand);
@@ -692,10 +723,15 @@ int BookvertOutOfMemory(Console& console) {
 
 int RunBookvert(int argc, const char* const* argv, Console& console) {
   if (auto status = HandleInfoOption(argc, argv, kCommand, kHelp, console)) return *status;
-  DosTextWriter text(console);
-  PrintBanner(text);
   std::string problem;
   std::optional<Options> options = ParseArguments(argc, argv, &problem);
+  // Standard output carries the output alone: the banner and the report
+  // go to standard error.
+  if (options && options->output && NamesStandardOutput(*options->output)) {
+    console.SendTo(STDERR_FILENO);
+  }
+  DosTextWriter text(console);
+  PrintBanner(text);
   if (options) problem = CharsetCheck(options->charset);
   if (!options || !problem.empty()) {
     const int status = Usage(text);

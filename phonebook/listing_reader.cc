@@ -116,4 +116,15 @@ void ListingReader::EndLongLine() {
   line_open_ = false;
 }
 
+bool BeginsLikeListing(std::string_view start) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (start.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    start.remove_prefix(kByteOrderMark.size());
+  }
+  const std::size_t first = start.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return false;
+  start.remove_prefix(first);
+  return start[0] == ';' || start.substr(0, 2) == "D:";
+}
+
 }  // namespace kv::phonebook

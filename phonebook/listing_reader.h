@@ -124,6 +124,12 @@ class ListingReader {
   ListingNotes* notes_ = nullptr;
 };
 
+// Whether `start`, the first bytes of a file, begin as a listing does: its
+// first line that is not blank (after a UTF-8 byte-order mark) is a comment
+// (';') or a directory line ("D:"). A phone book never does: it begins with
+// the bytes D3 14 of its collection type.
+bool BeginsLikeListing(std::string_view start);
+
 }  // namespace kv::phonebook
 
 #endif  // KV_PHONEBOOK_LISTING_READER_H_

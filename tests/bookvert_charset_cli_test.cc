@@ -574,6 +574,12 @@ TEST(BookvertConsole, NamesOnATerminalAndRedirected) {
         "C\x1B[2J",
         kCafe437}},
       {"UTF-8 terminal", true, "C.UTF-8", {}, {kFamilyUtf8, "A?B?C?[2J", Hex("'Caf' D0 92")}},
+      // The locale is not generated on this system, but its name says UTF-8.
+      {"UTF-8 terminal without its locale",
+       true,
+       "xx_XX.UTF-8",
+       {},
+       {kFamilyUtf8, "A?B?C?[2J", Hex("'Caf' D0 92")}},
       {"UTF-8 terminal, code page 437",
        true,
        "C.UTF-8",

@@ -90,16 +90,43 @@ TEST(BookvertCli, DecompilesToTheDefaultListing) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"kv.phn", "kvphn.lst"}));
 }
 
-TEST(BookvertCli, WritesADeviceInOneGoAfterTheConsole) {
+// Standard output as the output carries the file's bytes alone, as a
+// pipeline wants them; the banner and the report go to standard error.
+TEST(BookvertCli, StandardOutputAsTheOutputCarriesItAlone) {
   TempDir dir;
   WriteFile(dir / "kv.phn", WorkBobPhonebook());
   RunResult run = Bookvert(dir, {"kv.phn", StdoutDevice()});
   EXPECT_EQ(run.status, 0);
-  std::string console = kBanner + DosLines({"Decompiling kv.phn to " + StdoutDevice() + " ",
-                                            "Directories in phonebook: 1", "*Work [2]"});
-  ASSERT_EQ(run.out.substr(0, console.size()), console);
-  EXPECT_EQ(run.out.substr(run.out.size() - 22), DosLines({"End of decompilation"}));
-  EXPECT_EQ(Bookvert(dir, {"kv.phn", NullDevice()}).status, 0);
+  EXPECT_EQ(run.out, WorkBobListing());
+  EXPECT_EQ(run.err, kBanner + DosLines({"Decompiling kv.phn to " + StdoutDevice() + " ",
+                                         "Directories in phonebook: 1", "*Work [2]",
+                                         "End of decompilation"}));
+
+  WriteFile(dir / "book.lst", WorkBobListing());
+  RunResult compiled = Bookvert(dir, {"-R", "--charset=UTF-8", "book.lst", StdoutDevice()});
+  EXPECT_EQ(compiled.status, 0);
+  EXPECT_EQ(ToHex(compiled.out), ToHex(WorkBobPhonebook()));
+  EXPECT_EQ(compiled.err, kBanner + DosLines({"Compiling book.lst to " + StdoutDevice() + " ",
+                                              ">Work [2]", "End of compilation. Directories [1]"}));
+
+  // A run that fails writes nothing there; its messages are on standard
+  // error with the rest.
+  WriteFile(dir / "cut.phn", WorkBobPhonebook().substr(0, 20));
+  RunResult failed = Bookvert(dir, {"cut.phn", StdoutDevice()});
+  EXPECT_EQ(failed.status, 3);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, kBanner + DosLines({"Decompiling cut.phn to " + StdoutDevice() + " ",
+                                            "Directories in phonebook: 1",
+                                            "Error at byte 20: unexpected end of phonebook"}));
+
+  // Any other device gets the output in one go after the console, which
+  // stays on standard output.
+  RunResult nowhere = Bookvert(dir, {"kv.phn", NullDevice()});
+  EXPECT_EQ(nowhere.status, 0);
+  EXPECT_EQ(nowhere.out, kBanner + DosLines({"Decompiling kv.phn to " + NullDevice() + " ",
+                                             "Directories in phonebook: 1", "*Work [2]",
+                                             "End of decompilation"}));
+  EXPECT_EQ(nowhere.err, "");
 }
 
 // Windows' own rules for DOS device names: with a colon or an extension, in
@@ -119,9 +146,11 @@ TEST(BookvertCli, WindowsDeviceNames) {
     EXPECT_EQ(run.status, c.status) << run.err;
     const std::string opening = kBanner + "Decompiling kv.phn to " + c.output + " \r\n";
     if (c.status == 0) {
-      EXPECT_EQ(run.out.substr(0, opening.size()), opening);
-      EXPECT_EQ(run.out.find(WorkBobListing()) != std::string::npos,
-                std::string_view(c.output) == "CON:");
+      // CON is standard output: it carries the listing alone.
+      const bool console_output = std::string_view(c.output) == "CON:";
+      const std::string& console = console_output ? run.err : run.out;
+      EXPECT_EQ(console.substr(0, opening.size()), opening);
+      EXPECT_EQ(run.out, console_output ? WorkBobListing() : console);
     } else {
       EXPECT_EQ(run.out, opening + "Can't open " + c.output);
     }
@@ -195,6 +224,74 @@ TEST(BookvertCli, ATruncatedBookGivesNoListingAtAll) {
                                          "Error at byte 3: unexpected end of phonebook"}));
   EXPECT_EQ(run.status, 3);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"kv.phn"});
+}
+
+// A listing decompiled, -R forgotten: standard error says so before the run,
+// which goes on as ever (here to its end at the listing's last byte).
+TEST(BookvertCli, AListingWithoutTheKeyIsSaidToBeOne) {
+  const std::string warning =
+      "bookvert: warning: a.lst looks like a listing, not a phone book; to compile it, add -R\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> args;
+    std::string out;  // the console after the banner
+    std::string err;  // after the warning, if any
+    bool warned;
+    int status;
+  } cases[] = {
+      {"a comment first",
+       "\r\n; my book\r\n",
+       {"a.lst", "out.lst"},
+       // CR LF is the type word, "; " a count of 8251 directories.
+       DosLines({"Decompiling a.lst to out.lst ", "Directories in phonebook: 8251",
+                 "Error at byte 13: unexpected end of phonebook"}),
+       "",
+       true,
+       3},
+      // 'D' ':' is the type word, " W" a count of 22304 directories.
+      {"a directory first",
+       "D: Work\r\n",
+       {"a.lst", "out.lst"},
+       DosLines({"Decompiling a.lst to out.lst ", "Directories in phonebook: 22304",
+                 "Error at byte 9: unexpected end of phonebook"}),
+       "",
+       true,
+       3},
+      {"checked as a phone book",
+       "D: Work\r\n",
+       {"--check", "a.lst"},
+       DosLines({"Checking a.lst ", "a.lst: 1 error, 0 warnings"}),
+       "bookvert: a.lst: error: the phone book ends early, at byte 9, inside directory 1 of "
+       "22304\n",
+       true,
+       3},
+      {"compiled, as it should be",
+       "D: Work\r\n",
+       {"-R", "a.lst", "out.phn"},
+       DosLines(
+           {"Compiling a.lst to out.phn ", ">Work [1]", "End of compilation. Directories [1]"}),
+       "",
+       false,
+       0},
+      {"a phone book",
+       WorkBobPhonebook(),
+       {"a.lst", "out.lst"},
+       DosLines({"Decompiling a.lst to out.lst ", "Directories in phonebook: 1", "*Work [2]",
+                 "End of decompilation"}),
+       "",
+       false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "a.lst", c.input);
+    RunResult run = Bookvert(dir, c.args);
+    EXPECT_EQ(run.out, kBanner + c.out);
+    EXPECT_EQ(run.err, (c.warned ? warning : "") + c.err);
+    EXPECT_EQ(run.status, c.status);
+  }
 }
 
 // Compiling (-R).

@@ -55,6 +55,18 @@ TEST(Charset, NamesOfCodePagesAndUtf8) {
   EXPECT_EQ(HexBytesText(Hex("E2 80 0A")), "E2 80 0A");
 }
 
+TEST(Charset, LocaleNamesThatSayUtf8) {
+  for (const char* name : {"ru_RU.UTF-8", "en_US.utf8", "de_DE.Utf-8@euro", "UTF-8", "C.UTF-8"}) {
+    EXPECT_TRUE(LocaleNameSaysUtf8(name)) << name;
+  }
+  // The character set is the part after the dot: a language or a modifier
+  // that happens to read "utf8" says nothing.
+  for (const char* name : {"", "C", "POSIX", "ru_RU", "ru_RU.KOI8-R", "ru_RU.UTF-16",
+                           "ru_RU.ISO-8859-5@utf8", "utf8_XX.CP1251", "en_US.UTF-8x"}) {
+    EXPECT_FALSE(LocaleNameSaysUtf8(name)) << name;
+  }
+}
+
 TEST(Charset, UnknownNamesOpenNothing) {
   EXPECT_EQ(OpenToCodePage("NO-SUCH-CHARSET", 866), nullptr);
   EXPECT_EQ(OpenFromCodePage(866, "NO-SUCH-CHARSET"), nullptr);

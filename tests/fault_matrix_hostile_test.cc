@@ -69,29 +69,47 @@ TEST_P(FaultMatrix, ClosedStandardStreams) {
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
-// /dev/stdout and its other names are the program's own stream: the output
-// follows the console text on it, appended to a log that stdout goes to.
+// The console text of a reference run with `name` for its output name.
+std::string ConsoleNaming(const Reference& reference, const Tool& tool, const std::string& name) {
+  std::string text = reference.console.out;
+  const std::size_t at = text.find(" " + tool.output_name + " ");
+  if (at != std::string::npos) text.replace(at + 1, tool.output_name.size(), name);
+  return text + reference.console.err;
+}
+
+// /dev/stdout and its other names are the program's own stream: it carries
+// the output alone, appended to a log that stdout goes to, and the console
+// text goes to standard error.
 TEST_P(FaultMatrix, OwnStreamAsOutput) {
   KV_SKIP_ON_WINDOWS("POSIX names of the own streams (/dev/fd/N, /proc/self/fd/N)");
   const Tool& tool = GetParam();
   if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
   const Reference reference = ReferenceRun(tool);
-  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "link"}) {
     SCOPED_TRACE(name);
     Scene scene(tool);
-    // Into a pipe, the stream shows the console text and the output in order.
+    ASSERT_EQ(::symlink("/dev/stdout", (scene.dir() / "link").c_str()), 0);
     RunResult piped = scene.Run(tool.input_name, name);
     ASSERT_EQ(piped.status, 0) << piped.err;
-    EXPECT_NE(piped.out.find(reference.output), std::string::npos);
+    EXPECT_TRUE(piped.out == reference.output) << piped.out.size();
+    EXPECT_EQ(piped.err, ConsoleNaming(reference, tool, name));
     const std::string log = scene.dir() / "log";
     WriteFile(log, "earlier line\n");
     RunResult logged = scene.RunRedirected(">>log", tool.input_name, name);
     EXPECT_EQ(logged.status, 0) << logged.err;
-    EXPECT_TRUE(ReadFile(log) == "earlier line\n" + piped.out) << ReadFile(log).size();
+    EXPECT_TRUE(ReadFile(log) == "earlier line\n" + reference.output) << ReadFile(log).size();
+    EXPECT_EQ(logged.err, piped.err);
+    ::unlink((scene.dir() / "link").c_str());
     EXPECT_EQ(ReadFile(scene.dir() / tool.output_name), kOldBytes);
     EXPECT_EQ(scene.dir().List(),
               (std::vector<std::string>{tool.input_name, "log", tool.output_name}));
   }
+  // Another descriptor that is standard output's file counts as it.
+  Scene scene(tool);
+  RunResult duplicate = scene.RunRedirected("3>&1", tool.input_name, "/dev/fd/3");
+  EXPECT_EQ(duplicate.status, 0) << duplicate.err;
+  EXPECT_TRUE(duplicate.out == reference.output) << duplicate.out.size();
+  EXPECT_EQ(duplicate.err, ConsoleNaming(reference, tool, "/dev/fd/3"));
 }
 
 // A pipe set non-blocking by whoever shares it, whose reader starts late: the

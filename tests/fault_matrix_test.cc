@@ -223,8 +223,11 @@ TEST_P(FaultMatrix, StreamOutputPastTheFileSizeLimit) {
   RunResult run = scene.Run(tool.input_name, "/dev/stdout", options);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.status, tool.cannot_write) << run.err;
+  EXPECT_EQ(run.out, "");  // the console text goes to standard error
   if (tool.cannot_open == 2) {
-    EXPECT_EQ(run.err, "bookvert: /dev/stdout: File too large\n");
+    const std::string end = "Error writing /dev/stdout\r\nbookvert: /dev/stdout: File too large\n";
+    ASSERT_GE(run.err.size(), end.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end);
   }
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "tests/support/through_buffers.h"
 
 namespace kv::phonebook {
@@ -155,6 +156,30 @@ TEST(ListingReader, ShortReadsGiveTheLinesOfAFile) {
   test::TrickleSource source(text, 97, /*varying=*/true);  // a pipe hands over what it has
   ByteReader in(source, 128);
   EXPECT_EQ(ToDebugString(ReadLines(in)), ToDebugString(expected));
+}
+
+TEST(ListingReader, WhatBeginsLikeAListing) {
+  struct Start {
+    std::string start;
+    bool listing;
+  } cases[] = {
+      {"; Bookvert v1.1\r\n", true},
+      {"D: Work\r\nN: Bob\r\n", true},
+      {"D:", true},
+      {"\xEF\xBB\xBF; charset: UTF-8\n", true},       // a byte-order mark first
+      {"\r\n\r\n \t\r\n;\r\n", true},                 // blank lines first
+      {"  D: Work\n", true},                          // a commented-out line is still text
+      {test::Hex("D3 14 01 00 0A 00 0A 00"), false},  // a phone book's collection header
+      {"", false},
+      {" \r\n\n", false},
+      {"N: Bob\r\n", false},  // a listing must begin with its directory
+      {"d: Work\r\n", false},
+      {"Dear Bob,\r\n", false},
+      {"\xEF\xBB\xBF", false},
+  };
+  for (const Start& c : cases) {
+    EXPECT_EQ(BeginsLikeListing(c.start), c.listing) << test::ToHex(c.start);
+  }
 }
 
 }  // namespace

@@ -122,6 +122,23 @@ TEST(MapforgeSetsCli, PoliciesAndNames) {
   }
 }
 
+// OUT naming standard output: it carries the table alone, the console goes
+// to standard error before the codes that are not exact.
+TEST(MapforgeSetsCli, StandardOutputCarriesTheTableAlone) {
+  TempDir dir;
+  RunResult run = Mapforge(dir, {"--from=CP1251", "--to=CP866", StdoutDevice()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ToHex(run.out), ToHex(SampleTable()));
+  const std::string console = kBanner + "Creating " + StdoutDevice() + " file.\r\nSuccessful.\r\n";
+  ASSERT_EQ(run.err.substr(0, console.size()), console);
+  const std::vector<std::string> err = Lines(run.err.substr(console.size()));
+  ASSERT_EQ(err.size(), 53u);
+  EXPECT_EQ(err[0], "mapforge: 80 U+0402 -> 3F ?");
+  EXPECT_EQ(err[51], "mapforge: 51 codes of CP1251 have no exact counterpart in CP866");
+  EXPECT_EQ(err[52], "\r");  // the console's closing empty line
+  EXPECT_EQ(dir.List(), std::vector<std::string>{});
+}
+
 // KOI8-R to 866: the box drawing and the letters move, the eight signs 866
 // lacks (⌠ ≈ ≤ ≥ ⌡ ² ÷) become '?' and © a C; the same bytes from every build.
 TEST(MapforgeSetsCli, Koi8RToCp866) {

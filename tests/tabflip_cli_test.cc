@@ -160,15 +160,26 @@ TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
     std::map<std::string, std::string> env;
     std::vector<std::string> unset_env;
     const std::string& usage;
+    bool missing = false;  // a locale this system does not have
   } cases[] = {
       {{{"LC_ALL", "C"}}, {}, kUsageText},
       {{{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}}, {}, kUsageText},
       {{{"LC_ALL", "C.UTF-8"}}, {}, in_utf8},
       {{{"LANG", "C.UTF-8"}}, {"LC_ALL", "LC_CTYPE"}, in_utf8},
+      // A locale that is not generated here: its name decides, read as the
+      // C library would (the first of LC_ALL, LC_CTYPE, LANG set and not
+      // empty).
+      {{{"LANG", "xx_XX.UTF-8"}}, {"LC_ALL", "LC_CTYPE"}, in_utf8, true},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", "UTF-8"}, {"LANG", "C"}}, {}, in_utf8, true},
+      {{{"LC_ALL", "xx_XX.utf8"}, {"LANG", "C"}}, {}, in_utf8, true},
+      {{{"LC_ALL", "xx_XX.KOI8-R"}, {"LANG", "xx_XX.UTF-8"}}, {}, kUsageText, true},
+      {{{"LC_CTYPE", "xx_XX"}, {"LANG", "xx_XX.UTF-8"}}, {"LC_ALL"}, kUsageText, true},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.env));
+    // Wine itself warns on standard error of a locale it cannot set.
+    if (c.missing && TargetIsWindows()) continue;
     RunOptions options;
     options.cwd = dir.path();
     options.env = c.env;
@@ -371,6 +382,22 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
     EXPECT_EQ(ReadFile(dir / "readonly.xlt"), "read-only table");
     EXPECT_EQ(ModeOf(dir / "readonly.xlt"), 0444u);
   }
+}
+
+// OUTXLT naming standard output: it carries the table alone, and a runtime
+// error goes to standard error after the screen's text.
+TEST(TabflipCli, StandardOutputAsTheOutputCarriesItAlone) {
+  TempDir dir;
+  WriteFile(dir / "in.xlt", Hex("80 41 81 42"));
+  RunResult run = Tabflip(dir, {"in.xlt", StdoutDevice()});
+  EXPECT_EQ(ToHex(run.out), "41 80 42 81");
+  EXPECT_EQ(run.err, kBanner + kOk);
+  EXPECT_EQ(run.status, 0);
+  RunResult failed = Tabflip(dir, {"none.xlt", StdoutDevice()});
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, kBanner + RuntimeError("002 at 0001:00D6") +
+                            "tabflip: none.xlt: No such file or directory\n");
+  EXPECT_EQ(failed.status, 2);
 }
 
 // Tables of the shape Mapforge writes: the codes 0 to 31 that change, then

@@ -1,5 +1,7 @@
 #include "xlt/mapforge_run.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <initializer_list>
 #include <optional>
@@ -22,7 +24,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitNotConverted = 1;
 
 constexpr std::string_view kProgram = "mapforge";
-constexpr std::string_view kStandardOutput = "standard output";
 
 constexpr std::string_view kHelp =
     "Usage: mapforge XLATFILE\n"
@@ -90,7 +91,7 @@ void PrintLines(Console& console, std::initializer_list<std::string_view> lines,
   DosTextWriter text(console);
   for (std::string_view line : lines) text.Line(line);
   if (int error = console.Flush()) {
-    StopOnFileError(console, error, FileOperation::kWrite, where, {kProgram, kStandardOutput});
+    StopOnFileError(console, error, FileOperation::kWrite, where, {kProgram, console.name()});
   }
 }
 
@@ -204,12 +205,24 @@ int ConvertAndReport(const std::string& input_name, Console& console) {
   return result == ResultCode::kSuccessful ? kExitOk : kExitNotConverted;
 }
 
+// Whether the table goes to standard output: OUT of a table from character
+// sets names it.
+bool TableToStandardOutput(int argc, const char* const* argv) {
+  if (!AsksForCharacterSets(argc, argv)) return false;
+  std::string ignored;
+  const std::optional<SetsRequest> request = ParseSetsRequest(argc, argv, ignored);
+  return request && request->output && NamesStandardOutput(*request->output);
+}
+
 }  // namespace
 
 void MapforgeOutOfMemory(Console& console) { StopOutOfMemory(console, kProgram, kOutOfMemoryAt); }
 
 int RunMapforge(int argc, const char* const* argv, Console& console) {
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, console)) return *status;
+  // Standard output carries the table alone: the console goes to standard
+  // error.
+  if (TableToStandardOutput(argc, argv)) console.SendTo(STDERR_FILENO);
   PrintLines(console, {"", "Windows XLAT file to Korvane XLT file Converter", "Version 1.0", ""},
              kPrintBannerAt);
   int status = AsksForCharacterSets(argc, argv) ? RunMapforgeSets(argc, argv, console)

@@ -18,7 +18,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitRefused = 1;
 
 constexpr std::string_view kProgram = "mapforge";
-constexpr std::string_view kStandardOutput = "standard output";
 constexpr std::string_view kFromOption = "--from=";
 constexpr std::string_view kToOption = "--to=";
 constexpr std::string_view kUnmappedOption = "--unmapped=";
@@ -76,7 +75,7 @@ bool ParsePolicy(std::string_view text, Policy& policy) {
 void PrintLine(Console& console, std::string_view line, CodeLocation where) {
   DosTextWriter(console).Line(line);
   if (int error = console.Flush()) {
-    StopOnFileError(console, error, FileOperation::kWrite, where, {kProgram, kStandardOutput});
+    StopOnFileError(console, error, FileOperation::kWrite, where, {kProgram, console.name()});
   }
 }
 

@@ -1,5 +1,7 @@
 #include "xlt/tabflip_run.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 
@@ -179,6 +181,9 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     return *status;
   }
   if (AsksForTableReport(argc, argv)) return RunTabflipReport(argc, argv, setting);
+  // Standard output carries the table alone: a runtime error goes to
+  // standard error with the screen's text.
+  if (argc == 3 && NamesStandardOutput(argv[2])) setting.stdout_console.SendTo(STDERR_FILENO);
   Screen screen(setting.screen, setting.colour);
   const Stop stop(screen, setting);
   PrintBanner(screen);

@@ -34,6 +34,14 @@ bool NamesCodePage(std::string_view charset, int code_page) {
 
 bool NamesUtf8(std::string_view charset) { return FoldedCharsetName(charset) == "UTF8"; }
 
+// A locale name is language_TERRITORY.CODESET@modifier, each part but the
+// first optional.
+bool LocaleNameSaysUtf8(std::string_view locale) {
+  locale = locale.substr(0, locale.find('@'));
+  const std::size_t dot = locale.find('.');
+  return NamesUtf8(dot == std::string_view::npos ? locale : locale.substr(dot + 1));
+}
+
 std::string CodePointText(char32_t code_point) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code_point));

@@ -73,9 +73,17 @@ bool NamesCodePage(std::string_view charset, int code_page);
 bool NamesUtf8(std::string_view charset);
 
 // The character set of the user's locale (LC_ALL, LC_CTYPE, LANG), as the
-// C library names it ("UTF-8", "ANSI_X3.4-1968"). Leaves the program in the
-// C locale.
+// C library names it ("UTF-8", "ANSI_X3.4-1968"). A locale that the system
+// cannot set (not generated here, or a name from another system such as
+// LC_CTYPE=UTF-8) still counts as UTF-8 when its name says so
+// (LocaleNameSaysUtf8), since the terminal it came with most likely is;
+// else it gives "". Leaves the program in the C locale.
 std::string LocaleCharset();
+
+// Whether the locale name `locale` (a value of LC_ALL, LC_CTYPE or LANG)
+// names UTF-8 as its character set: "ru_RU.UTF-8", "en_US.utf8",
+// "de_DE.UTF-8@euro", or the bare "UTF-8".
+bool LocaleNameSaysUtf8(std::string_view locale);
 
 // "U+2014" for a character; "E2 80" for bytes.
 std::string CodePointText(char32_t code_point);

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/charset/charset.h"
@@ -177,9 +179,27 @@ std::unique_ptr<CharsetConverter> OpenCharsets(std::string_view from, std::strin
   return Open(std::string(from), std::string(to));
 }
 
+namespace {
+
+// The locale name the C library takes the character type from: the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty.
+std::string_view CharacterTypeLocale() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string LocaleCharset() {
   std::string charset;
-  if (std::setlocale(LC_ALL, "") != nullptr) charset = nl_langinfo(CODESET);
+  if (std::setlocale(LC_ALL, "") != nullptr) {
+    charset = nl_langinfo(CODESET);
+  } else if (LocaleNameSaysUtf8(CharacterTypeLocale())) {
+    charset = "UTF-8";
+  }
   std::setlocale(LC_ALL, "C");
   return charset;
 }

@@ -79,6 +79,15 @@ bool IsWritableStream(int fd) {
 
 }  // namespace
 
+bool NamesStandardOutput(const std::string& target) {
+  Target resolved;
+  if (ResolveTarget(target, resolved) != 0 || resolved.own_descriptor < 0) return false;
+  if (resolved.own_descriptor == STDOUT_FILENO) return true;
+  struct stat named, output;
+  return ::fstat(resolved.own_descriptor, &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+         named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+}
+
 SafeOutputFile::~SafeOutputFile() {
   Abandon();
   if (dir_fd_ >= 0) ::close(dir_fd_);

@@ -133,6 +133,14 @@ class SafeOutputFile : public SeekableSink {
   int error_ = 0;
 };
 
+// Whether the output name `target` leads to the program's own standard
+// output, where a SafeOutputFile would write its bytes: /dev/stdout,
+// /dev/fd/1, /proc/self/fd/1, a link to one of them, or another of the
+// program's descriptors that is the same file as descriptor 1; on Windows
+// CON. A program writing its output there sends its console text to
+// standard error instead, so that standard output carries the output alone.
+bool NamesStandardOutput(const std::string& target);
+
 }  // namespace kv
 
 #endif  // KV_COMMON_OUTPUT_SAFE_OUTPUT_H_

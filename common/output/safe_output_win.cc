@@ -102,6 +102,13 @@ bool IsDeviceName(const std::string& path) {
 
 bool IsConsoleOutputName(const std::string& path) { return DeviceStem(path) == "CON"; }
 
+}  // namespace
+
+// CON is the console's standard output, which CommitDevice() writes to.
+bool NamesStandardOutput(const std::string& target) { return IsConsoleOutputName(target); }
+
+namespace {
+
 // A name no other run will pick: the process id and a counter.
 std::string TempName(const std::string& target, int attempt) {
   static unsigned counter = 0;

@@ -2,12 +2,16 @@
 // for Bookvert and Mapforge, standard error for Tabflip's screen).
 //
 // Output is kept until Flush() or destruction, so a message and the status
-// that follows it go out together. A failed write (a redirect to a full disk)
-// is remembered; later writes are dropped.
+// that follows it go out together; on a terminal (a console window on
+// Windows) each line goes out as soon as it is complete, so that a report
+// shows as the run goes. A failed write (a redirect to a full disk) is
+// remembered; later writes are dropped. The status line of a long run
+// (status_line.h) is erased before any text goes out.
 #ifndef KV_COMMON_PLATFORM_CONSOLE_H_
 #define KV_COMMON_PLATFORM_CONSOLE_H_
 
 #include <string>
+#include <string_view>
 
 #include "common/io/byte_io.h"
 
@@ -17,7 +21,7 @@ class Console : public ByteSink {
  public:
   using ByteSink::Write;
 
-  explicit Console(int fd) : fd_(fd) {}
+  explicit Console(int fd) { SendTo(fd); }
   ~Console() override { (void)Flush(); }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -27,6 +31,10 @@ class Console : public ByteSink {
   [[nodiscard]] int Flush();
   int error() const override { return error_; }
   int fd() const { return fd_; }
+  // From now on the text goes to `fd`; nothing may be buffered. For a
+  // program whose output file is its own standard output: its console then
+  // moves to standard error.
+  void SendTo(int fd);
   // How messages name it: "standard output", "standard error", or
   // "descriptor N".
   std::string name() const;
@@ -37,7 +45,12 @@ class Console : public ByteSink {
  private:
   static constexpr std::size_t kBufferLimit = 16 * 1024;
 
-  int fd_;
+  // Writes `text` to the descriptor (console_posix.cc, console_win.cc).
+  // Returns 0 or an errno.
+  [[nodiscard]] int WriteOut(std::string_view text);
+
+  int fd_ = -1;
+  bool by_line_ = false;  // a terminal: complete lines go out at once
   std::string buffer_;
   int error_ = 0;
   bool wide_ = false;

@@ -4,11 +4,7 @@
 
 namespace kv {
 
-int Console::Flush() {
-  if (error_ == 0 && !buffer_.empty()) error_ = WriteAll(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
-  return error_;
-}
+int Console::WriteOut(std::string_view text) { return WriteAll(fd_, text.data(), text.size()); }
 
 // Only Windows has a wide console API.
 bool Console::UseWideConsole() { return false; }

@@ -117,20 +117,12 @@ int WriteWithAttributes(const ConsoleScreen& screen, std::string_view text, bool
 
 }  // namespace
 
-int Console::Flush() {
-  if (error_ == 0 && !buffer_.empty()) {
-    const HANDLE handle = windows::HandleOf(fd_);
-    const ConsoleScreen* screen = ScreenOf(handle);
-    if (screen == nullptr) {
-      error_ = WriteAll(fd_, buffer_.data(), buffer_.size());
-    } else if (screen->terminal) {
-      error_ = WriteText(handle, buffer_, wide_);
-    } else {
-      error_ = WriteWithAttributes(*screen, buffer_, wide_);
-    }
-  }
-  buffer_.clear();
-  return error_;
+int Console::WriteOut(std::string_view text) {
+  const HANDLE handle = windows::HandleOf(fd_);
+  const ConsoleScreen* screen = ScreenOf(handle);
+  if (screen == nullptr) return WriteAll(fd_, text.data(), text.size());
+  if (screen->terminal) return WriteText(handle, text, wide_);
+  return WriteWithAttributes(*screen, text, wide_);
 }
 
 bool Console::UseWideConsole() {

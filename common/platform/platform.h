@@ -49,6 +49,10 @@ std::string ErrorText(int error);
 // Whether `fd` (1 or 2) is a terminal or a console window.
 bool IsConsole(int fd);
 
+// The width in columns of the terminal or console window on `fd`, or 0 when
+// it is none or does not say.
+int ScreenColumns(int fd);
+
 // How a text that is not plain ASCII reaches the screen on `fd`.
 enum class ScreenText {
   kCodePage866,  // bytes in code page 866

@@ -1,3 +1,4 @@
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -27,6 +28,12 @@ std::string ManualReference(std::string_view program) {
 std::string ErrorText(int error) { return std::strerror(error); }
 
 bool IsConsole(int fd) { return ::isatty(fd) == 1; }
+
+int ScreenColumns(int fd) {
+  struct winsize size = {};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 ScreenText ScreenTextFor(int) {
   return NamesUtf8(LocaleCharset()) ? ScreenText::kUtf8 : ScreenText::kCodePage866;

@@ -60,6 +60,12 @@ bool IsConsole(int fd) {
   return ::GetConsoleMode(windows::HandleOf(fd), &mode) != 0;
 }
 
+int ScreenColumns(int fd) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleScreenBufferInfo(windows::HandleOf(fd), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 ScreenText ScreenTextFor(int fd) {
   switch (::GetConsoleOutputCP()) {
     case 866:

@@ -9,6 +9,7 @@
 #include "common/charset/name_display.h"
 #include "common/output/write_all.h"
 #include "common/platform/platform.h"
+#include "common/platform/status_line.h"
 
 namespace kv {
 
@@ -21,6 +22,7 @@ void Emit(std::string text) {
     text = FileNameForTerminal(text, ScreenTextFor(STDERR_FILENO) == ScreenText::kUtf8);
   }
   text += '\n';
+  EraseStatusLine();
   (void)WriteAll(STDERR_FILENO, text.data(), text.size());
 }
 
@@ -55,6 +57,7 @@ void PrintText(std::string_view text) { Emit(std::string(text)); }
 
 void PrintOutOfMemory(std::string_view program) {
   static constexpr char kReason[] = ": Cannot allocate memory\n";
+  EraseStatusLine();
   (void)WriteAll(STDERR_FILENO, program.data(), program.size());
   (void)WriteAll(STDERR_FILENO, kReason, sizeof kReason - 1);
 }

@@ -9,6 +9,7 @@
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
 #include "common/platform/platform.h"
+#include "common/platform/status_line.h"
 #include "common/program/command_line.h"
 #include "common/program/diagnostics.h"
 
@@ -74,6 +75,7 @@ void RuntimeErrorStop(Console& console, int dos_error, CodeLocation where) {
 void StopOutOfMemory(Console& console, std::string_view program, CodeLocation where) {
   SafeOutputFile::AbandonPending();
   (void)console.Flush();
+  EraseStatusLine();
   char text[48];
   const int length = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n",
                                    kDosNotEnoughMemory, where.segment, where.offset);

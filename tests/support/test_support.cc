@@ -329,11 +329,12 @@ int OpenPty(int& slave) {
   return master;
 }
 
-// Reads both descriptors until each reports its end (EIO for a pty).
+// Reads both descriptors until each reports its end (EIO for a pty); one of
+// -1 is none.
 void Drain(int out_fd, int err_fd, std::string& out, std::string& err) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
-  int open_count = 2;
+  int open_count = (out_fd >= 0 ? 1 : 0) + (err_fd >= 0 ? 1 : 0);
   char buffer[65536];
   while (open_count > 0) {
     if (::poll(fds, 2, -1) < 0) {
@@ -360,13 +361,20 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   int out_pipe[2];
   int err_pipe[2];
   int pty_slave = -1;
-  if (options.stdout_to_pty) {
+  if (options.one_terminal) {
+    out_pipe[0] = OpenPty(pty_slave);
+    out_pipe[1] = pty_slave;
+    err_pipe[0] = -1;
+    err_pipe[1] = pty_slave;
+  } else if (options.stdout_to_pty) {
     out_pipe[0] = OpenPty(pty_slave);
     out_pipe[1] = pty_slave;
   } else if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
-  if (options.stderr_to_pty) {
+  if (options.one_terminal) {
+    // Set up above.
+  } else if (options.stderr_to_pty) {
     err_pipe[0] = OpenPty(pty_slave);
     err_pipe[1] = pty_slave;
   } else if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -388,13 +396,13 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
-    if (options.stderr_to_pty || options.stdout_to_pty) ::setsid();
+    if (options.stderr_to_pty || options.stdout_to_pty || options.one_terminal) ::setsid();
     SetUpChild(options, user, out_pipe[1], err_pipe[1]);
     ::execvp(executable.c_str(), argv.data());
     ChildFail("exec");
   }
   ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
+  if (!options.one_terminal) ::close(err_pipe[1]);
   out_fd_ = out_pipe[0];
   err_fd_ = err_pipe[0];
   if (options.late_nonblocking_stdout_ms > 0) {
@@ -411,11 +419,31 @@ Process::~Process() {
 
 void Process::Signal(int signal_number) { ::kill(pid_, signal_number); }
 
+bool Process::ReadOutUntil(std::string_view text, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buffer[4096];
+  while (out_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    struct pollfd readable = {out_fd_, POLLIN, 0};
+    const int ready = ::poll(&readable, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t got = ::read(out_fd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    out_.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
 RunResult Process::Wait() {
   RunResult result;
   Drain(out_fd_, err_fd_, result.out, result.err);
+  result.out.insert(0, out_);
   ::close(out_fd_);
-  ::close(err_fd_);
+  if (err_fd_ >= 0) ::close(err_fd_);
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
@@ -423,6 +451,34 @@ RunResult Process::Wait() {
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+std::string ScreenAfter(std::string_view bytes) {
+  std::string screen;
+  std::string line;
+  std::size_t column = 0;
+  const auto end_line = [&] {
+    line.erase(line.find_last_not_of(' ') + 1);
+    screen += line + "\n";
+    line.clear();
+    column = 0;
+  };
+  for (char c : bytes) {
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      end_line();
+    } else {
+      if (column < line.size()) {
+        line[column] = c;
+      } else {
+        line += c;
+      }
+      ++column;
+    }
+  }
+  if (line.find_first_not_of(' ') != std::string::npos) end_line();
+  return screen;
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,

@@ -119,6 +119,9 @@ struct RunOptions {
   std::optional<mode_t> umask_value;      // default: inherited
   bool stderr_to_pty = false;             // standard error is a pseudo-terminal
   bool stdout_to_pty = false;             // standard output is one (not both)
+  // Standard output and error are one pseudo-terminal, as in a terminal
+  // window: RunResult::out gets all it showed, `err` nothing.
+  bool one_terminal = false;
   // Standard output is a non-blocking pipe, read only this long after the
   // start (so that it fills); 0: a blocking pipe read at once.
   int late_nonblocking_stdout_ms = 0;
@@ -154,14 +157,25 @@ class Process {
 
   pid_t pid() const { return pid_; }
   void Signal(int signal_number);
+  // Reads standard output (or the terminal) until what it has shown holds
+  // `text`, or `timeout_ms` have passed. Returns whether it does; Wait()
+  // gives these bytes too.
+  bool ReadOutUntil(std::string_view text, int timeout_ms);
   RunResult Wait();
 
  private:
   pid_t pid_ = -1;
   int out_fd_ = -1;
-  int err_fd_ = -1;
+  int err_fd_ = -1;  // -1 with RunOptions::one_terminal
+  std::string out_;  // read by ReadOutUntil()
   bool waited_ = false;
 };
+
+// What a terminal shows after `bytes`: a carriage return takes the cursor
+// to the start of its line, where the bytes after it overwrite those there;
+// each line as it stands at the end, spaces at its end dropped, each ended
+// with LF. A line drawn and erased in place leaves nothing.
+std::string ScreenAfter(std::string_view bytes);
 
 // Runs `program` with `args` to its end.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,

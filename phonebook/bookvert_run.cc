@@ -16,6 +16,7 @@
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
 #include "common/platform/platform.h"
+#include "common/program/backup_option.h"
 #include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
 #include "common/program/version.h"
@@ -59,6 +60,13 @@ constexpr std::string_view kHelp =
     "                  a listing would not carry back, or with -R what compiling\n"
     "                  would change or refuse); writes no file; status 0 when\n"
     "                  there is nothing to report, 3 when there is\n"
+    "  --backup[=CONTROL]\n"
+    "                  keep the OUTFILE a run replaces: CONTROL numbered or t\n"
+    "                  (OUTFILE.~N~), simple or never (OUTFILE~), existing or nil\n"
+    "                  (numbered where there are numbered backups, else simple;\n"
+    "                  the default, or VERSION_CONTROL's), none or off\n"
+    "  --suffix=SUFFIX the suffix of a simple backup instead of ~ (or of\n"
+    "                  SIMPLE_BACKUP_SUFFIX); implies --backup\n"
     "  --help          show this help and stop\n"
     "  --version       show the version and stop\n"
     "\n"
@@ -116,7 +124,8 @@ struct ConversionFiles {
   SafeOutputFile output;
 
   // Returns 0 when both are ready, else the exit status (message printed).
-  int Open(const std::string& input_name, const std::string& output_name, Console& console) {
+  int Open(const std::string& input_name, const std::string& output_name,
+           const BackupPolicy& backup, Console& console) {
     if (int error = input.Open(input_name)) return CantOpen(console, input_name, error);
     // Converting a file onto itself would lose it (and a protected
     // directory's entries for good).
@@ -128,6 +137,7 @@ struct ConversionFiles {
       return kExitCantOpen;
     }
     if (int error = output.Open(output_name)) return CantOpen(console, output_name, error);
+    output.SetBackup(backup);
     return 0;
   }
 
@@ -391,7 +401,9 @@ int Convert(const Direction& direction, const Options& options, Console& console
   const OldPhonebook old_phonebook =
       direction.replaces_phonebook ? CheckOldPhonebook(output_name) : OldPhonebook{};
   ConversionFiles files;
-  if (int status = files.Open(options.input, output_name, console)) return status;
+  if (int status = files.Open(options.input, output_name, options.backup, console)) {
+    return status;
+  }
   Outcome outcome = direction.convert(files, {options, output_name, console, names, old_phonebook});
   switch (outcome.kind) {
     case Outcome::Kind::kConverted:
@@ -583,12 +595,19 @@ int BookvertOutOfMemory(Console& console) {
 }
 
 int RunBookvert(int argc, const char* const* argv, Console& console) {
+  const BackupOptions backup = TakeBackupOptions(argc, argv);
+  argc = backup.argc();
+  argv = backup.argv();
   if (auto status = HandleInfoOption(argc, argv, kCommand, kHelp, console)) return *status;
   DosTextWriter text(console);
   PrintBanner(text);
-  std::string problem;
-  std::optional<Options> options = ParseArguments(argc, argv, &problem);
-  if (options) problem = CharsetCheck(options->charset);
+  std::string problem = backup.fault;
+  std::optional<Options> options;
+  if (problem.empty()) options = ParseArguments(argc, argv, &problem);
+  if (options) {
+    options->backup = backup.policy;
+    problem = CharsetCheck(options->charset);
+  }
   if (!options || !problem.empty()) {
     const int status = Usage(text);
     (void)console.Flush();

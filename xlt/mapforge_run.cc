@@ -8,6 +8,8 @@
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
 #include "common/output/safe_output.h"
+#include "common/program/backup_option.h"
+#include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
 #include "xlt/mapforge.h"
@@ -49,6 +51,13 @@ constexpr std::string_view kHelp =
     "                                   so that tabflip's reverse is exact\n"
     "                       subst=XX    the byte XX (hexadecimal)\n"
     "                       fail        nothing is written; the codes are listed\n"
+    "  --backup[=CONTROL] keep the table a run replaces: CONTROL numbered or t\n"
+    "                     (win###.xlt.~N~), simple or never (win###.xlt~),\n"
+    "                     existing or nil (numbered where there are numbered\n"
+    "                     backups, else simple; the default, or VERSION_CONTROL's),\n"
+    "                     none or off\n"
+    "  --suffix=SUFFIX    the suffix of a simple backup instead of ~ (or of\n"
+    "                     SIMPLE_BACKUP_SUFFIX); implies --backup\n"
     "  --help             show this help and stop\n"
     "  --version          show the version and stop\n"
     "\n"
@@ -108,7 +117,8 @@ CodeLocation ReadLocation(ResultCode result) {
 // Writes the table of a checked XLAT file; a failure stops the program.
 // Returns false, having said why, when the table would replace its own input
 // (an input named like the table, or a link or hard link to it).
-bool WriteTable(const std::string& input_name, const XlatFile& xlat, Console& console) {
+bool WriteTable(const std::string& input_name, const XlatFile& xlat, const BackupPolicy& backup,
+                Console& console) {
   const std::string name = XltFileName(xlat.table_id);
   if (NameSameFile(input_name, name)) {
     PrintLines(console, {"Input and output are the same file: " + name}, kPrintReportAt);
@@ -119,6 +129,7 @@ bool WriteTable(const std::string& input_name, const XlatFile& xlat, Console& co
   if (int error = output.Open(name)) {
     StopOnFileError(console, error, FileOperation::kWrite, kCreateOutputAt, {kProgram, name});
   }
+  output.SetBackup(backup);
   WriteXltTable(xlat, output);
   if (int error = output.error()) {
     StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt, {kProgram, name});
@@ -147,7 +158,8 @@ int ReadWhole(ByteSource& source, std::size_t limit, std::string& bytes) {
 // The input is only read, so it is opened for reading only: a read-only
 // XLAT file converts like any other. nullopt: the table was refused, with
 // its message printed and no report to follow.
-std::optional<ResultCode> Convert(const std::string& input_name, Console& console) {
+std::optional<ResultCode> Convert(const std::string& input_name, const BackupPolicy& backup,
+                                  Console& console) {
   InputFile input;
   if (int error = input.Open(input_name)) {
     StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt, {kProgram, input_name});
@@ -168,7 +180,7 @@ std::optional<ResultCode> Convert(const std::string& input_name, Console& consol
     StopOnFileError(console, error, FileOperation::kRead, ReadLocation(result),
                     {kProgram, input_name});
   }
-  if (result == ResultCode::kSuccessful && !WriteTable(input_name, xlat, console)) {
+  if (result == ResultCode::kSuccessful && !WriteTable(input_name, xlat, backup, console)) {
     return std::nullopt;
   }
   return result;
@@ -179,8 +191,16 @@ int Usage(Console& console) {
   return kExitOk;
 }
 
-int ConvertAndReport(const std::string& input_name, Console& console) {
-  std::optional<ResultCode> converted = Convert(input_name, console);
+// A --backup or --suffix that cannot be used: the usage text, then the
+// fault on standard error, and status 1 as for a table that is refused.
+int BackupFault(const std::string& fault, Console& console) {
+  (void)Usage(console);
+  PrintMessage(kProgram, fault);
+  return kExitNotConverted;
+}
+
+int ConvertAndReport(const std::string& input_name, const BackupPolicy& backup, Console& console) {
+  std::optional<ResultCode> converted = Convert(input_name, backup, console);
   if (!converted) return kExitNotConverted;
   const ResultCode result = *converted;
   PrintLines(console, {std::string(ReportText(result)) + "."}, kPrintReportAt);
@@ -192,12 +212,17 @@ int ConvertAndReport(const std::string& input_name, Console& console) {
 void MapforgeOutOfMemory(Console& console) { StopOutOfMemory(console, kProgram, kOutOfMemoryAt); }
 
 int RunMapforge(int argc, const char* const* argv, Console& console) {
+  const BackupOptions backup = TakeBackupOptions(argc, argv);
+  argc = backup.argc();
+  argv = backup.argv();
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, console)) return *status;
   PrintLines(console, {"", "Windows XLAT file to Korvane XLT file Converter", "Version 1.0", ""},
              kPrintBannerAt);
-  int status = AsksForCharacterSets(argc, argv) ? RunMapforgeSets(argc, argv, console)
-               : argc == 2                      ? ConvertAndReport(argv[1], console)
-                                                : Usage(console);
+  int status = !backup.fault.empty() ? BackupFault(backup.fault, console)
+               : AsksForCharacterSets(argc, argv)
+                   ? RunMapforgeSets(argc, argv, backup.policy, console)
+               : argc == 2 ? ConvertAndReport(argv[1], backup.policy, console)
+                           : Usage(console);
   PrintLines(console, {""}, kPrintClosingLineAt);
   return status;
 }

@@ -150,7 +150,7 @@ struct ConversionFiles {
     int error = output.Commit();
     if (error == 0) return 0;
     DosTextWriter(console).Line("Error writing " + DisplayName(output_name, console.fd()));
-    Reason(console, output_name, error);
+    Reason(console, output.FailedName(output_name), error);
     return kExitWriteFailed;
   }
 };

@@ -135,7 +135,8 @@ bool WriteTable(const std::string& input_name, const XlatFile& xlat, const Backu
     StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt, {kProgram, name});
   }
   if (int error = output.Commit()) {
-    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt, {kProgram, name});
+    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt,
+                    {kProgram, output.FailedName(name)});
   }
   return true;
 }

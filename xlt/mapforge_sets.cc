@@ -137,7 +137,8 @@ void WriteTable(const BuiltTable& table, const std::string& name, const BackupPo
     StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt, {kProgram, name});
   }
   if (int error = output.Commit()) {
-    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt, {kProgram, name});
+    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt,
+                    {kProgram, output.FailedName(name)});
   }
 }
 

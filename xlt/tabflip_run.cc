@@ -160,7 +160,7 @@ void Reverse(const std::string& input_name, const std::string& output_name,
   // table sent to /dev/stderr comes after the banner.
   stop.FlushScreen();
   if (int error = output.Commit()) {
-    stop.Failed(error, FileOperation::kWrite, kCloseOutput, output_name);
+    stop.Failed(error, FileOperation::kWrite, kCloseOutput, output.FailedName(output_name));
   }
 }
 

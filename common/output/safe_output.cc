@@ -138,6 +138,7 @@ int SafeOutputFile::OpenRegular(const std::string& path, bool exists, const stru
   dir_fd_ = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0) return errno;
   target_ = BaseName(path);
+  dir_prefix_ = path.substr(0, path.size() - target_.size());
   if (exists) {
     if ((info.st_mode & 0222) == 0) return EACCES;
     if (::faccessat(dir_fd_, target_.c_str(), W_OK, 0) != 0) return errno;
@@ -285,8 +286,9 @@ int SafeOutputFile::CommitRegular() {
     std::string backup;
     std::string holder;
     if (existed_ && backup_.mode != BackupMode::kNone) {
-      if (int error = ChooseBackup(backup)) return error;
-      if (int error = HoldReplaced(holder)) return error;
+      int error = ChooseBackup(backup);
+      if (error == 0) error = HoldReplaced(holder);
+      if (error != 0) return BackupFailed(backup, error);
     }
     if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) != 0) {
       const int error = errno;
@@ -296,7 +298,7 @@ int SafeOutputFile::CommitRegular() {
     ClearPendingFile();
     temp_.clear();
     if (!holder.empty()) {
-      if (int error = PutBackupInPlace(holder, backup)) return error;
+      if (int error = PutBackupInPlace(holder, backup)) return BackupFailed(backup, error);
     }
   }
   // The rename is done; a directory that cannot be synced does not undo it.

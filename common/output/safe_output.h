@@ -99,6 +99,13 @@ class SafeOutputFile : public SeekableSink {
   // kNone, the default, keeps none.
   void SetBackup(const BackupPolicy& policy) { backup_ = policy; }
 
+  // The name to report a failed Commit() under: the backup's (beside the
+  // file the target leads to) when making the backup failed, else `target`,
+  // the name the output was opened with.
+  std::string FailedName(const std::string& target) const {
+    return failed_backup_.empty() ? target : failed_backup_;
+  }
+
   // Removes the temporary file of the output in progress, if any. Safe to
   // call from a signal handler; for stops that end the process at once.
   static void AbandonPending();
@@ -123,6 +130,8 @@ class SafeOutputFile : public SeekableSink {
   [[nodiscard]] int CopyReplaced(const std::string& name);
   [[nodiscard]] int ChooseBackup(std::string& backup);
   [[nodiscard]] int PutBackupInPlace(const std::string& holder, const std::string& backup);
+  // Keeps the backup's name for FailedName(); returns `error`.
+  [[nodiscard]] int BackupFailed(const std::string& backup, int error);
   void Abandon();
   void Fail(int error) {
     if (error_ == 0) error_ = error;
@@ -139,6 +148,10 @@ class SafeOutputFile : public SeekableSink {
   std::string access_acl_;   // see ReadAccessAcl()
   bool existed_ = false;
   BackupPolicy backup_;
+  // The real target's directory with its separator, or "" (on Windows
+  // always: target_ holds the whole name there).
+  std::string dir_prefix_;
+  std::string failed_backup_;  // see FailedName()
   // What is kept of the replaced file: on POSIX its permission bits, owner
   // and group; on Windows its file attributes (in mode_).
   std::uint32_t mode_ = 0;

@@ -268,8 +268,9 @@ int SafeOutputFile::CommitRegular() {
     std::string backup;
     std::string holder;
     if (existed_ && backup_.mode != BackupMode::kNone) {
-      if (int error = ChooseBackup(backup)) return error;
-      if (int error = HoldReplaced(holder)) return error;
+      int error = ChooseBackup(backup);
+      if (error == 0) error = HoldReplaced(holder);
+      if (error != 0) return BackupFailed(backup, error);
     }
     if (!::MoveFileExW(temp.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -280,7 +281,7 @@ int SafeOutputFile::CommitRegular() {
     g_pending = false;
     temp_.clear();
     if (!holder.empty()) {
-      if (int error = PutBackupInPlace(holder, backup)) return error;
+      if (int error = PutBackupInPlace(holder, backup)) return BackupFailed(backup, error);
     }
   }
   // The replaced file's attributes (hidden, system, ...) come back; the new

@@ -1,0 +1,282 @@
+// --backup and --suffix in every program (Bookvert both ways, Mapforge from
+// an XLAT file and from two character sets, Tabflip): each CONTROL against
+// no backup, a simple one and numbered ones; the environment's part; a run
+// that fails makes no backup; a backup that cannot be made fails the run and
+// leaves everything as it was. The console of a run with backups is the
+// console of the same run without them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/fault_matrix.h"
+#include "tests/phonebook_fixtures.h"
+
+namespace kv::test {
+namespace {
+
+using namespace std::string_literals;
+
+// Each tool of the fault matrix on a small input, and Mapforge's tables
+// from character sets.
+std::vector<Tool> BackupTools() {
+  std::vector<Tool> tools = Tools();
+  for (Tool& tool : tools) {
+    const std::string name = tool.name;
+    if (name == "bookvert") tool.input = [] { return LargePhonebook(2, 3); };
+    if (name == "bookvert_R") tool.input = [] { return "D: Family\r\nN: Ivan\r\nT: 123\r\n"s; };
+    if (name == "tabflip") tool.input = [] { return Hex("80 41 81 42 F0 45"); };
+  }
+  Tool sets = tools[2];
+  sets.name = "mapforge_sets";
+  sets.input_name = "unused";
+  sets.input = [] { return ""s; };
+  sets.args = [](const std::string&, const std::string& out) {
+    return std::vector{"--from=1251"s, "--to=866"s, out};
+  };
+  sets.output_name = "out.xlt";
+  sets.names_output = true;
+  tools.push_back(sets);
+  return tools;
+}
+
+// The tool with `options` before its own arguments.
+Tool WithOptions(const Tool& tool, const std::vector<std::string>& options) {
+  Tool with = tool;
+  with.args = [args = tool.args, options](const std::string& in, const std::string& out) {
+    std::vector<std::string> all = options;
+    for (const std::string& arg : args(in, out)) all.push_back(arg);
+    return all;
+  };
+  return with;
+}
+
+// Backups already beside the target, by the suffix of their names.
+enum class Existing { kNone, kSimple, kNumbered };
+const std::map<Existing, std::vector<std::string>> kExistingSuffixes = {
+    {Existing::kNone, {}},
+    {Existing::kSimple, {"~"}},
+    {Existing::kNumbered, {".~1~", ".~9~"}},
+};
+
+struct BackupCase {
+  std::vector<std::string> options;
+  std::map<std::string, std::string> env;
+  // The suffix of the backup made when there are none, a simple one and
+  // numbered ones; "" for none.
+  std::string made[3];
+};
+
+const BackupCase kCases[] = {
+    {{"--backup=none"}, {}, {"", "", ""}},
+    {{"--backup=off"}, {}, {"", "", ""}},
+    {{"--backup=numbered"}, {}, {".~1~", ".~1~", ".~10~"}},
+    {{"--backup=t"}, {}, {".~1~", ".~1~", ".~10~"}},
+    {{"--backup=existing"}, {}, {"~", "~", ".~10~"}},
+    {{"--backup=nil"}, {}, {"~", "~", ".~10~"}},
+    {{"--backup=simple"}, {}, {"~", "~", "~"}},
+    {{"--backup=never"}, {}, {"~", "~", "~"}},
+    // An unambiguous beginning of a word.
+    {{"--backup=nu"}, {}, {".~1~", ".~1~", ".~10~"}},
+    // Without CONTROL: VERSION_CONTROL's, else existing.
+    {{"--backup"}, {}, {"~", "~", ".~10~"}},
+    {{"--backup"}, {{"VERSION_CONTROL", "numbered"}}, {".~1~", ".~1~", ".~10~"}},
+    {{"--backup"}, {{"VERSION_CONTROL", "never"}}, {"~", "~", "~"}},
+    {{"--backup=simple"}, {{"VERSION_CONTROL", "numbered"}}, {"~", "~", "~"}},
+    {{"--backup=none", "--backup"}, {}, {"~", "~", ".~10~"}},
+    {{"--backup", "--backup=none"}, {}, {"", "", ""}},
+    // The suffix: --suffix implies --backup; SIMPLE_BACKUP_SUFFIX when it
+    // is not given.
+    {{"--suffix=.bak"}, {}, {".bak", ".bak", ".~10~"}},
+    {{"--backup=simple", "--suffix=.bak"}, {}, {".bak", ".bak", ".bak"}},
+    {{"--backup=simple"}, {{"SIMPLE_BACKUP_SUFFIX", ".old"}}, {".old", ".old", ".old"}},
+    {{"--suffix=.bak"}, {{"SIMPLE_BACKUP_SUFFIX", ".old"}}, {".bak", ".bak", ".~10~"}},
+    {{"--backup=simple"}, {{"SIMPLE_BACKUP_SUFFIX", "a/b"}}, {"~", "~", "~"}},
+    {{"--backup=none", "--suffix=.bak"}, {}, {"", "", ""}},
+    // Without the options the environment changes nothing.
+    {{}, {{"VERSION_CONTROL", "numbered"}, {"SIMPLE_BACKUP_SUFFIX", ".old"}}, {"", "", ""}},
+};
+
+std::string BackupBytes(const std::string& suffix) { return "backup " + suffix; }
+
+std::string Describe(const BackupCase& backup_case) {
+  std::string text;
+  for (const std::string& option : backup_case.options) text += option + " ";
+  for (const auto& [name, value] : backup_case.env) text += name + "=" + value + " ";
+  return text.empty() ? "(no option)" : text;
+}
+
+class Backups : public testing::TestWithParam<Tool> {};
+
+// Every case against every state: the output in place, the console as
+// without backups, the old target under the backup's name and every other
+// backup as it was.
+TEST_P(Backups, Table) {
+  const Tool& tool = GetParam();
+  const Reference reference = ReferenceRun(tool);
+  for (const BackupCase& backup_case : kCases) {
+    for (const Existing existing : {Existing::kNone, Existing::kSimple, Existing::kNumbered}) {
+      const std::vector<std::string>& suffixes = kExistingSuffixes.at(existing);
+      const std::string& made = backup_case.made[static_cast<int>(existing)];
+      SCOPED_TRACE(Describe(backup_case) + "with " + std::to_string(suffixes.size()) +
+                   " backups there, making " + (made.empty() ? "none" : made));
+      const Tool with = WithOptions(tool, backup_case.options);
+      Scene scene(with);
+      std::map<std::string, std::string> expected = {{tool.input_name, tool.input()}};
+      for (const std::string& suffix : suffixes) {
+        WriteFile(scene.dir() / (tool.output_name + suffix), BackupBytes(suffix));
+        expected[tool.output_name + suffix] = BackupBytes(suffix);
+      }
+      if (!made.empty()) expected[tool.output_name + made] = kOldBytes;
+      expected[tool.output_name] = reference.output;
+
+      RunOptions options;
+      options.env = backup_case.env;
+      options.unset_env = {"VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX"};
+      for (const auto& [name, value] : backup_case.env) {
+        options.unset_env.erase(
+            std::remove(options.unset_env.begin(), options.unset_env.end(), name),
+            options.unset_env.end());
+      }
+      const RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      EXPECT_EQ(run.out, reference.console.out);
+      EXPECT_EQ(run.err, reference.console.err);
+      std::map<std::string, std::string> files;
+      for (const std::string& name : scene.dir().List()) files[name] = ReadFile(scene.dir() / name);
+      EXPECT_EQ(files, expected);
+    }
+  }
+}
+
+// A backup is a second name of the old file: its bytes and its mode.
+TEST_P(Backups, KeepsTheOldFile) {
+  const Tool& tool = GetParam();
+  const Tool with = WithOptions(tool, {"--backup=numbered"});
+  Scene scene(with);
+  ASSERT_EQ(::chmod((scene.dir() / tool.output_name).c_str(), 0640), 0);
+  const RunResult run = scene.Run(tool.input_name, tool.output_name);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFile(scene.dir() / (tool.output_name + ".~1~")), kOldBytes);
+  if (!TargetIsWindows()) {
+    EXPECT_EQ(ModeOf(scene.dir() / (tool.output_name + ".~1~")) & 0777, 0640u);
+    EXPECT_EQ(ModeOf(scene.dir() / tool.output_name) & 0777, 0640u);
+  }
+}
+
+// A new target has nothing to keep.
+TEST_P(Backups, NewTargetMakesNone) {
+  const Tool& tool = GetParam();
+  const Tool with = WithOptions(tool, {"--backup=numbered"});
+  Scene scene(with);
+  ASSERT_EQ(::unlink((scene.dir() / tool.output_name).c_str()), 0);
+  const RunResult run = scene.Run(tool.input_name, tool.output_name);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(scene.dir().List().size(), 2u) << testing::PrintToString(scene.dir().List());
+}
+
+// A run that fails (here the disk fills) leaves the target and every backup
+// as they were, and makes none.
+TEST_P(Backups, FailedRunMakesNone) {
+  const Tool& tool = GetParam();
+  for (const char* option : {"--backup=numbered", "--backup=simple", "--backup=existing"}) {
+    SCOPED_TRACE(option);
+    const Tool with = WithOptions(tool, {option});
+    Scene scene(with);
+    WriteFile(scene.dir() / (tool.output_name + "~"), BackupBytes("~"));
+    RunOptions options;
+    options.file_size_limit = 1;
+    options.ignore_sigxfsz = true;
+    const RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+    EXPECT_EQ(run.status, tool.cannot_write) << run.out << run.err;
+    scene.ExpectUntouched(scene.dir() / tool.output_name);
+    EXPECT_EQ(ReadFile(scene.dir() / (tool.output_name + "~")), BackupBytes("~"));
+  }
+}
+
+// The status of a write that the system refuses: Bookvert's failed write,
+// the others' DOS "access denied".
+int DeniedWriteStatus(const Tool& tool) { return tool.cannot_write == 4 ? 4 : 5; }
+
+// What the program prints when its output cannot be put in place because
+// of the backup `backup`: the write failure, with the backup's name in the
+// reason.
+std::string DeniedReason(const Tool& tool, const std::string& backup, const char* reason) {
+  const std::string name = tool.name;  // "bookvert_R" is bookvert
+  return name.substr(0, name.find('_')) + ": " + backup + ": " + reason + "\n";
+}
+
+// A backup name that is taken by a directory: the run fails as a write that
+// the system refuses, before the target is touched, and says which name.
+TEST_P(Backups, BackupNameIsADirectory) {
+  const Tool& tool = GetParam();
+  const Reference reference = ReferenceRun(tool);
+  const Tool with = WithOptions(tool, {"--backup=simple"});
+  Scene scene(with);
+  const std::string backup = tool.output_name + "~";
+  ASSERT_EQ(::mkdir((scene.dir() / backup).c_str(), 0755), 0);
+  const RunResult run = scene.Run(tool.input_name, tool.output_name);
+  EXPECT_EQ(run.status, DeniedWriteStatus(tool)) << run.out << run.err;
+  // The runtime error goes to standard output in Tabflip too.
+  const std::string& console = run.out;
+  EXPECT_NE(console.find(tool.cannot_write == 4 ? "Error writing " + tool.output_name
+                                                : "Runtime error 005 at "s),
+            std::string::npos)
+      << console;
+  if (!TargetIsWindows()) {
+    EXPECT_NE(run.err.find(DeniedReason(tool, backup, "Is a directory")), std::string::npos)
+        << run.err;
+  }
+  scene.ExpectUntouched(scene.dir() / tool.output_name);
+  EXPECT_TRUE(ListDirectory(scene.dir() / backup).empty());
+}
+
+// An older backup that may not be replaced (another user's, in a sticky
+// directory): the output was already in place, and is taken back, so that
+// the target holds its old file again, under its name, and nothing else is
+// left.
+TEST_P(Backups, BackupThatMayNotBeReplaced) {
+  KV_SKIP_ON_WINDOWS("POSIX users and sticky directories");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  const Tool& tool = GetParam();
+  const Tool with = WithOptions(tool, {"--backup=simple"});
+  Scene scene(with);
+  const std::string backup = tool.output_name + "~";
+  WriteFile(scene.dir() / backup, BackupBytes("~"));
+  ASSERT_EQ(::chmod(scene.dir().path().c_str(), 01777), 0);
+  for (const std::string& name : {tool.input_name, tool.output_name}) {
+    ASSERT_EQ(::chown((scene.dir() / name).c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::chown((scene.dir() / backup).c_str(), kNobody + 1, kNobody + 1), 0);
+  RunOptions options;
+  options.as_nobody = true;
+  const RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+  EXPECT_EQ(run.status, DeniedWriteStatus(tool)) << run.out << run.err;
+  EXPECT_NE(run.err.find(DeniedReason(tool, backup, "Operation not permitted")), std::string::npos)
+      << run.err;
+  scene.ExpectUntouched(scene.dir() / tool.output_name);
+  EXPECT_EQ(ReadFile(scene.dir() / backup), BackupBytes("~"));
+}
+
+// A device or a stream is written, not replaced: there is nothing to keep.
+TEST_P(Backups, DeviceGetsNone) {
+  const Tool& tool = GetParam();
+  if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
+  const Tool with = WithOptions(tool, {"--backup=numbered"});
+  Scene scene(with);
+  const RunResult run = scene.Run(tool.input_name, NullDevice());
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  scene.ExpectUntouched(scene.dir() / tool.output_name);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, Backups, testing::ValuesIn(BackupTools()),
+                         [](const testing::TestParamInfo<Tool>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace kv::test

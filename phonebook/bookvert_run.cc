@@ -17,6 +17,7 @@
 #include "common/output/write_all.h"
 #include "common/platform/platform.h"
 #include "common/program/backup_option.h"
+#include "common/program/command_line.h"
 #include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
 #include "common/program/version.h"
@@ -33,8 +34,6 @@ constexpr ProgramId kProgram = {"Bookvert", kPackageVersionTag};
 constexpr std::string_view kCommand = "bookvert";
 constexpr std::string_view kDefaultListing = "kvphn.lst";
 constexpr std::string_view kDefaultPhonebook = "kv.phn";
-constexpr std::string_view kCharsetOption = "--charset=";
-constexpr std::string_view kCodePageOption = "--codepage=";
 constexpr std::string_view kCheckOption = "--check";
 // How much of a listing is looked at before it is compiled.
 constexpr std::size_t kLookAhead = 64 * 1024;
@@ -74,8 +73,7 @@ constexpr std::string_view kHelp =
     "be opened or read, or INFILE and OUTFILE are one file; 3 the listing breaks\n"
     "its rules or cannot be converted, or the phone book is cut short; 4 OUTFILE\n"
     "cannot be written. The reason for 2 and 4 follows on standard error.\n"
-    "\n"
-    "See the manual page bookvert(1).\n";
+    "\n";
 
 void PrintBanner(DosTextWriter& text) {
   text.Line();
@@ -290,7 +288,7 @@ std::string ListingCharsetFor(std::string_view start, const Options& options,
   charset.name = named->name;
   if (CharsetCheck(charset).empty()) return "";
   return where + ", which is unknown, or none that code page " + std::to_string(charset.code_page) +
-         " converts to (iconv -l lists those known)";
+         " converts to (" + KnownCharsetsHint() + ")";
 }
 
 // Compiles a listing in a character set: the user's, or the one it names.
@@ -527,59 +525,84 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
   return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
 }
 
-// Takes a long option; false when `argument` is none of them.
-bool TakeLongOption(std::string_view argument, Options& options, std::string& problem) {
+constexpr ValueOption kCharsetOption = {"--charset", "NAME"};
+constexpr ValueOption kCodePageOption = {"--codepage", "N"};
+
+// Takes a long option; false when `argument` is none of them. `fault` gets
+// what is wrong with one that is.
+bool TakeLongOption(std::string_view argument, Options& options, std::string& fault) {
   if (argument == kCheckOption) {
     options.check = true;
     return true;
   }
-  if (argument.substr(0, kCharsetOption.size()) == kCharsetOption) {
-    options.charset.name = std::string(argument.substr(kCharsetOption.size()));
-    if (options.charset.name->empty()) problem = "the name of a character set is missing";
+  if (OptionMatch charset = MatchValueOption(argument, kCharsetOption); charset.matched) {
+    fault = charset.fault;
+    options.charset.name = std::string(charset.value);
+    if (fault.empty() && charset.value.empty()) {
+      fault = std::string(argument) + ": the name of a character set is missing";
+    }
     return true;
   }
-  if (argument.substr(0, kCodePageOption.size()) == kCodePageOption) {
-    std::optional<int> code_page = ParseCodePage(argument.substr(kCodePageOption.size()));
-    if (code_page) {
-      options.charset.code_page = *code_page;
+  if (OptionMatch code_page = MatchValueOption(argument, kCodePageOption); code_page.matched) {
+    fault = code_page.fault;
+    if (!fault.empty()) return true;
+    if (std::optional<int> number = ParseCodePage(code_page.value)) {
+      options.charset.code_page = *number;
     } else {
-      problem = "not a code page number (1 to 65535)";
+      fault = std::string(argument) + ": not a code page number (1 to 65535)";
     }
     return true;
   }
   return false;
 }
 
+// Takes a short option: only the second character counts, so -R, -r and
+// -Rx all set the key. False when `argument` is no short option we know.
+bool TakeShortOption(std::string_view argument, Options& options) {
+  if (argument.size() < 2 || (argument[1] != 'R' && argument[1] != 'r')) return false;
+  options.reverse = true;
+  return true;
+}
+
+// Why a command line without an input file cannot run.
+std::string MissingInput(const Options& options) {
+  return options.reverse ? "the listing to compile is missing"
+                         : "the phone book to decompile is missing";
+}
+
+std::optional<Options> Fault(std::string* fault, std::string text) {
+  if (fault) *fault = std::move(text);
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<Options> ParseArguments(int argc, const char* const* argv, std::string* problem) {
+std::optional<Options> ParseArguments(int argc, const char* const* argv, std::string* fault) {
   Options options;
   bool have_input = false;
-  std::string option_problem;
   for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (TakeLongOption(argument, options, option_problem)) {
-      if (!option_problem.empty()) {
-        if (problem) *problem = std::string(argument) + ": " + option_problem;
-        return std::nullopt;
-      }
+    const std::string_view argument = argv[i];
+    std::string option_fault;
+    if (TakeLongOption(argument, options, option_fault)) {
+      if (!option_fault.empty()) return Fault(fault, std::move(option_fault));
+    } else if (argument == "--help" || argument == "--version") {
+      return Fault(fault, "option '" + std::string(argument) + "' goes alone");
+    } else if (argument == "-") {
+      return Fault(fault, "'-': standard input is not read; name a file");
     } else if (!argument.empty() && argument[0] == '-') {
-      // Only the second character counts: -R, -r and -Rx all set the key.
-      if (argument.size() < 2 || (argument[1] != 'R' && argument[1] != 'r')) return std::nullopt;
-      options.reverse = true;
+      if (!TakeShortOption(argument, options)) return Fault(fault, UnknownOption(argument));
     } else if (!have_input) {
       options.input = argument;
       have_input = true;
     } else if (!options.output) {
       options.output = std::string(argument);
     } else {
-      return std::nullopt;
+      return Fault(fault, "a third file name '" + std::string(argument) + "'");
     }
   }
-  if (!have_input) return std::nullopt;
+  if (!have_input) return Fault(fault, MissingInput(options));
   if (options.check && options.output) {
-    if (problem) *problem = "--check reads one file and writes none";
-    return std::nullopt;
+    return Fault(fault, "--check reads one file and writes none");
   }
   return options;
 }
@@ -611,7 +634,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   if (!options || !problem.empty()) {
     const int status = Usage(text);
     (void)console.Flush();
-    if (!problem.empty()) PrintMessage(kCommand, problem);
+    PrintUsageFault(kCommand, problem);
     return status;
   }
   std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);

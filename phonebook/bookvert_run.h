@@ -9,9 +9,10 @@
 // `infile` is compiled into a phone book (default kv.phn). With --charset
 // the listing is in character set NAME, converted from and to the phone
 // book's DOS code page (866, or N). Any other argument that begins with '-'
-// calls for the usage text. --check reads `infile`, a phone book (or with
-// -R a listing), lists every problem on standard error and one summary line
-// on standard output, writes no file, and exits 0 (nothing to report) or 3.
+// calls for the usage text, and standard error says what was wrong.
+// --check reads `infile`, a phone book (or with -R a listing), lists every
+// problem on standard error and one summary line on standard output, writes
+// no file, and exits 0 (nothing to report) or 3.
 #ifndef KV_PHONEBOOK_BOOKVERT_RUN_H_
 #define KV_PHONEBOOK_BOOKVERT_RUN_H_
 
@@ -41,10 +42,10 @@ struct Options {
 };
 
 // Reads the arguments (argv[1] to argv[argc - 1]); nullopt calls for the
-// usage text. When a long option is at fault, `problem` (if given) gets
-// "argument: what is wrong" for standard error.
+// usage text, and `fault` (if given) gets what is wrong, for standard error
+// ("unknown option '-c'").
 std::optional<Options> ParseArguments(int argc, const char* const* argv,
-                                      std::string* problem = nullptr);
+                                      std::string* fault = nullptr);
 
 // The whole program: banner, arguments, conversion, closing message.
 // Returns the exit status.

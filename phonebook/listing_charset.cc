@@ -50,14 +50,14 @@ std::string CharsetCheck(const ListingCharset& charset) {
   if (!charset.name && charset.code_page == kDefaultCodePage) return "";
   const std::string number = std::to_string(charset.code_page);
   if (!OpenFromCodePage(charset.code_page, "UTF-8")) {
-    return "--codepage=" + number + ": unknown code page (iconv -l lists those known, as CP" +
-           number + " or IBM" + number + ")";
+    return "--codepage=" + number + ": unknown code page (" +
+           UnknownCodePageHint(charset.code_page) + ")";
   }
   if (!charset.name) return "";
   if (!OpenToCodePage(*charset.name, charset.code_page) ||
       !OpenFromCodePage(charset.code_page, *charset.name)) {
     return "--charset=" + *charset.name + ": unknown character set, or none that code page " +
-           number + " converts to (iconv -l lists those known)";
+           number + " converts to (" + KnownCharsetsHint() + ")";
   }
   return "";
 }

@@ -21,6 +21,14 @@ const std::string& kBookvert = BookvertPath();
 const std::string& kBanner = kBookvertBanner;
 const std::string& kUsage = kBookvertUsage;
 
+// Where the refusal of a character-set name points: iconv's list, or on
+// Windows the names themselves.
+std::string KnownCharsets() {
+  return TargetIsWindows() ? "known here: a code page number (1251, CP1251, IBM866), UTF-8, "
+                             "KOI8-R, KOI8-U, ISO-8859-1 to ISO-8859-15, ASCII"
+                           : "iconv -l lists those known";
+}
+
 // Code page 866 and UTF-8 spellings of the same names.
 const std::string kFamily866 = Hex("91 A5 AC EC EF");                  // Семья
 const std::string kFamilyUtf8 = Hex("D0 A1 D0 B5 D0 BC D1 8C D1 8F");  // Семья
@@ -119,8 +127,8 @@ TEST(BookvertArguments, LongOptionsAnywhere) {
        std::nullopt,
        866,
        "--charset=: the name of a character set is missing"},
-      {{"a", "--charset"}, true, std::nullopt, 866, ""},
-      {{"a", "--CHARSET=UTF-8"}, true, std::nullopt, 866, ""},
+      {{"a", "--charset"}, true, std::nullopt, 866, "option '--charset' needs '=NAME'"},
+      {{"a", "--CHARSET=UTF-8"}, true, std::nullopt, 866, "unknown option '--CHARSET=UTF-8'"},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"bookvert"};
@@ -272,7 +280,8 @@ TEST(BookvertCharset, AListingNamesItsCharacterSet) {
        DosLines({"; charset: NO-SUCH-SET", "D: Work"}),
        {},
        "bookvert: in.lst:1: error: the listing names its character set NO-SUCH-SET, which is "
-       "unknown, or none that code page 866 converts to (iconv -l lists those known)\n",
+       "unknown, or none that code page 866 converts to (" +
+           KnownCharsets() + ")\n",
        1,
        ""},
       {"after the first directory line it is a comment like any",
@@ -420,35 +429,44 @@ TEST(BookvertCharset, PhoneBookTextTheListingsCharsetLacksStopsDecompiling) {
 // Names and numbers the conversion cannot use are usage errors: the usage
 // text as for any bad option, what is wrong on standard error, no file.
 TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
+  const std::string kKnown = KnownCharsets();
+  const std::string kNoCodePage9999 = TargetIsWindows()
+                                          ? "Windows has no code page 9999 installed"
+                                          : "iconv -l lists those known, as CP9999 or IBM9999";
   struct Case {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
       {{"--charset=NO-SUCH-SET", "kv.phn"},
        "bookvert: --charset=NO-SUCH-SET: unknown character set, or none that code page 866 "
-       "converts to (iconv -l lists those known)\n"},
+       "converts to (" +
+           kKnown + ")\n"},
       // Conversion options are no part of a name.
       {{"--charset=ASCII//TRANSLIT", "kv.phn"},
        "bookvert: --charset=ASCII//TRANSLIT: unknown character set, or none that code page 866 "
-       "converts to (iconv -l lists those known)\n"},
+       "converts to (" +
+           kKnown + ")\n"},
       {{"-R", "in.lst", "--charset=ASCII//IGNORE"},
        "bookvert: --charset=ASCII//IGNORE: unknown character set, or none that code page 866 "
-       "converts to (iconv -l lists those known)\n"},
+       "converts to (" +
+           kKnown + ")\n"},
       {{"--charset=UTF-8/", "kv.phn"},
        "bookvert: --charset=UTF-8/: unknown character set, or none that code page 866 "
-       "converts to (iconv -l lists those known)\n"},
+       "converts to (" +
+           kKnown + ")\n"},
       {{"--charset=UTF-8//TRANSLIT,IGNORE", "kv.phn"},
        "bookvert: --charset=UTF-8//TRANSLIT,IGNORE: unknown character set, or none that code "
-       "page 866 converts to (iconv -l lists those known)\n"},
+       "page 866 converts to (" +
+           kKnown + ")\n"},
       {{"-R", "in.lst", "--codepage=9999"},
-       "bookvert: --codepage=9999: unknown code page (iconv -l lists those known, as CP9999 or "
-       "IBM9999)\n"},
+       "bookvert: --codepage=9999: unknown code page (" + kNoCodePage9999 + ")\n"},
       {{"kv.phn", "--codepage=8x6"},
        "bookvert: --codepage=8x6: not a code page number (1 to 65535)\n"},
       {{"kv.phn", "--codepage=0"}, "bookvert: --codepage=0: not a code page number (1 to 65535)\n"},
       {{"kv.phn", "--charset="}, "bookvert: --charset=: the name of a character set is missing\n"},
-      {{"kv.phn", "--charset"}, ""},  // no long option: the usage text as ever
-      {{"kv.phn", "--codepages=866"}, ""},
+      {{"kv.phn", "--charset"}, "bookvert: option '--charset' needs '=NAME'\n"},
+      {{"kv.phn", "--codepage", "866"}, "bookvert: option '--codepage' needs '=N'\n"},
+      {{"kv.phn", "--codepages=866"}, "bookvert: unknown option '--codepages=866'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -457,7 +475,7 @@ TEST(BookvertCharset, UnknownCharsetsAndCodePagesAreUsageErrors) {
     WriteFile(dir / "in.lst", "D: Work\r\n");
     RunResult run = Bookvert(dir, c.args);
     EXPECT_EQ(run.out, kBanner + kUsage);
-    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.err, c.err + kBookvertTryHelp);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.lst", "kv.phn"}));
   }

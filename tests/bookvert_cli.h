@@ -13,6 +13,8 @@
 namespace kv::test {
 
 inline const std::string kBookvertBanner = "\r\n*** Bookvert v1.1 ***\r\n";
+// The line after a command line's fault on standard error.
+inline const std::string kBookvertTryHelp = "Try 'bookvert --help' for more information.\n";
 inline const std::string kBookvertUsage = DosLines({
     "Usage:",
     "  Bookvert infile [outfile] [-R]",

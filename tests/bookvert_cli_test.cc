@@ -48,12 +48,30 @@ TEST(BookvertArguments, WalkOfTheCommandLine) {
   }
 }
 
+// The usage text and status 1 as ever; standard error says what was wrong
+// and where to read more.
 TEST(BookvertCli, UsageForBadCommandLines) {
   TempDir dir;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"-x"}, {"-"}, {"a", "b", "c"}}) {
-    RunResult run = Bookvert(dir, args);
+  struct Case {
+    std::vector<std::string> args;
+    std::string fault;
+  } cases[] = {
+      {{}, "the phone book to decompile is missing"},
+      {{"-R"}, "the listing to compile is missing"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-h"}, "unknown option '-h'"},
+      {{"kv.phn", "-c", "UTF-8"}, "unknown option '-c'"},
+      {{"--quiet", "kv.phn"}, "unknown option '--quiet'"},
+      {{"-", "out.lst"}, "'-': standard input is not read; name a file"},
+      {{"a", "b", "c"}, "a third file name 'c'"},
+      {{"--charset", "UTF-8", "kv.phn"}, "option '--charset' needs '=NAME'"},
+      {{"kv.phn", "--help"}, "option '--help' goes alone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunResult run = Bookvert(dir, c.args);
     EXPECT_EQ(run.out, kBanner + kUsage);
+    EXPECT_EQ(run.err, "bookvert: " + c.fault + "\n" + kBookvertTryHelp);
     EXPECT_EQ(run.status, 1);
   }
   EXPECT_TRUE(dir.List().empty());

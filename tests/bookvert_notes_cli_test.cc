@@ -357,7 +357,7 @@ TEST(BookvertCheck, CommandLines) {
   WriteFile(dir / "kv.phn", WorkBobPhonebook());
   RunResult run = Bookvert(dir, {"--check", "kv.phn", "out.lst"});
   EXPECT_EQ(run.out, kBookvertBanner + kBookvertUsage);
-  EXPECT_EQ(run.err, "bookvert: --check reads one file and writes none\n");
+  EXPECT_EQ(run.err, "bookvert: --check reads one file and writes none\n" + kBookvertTryHelp);
   EXPECT_EQ(run.status, 1);
   run = Bookvert(dir, {"--check", "missing.phn"});
   EXPECT_EQ(run.out, kBookvertBanner + "Checking missing.phn \r\nCan't open missing.phn");

@@ -38,7 +38,11 @@ TEST(InfoOptions, HelpAndVersionOnStandardOutput) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: " + std::string(c.name) + " ", 0), 0u) << help.out;
-    const std::string see = "See the manual page " + std::string(c.name) + "(1).\n";
+    // The manual: a manual page, or the text page the Windows zip has.
+    const std::string name = c.name;
+    const std::string see =
+        TargetIsWindows() ? "See " + name + ".txt, the manual that comes with " + name + ".exe.\n"
+                          : "See the manual page " + name + "(1).\n";
     ASSERT_GE(help.out.size(), see.size());
     EXPECT_EQ(help.out.substr(help.out.size() - see.size()), see);
     EXPECT_NE(help.out.find("--version"), std::string::npos);

@@ -101,18 +101,42 @@ TEST(MapforgeCli, ConversionsAndTheirReports) {
   }
 }
 
+const std::string kTryHelp = "Try 'mapforge --help' for more information.\n";
+
+// The usage text on standard output and status 0 as ever, then what was
+// wrong on standard error.
 TEST(MapforgeCli, UsageForAnyOtherNumberOfArguments) {
   TempDir dir;
   WriteFile(dir / "a", XlatFile(866, IdentityTable()));
   WriteFile(dir / "b", XlatFile(866, IdentityTable()));
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"a", "b"}, {"a", "b", "c"}}) {
-    SCOPED_TRACE(args.size());
-    RunResult run = Mapforge(dir.path(), args);
+  struct Case {
+    std::vector<std::string> args;
+    std::string fault;
+  } cases[] = {
+      {{}, "the XLAT file to convert is missing"},           {{"a", "b"}, "a second file name 'b'"},
+      {{"a", "b", "c"}, "a second file name 'b'"},           {{"-v", "a"}, "unknown option '-v'"},
+      {{"--from", "1251"}, "option '--from' needs '=NAME'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    RunResult run = Mapforge(dir.path(), c.args);
     EXPECT_EQ(run.out, kBanner + kUsage + "\r\n");
+    EXPECT_EQ(run.err, "mapforge: " + c.fault + "\n" + kTryHelp);
     EXPECT_EQ(run.status, 0);
   }
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"a", "b"}));
+}
+
+// One argument that names no file but looks like an option: the runtime
+// error of the missing file as ever, then the fault and the pointer to --help.
+TEST(MapforgeCli, AnOptionItDoesNotKnowIsAMissingFileAndAFault) {
+  TempDir dir;
+  RunResult run = Mapforge(dir.path(), {"-h"});
+  EXPECT_EQ(run.out, kBanner + "Runtime error 002 at 0002:0010.\r\n");
+  EXPECT_EQ(run.err,
+            "mapforge: -h: No such file or directory\nmapforge: unknown option '-h'\n" + kTryHelp);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(dir.List().empty());
 }
 
 // The bundled Windows-1251 to code page 866 table: every code from 128 up

@@ -148,10 +148,14 @@ TEST(MapforgeSetsCli, RefusalsWriteNothing) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {"no --to", {"--from=1251"}, "mapforge: both --from=NAME and --to=NAME are needed\n"},
+      {"no --to",
+       {"--from=1251"},
+       "mapforge: both --from=NAME and --to=NAME are needed\n"
+       "Try 'mapforge --help' for more information.\n"},
       {"empty --from",
        {"--from=", "--to=866"},
-       "mapforge: both --from=NAME and --to=NAME are needed\n"},
+       "mapforge: both --from=NAME and --to=NAME are needed\n"
+       "Try 'mapforge --help' for more information.\n"},
       {"unknown --from",
        {"--from=NOPE", "--to=866"},
        "mapforge: --from=NOPE: unknown character set\n"},
@@ -167,21 +171,25 @@ TEST(MapforgeSetsCli, RefusalsWriteNothing) {
       {"unknown policy",
        {"--from=1251", "--to=866", "--unmapped=maybe"},
        "mapforge: --unmapped=maybe: the policy is lookalike, reversible, subst=XX (a byte in "
-       "hexadecimal) or fail\n"},
+       "hexadecimal) or fail\n"
+       "Try 'mapforge --help' for more information.\n"},
       {"subst of three digits",
        {"--from=1251", "--to=866", "--unmapped=subst=100"},
        "mapforge: --unmapped=subst=100: the policy is lookalike, reversible, subst=XX (a byte in "
-       "hexadecimal) or fail\n"},
+       "hexadecimal) or fail\n"
+       "Try 'mapforge --help' for more information.\n"},
       {"subst=1A",
        {"--from=1251", "--to=866", "--unmapped=subst=1A"},
        "mapforge: code 80 cannot become 1A: a table or its reverse would lose the pair on "
        "reading\n"},
       {"unknown option",
        {"--from=1251", "--to=866", "--quiet"},
-       "mapforge: --quiet: unknown option\n"},
+       "mapforge: unknown option '--quiet'\n"
+       "Try 'mapforge --help' for more information.\n"},
       {"two outputs",
        {"--from=1251", "--to=866", "a.xlt", "b.xlt"},
-       "mapforge: b.xlt: one output file only\n"},
+       "mapforge: a second output file name 'b.xlt'\n"
+       "Try 'mapforge --help' for more information.\n"},
       {"no default name",
        {"--from=KOI8-R", "--to=866"},
        "mapforge: give the output file: a default name (win866.xlt) is only for a Windows code "

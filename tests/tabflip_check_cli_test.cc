@@ -187,7 +187,8 @@ TEST(TabflipCheckCli, DumpInUtf8) {
 }
 
 // A command line that --check or --dump cannot take: status 1, the reason
-// on standard error, nothing on standard output. Two arguments, --check
+// on standard error (a fault in the command line with the pointer to
+// --help), nothing on standard output. Two arguments, --check
 // among them, are still a reversal's usage.
 TEST(TabflipCheckCli, Refusals) {
   struct Case {
@@ -195,20 +196,29 @@ TEST(TabflipCheckCli, Refusals) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {"two tables", {"--check", "t.xlt", "u.xlt"}, "tabflip: u.xlt: one table only\n"},
+      {"two tables",
+       {"--check", "t.xlt", "u.xlt"},
+       "tabflip: a second table name 'u.xlt'\n"
+       "Try 'tabflip --help' for more information.\n"},
       {"names with --check",
        {"--check", "t.xlt", "--from=1251", "--to=866"},
-       "tabflip: --from and --to go with --dump only\n"},
+       "tabflip: --from and --to go with --dump only\n"
+       "Try 'tabflip --help' for more information.\n"},
       {"one name",
        {"--dump", "t.xlt", "--from=1251"},
-       "tabflip: --dump: give both --from=NAME and --to=NAME, or neither\n"},
+       "tabflip: --dump: give both --from=NAME and --to=NAME, or neither\n"
+       "Try 'tabflip --help' for more information.\n"},
       {"unknown name",
        {"--dump", "t.xlt", "--from=1251", "--to=NOPE"},
        "tabflip: --to=NOPE: unknown character set\n"},
-      {"unknown option", {"--dump", "--wide", "t.xlt"}, "tabflip: --wide: unknown option\n"},
+      {"unknown option",
+       {"--dump", "--wide", "t.xlt"},
+       "tabflip: unknown option '--wide'\n"
+       "Try 'tabflip --help' for more information.\n"},
       {"no table",
        {"--dump", "--from=1251", "--to=866"},
-       "tabflip: --dump: the table to read is missing\n"},
+       "tabflip: --dump: the table to read is missing\n"
+       "Try 'tabflip --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -122,14 +122,29 @@ TEST(TabflipCli, NamesInFullUnicode) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{output, input}));
 }
 
+const std::string kTryHelp = "Try 'tabflip --help' for more information.\n";
+const std::string kNoTables =
+    "tabflip: the table to reverse and the table to write are missing\n" + kTryHelp;
+
+// The usage text, then what was wrong, each on the screen (standard error).
 TEST(TabflipCli, UsageForAnyOtherNumberOfArguments) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"a.xlt"}, {"a.xlt", "b.xlt", "c.xlt"}}) {
-    SCOPED_TRACE(testing::PrintToString(args));
+  struct Case {
+    std::vector<std::string> args;
+    std::string fault;
+  } cases[] = {
+      {{}, kNoTables},
+      {{"a.xlt"}, "tabflip: the table to write is missing\n" + kTryHelp},
+      {{"a.xlt", "b.xlt", "c.xlt"}, "tabflip: a third file name 'c.xlt'\n" + kTryHelp},
+      {{"-h"}, "tabflip: unknown option '-h'\n" + kTryHelp},
+      {{"a.xlt", "b.xlt", "-v"}, "tabflip: unknown option '-v'\n" + kTryHelp},
+      {{"--check"}, "tabflip: option '--check' needs the table to read\n" + kTryHelp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
     TempDir dir;
     WriteFile(dir / "a.xlt", Hex("80 41"));
-    RunResult run = Tabflip(dir, args);
-    EXPECT_EQ(run.err, kBanner + kUsageText);
+    RunResult run = Tabflip(dir, c.args);
+    EXPECT_EQ(run.err, kBanner + kUsageText + c.fault);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"a.xlt"});
@@ -162,7 +177,7 @@ TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
     // On Windows the console's output code page decides, not the locale;
     // with no console at all (Wine writing to pipes) it is code page 866.
     const std::string& usage = TargetIsWindows() ? kUsageText : c.usage;
-    EXPECT_EQ(ToHex(run.err), ToHex(kBanner + usage));
+    EXPECT_EQ(ToHex(run.err), ToHex(kBanner + usage + kNoTables));
     EXPECT_EQ(run.status, 0);
   }
 }
@@ -220,8 +235,9 @@ TEST(TabflipCli, ScreenBytes) {
        kBannerInColour + "\x1b[32mOk...\x1b[0m\r\n", "", 0},
       {"terminal, NO_COLOR empty", {"in.xlt", "out.xlt"}, true, "",
        kBannerInColour + "\x1b[32mOk...\x1b[0m\r\n", "", 0},
-      {"usage, terminal", {}, true, std::nullopt, kBannerInColour + usage_in_colour, "", 0},
-      {"usage, NO_COLOR", {}, true, "yes", kBanner + kUsageText, "", 0},
+      {"usage, terminal", {}, true, std::nullopt,
+       kBannerInColour + usage_in_colour + kNoTables, "", 0},
+      {"usage, NO_COLOR", {}, true, "yes", kBanner + kUsageText + kNoTables, "", 0},
       {"same name, terminal", {"in.xlt", "in.xlt"}, true, std::nullopt,
        kBannerInColour + "\x1b[31mERROR: InFile=OutFile...\x1b[0m\r\n", "", 1},
       {"missing input, terminal", {"none.xlt", "out.xlt"}, true, std::nullopt,

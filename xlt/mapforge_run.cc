@@ -1,5 +1,6 @@
 #include "xlt/mapforge_run.h"
 
+#include <cerrno>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -9,7 +10,7 @@
 #include "common/io/input_file.h"
 #include "common/output/safe_output.h"
 #include "common/program/backup_option.h"
-#include "common/program/diagnostics.h"
+#include "common/program/command_line.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
 #include "xlt/mapforge.h"
@@ -65,8 +66,7 @@ constexpr std::string_view kHelp =
     "converted or the table cannot be built (the reason on standard error), 2 and\n"
     "up the DOS number of a failed file operation (\"Runtime error\", with the\n"
     "reason on standard error).\n"
-    "\n"
-    "See the manual page mapforge(1).\n";
+    "\n";
 
 // The places a runtime error names, one per call that can fail. Segment
 // 0001 is the console, 0002 the XLAT file, 0003 the XLT table.
@@ -163,7 +163,11 @@ std::optional<ResultCode> Convert(const std::string& input_name, const BackupPol
                                   Console& console) {
   InputFile input;
   if (int error = input.Open(input_name)) {
-    StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt, {kProgram, input_name});
+    // "mapforge -h" finds no file "-h": it was meant as an option.
+    const std::string fault =
+        error == ENOENT && LooksLikeOption(input_name) ? OptionFault(input_name) : "";
+    StopOnFileError(console, error, FileOperation::kRead, kOpenInputAt,
+                    {kProgram, input_name, fault});
   }
   std::string stream;
   if (!input.sized()) {
@@ -187,17 +191,23 @@ std::optional<ResultCode> Convert(const std::string& input_name, const BackupPol
   return result;
 }
 
-int Usage(Console& console) {
-  PrintLines(console, {"Usage:", "  Mapforge <xlat###.bin>"}, kPrintUsageAt);
-  return kExitOk;
+// What is wrong with a command line that is not one XLAT file.
+std::string UsageFault(int argc, const char* const* argv) {
+  if (argc < 2) return "the XLAT file to convert is missing";
+  for (int i = 1; i < argc; ++i) {
+    if (LooksLikeOption(argv[i])) return OptionFault(argv[i]);
+  }
+  return "a second file name '" + std::string(argv[2]) + "'";
 }
 
-// A --backup or --suffix that cannot be used: the usage text, then the
-// fault on standard error, and status 1 as for a table that is refused.
-int BackupFault(const std::string& fault, Console& console) {
-  (void)Usage(console);
-  PrintMessage(kProgram, fault);
-  return kExitNotConverted;
+// The usage text on standard output, then what was wrong on standard error:
+// `fault`, with `status` (0 for a command line that is not one XLAT file,
+// as it always was; 1 for a --backup or --suffix that cannot be used, as
+// for a table that is refused).
+int Usage(std::string_view fault, int status, Console& console) {
+  PrintLines(console, {"Usage:", "  Mapforge <xlat###.bin>"}, kPrintUsageAt);
+  PrintUsageFault(kProgram, fault);
+  return status;
 }
 
 int ConvertAndReport(const std::string& input_name, const BackupPolicy& backup, Console& console) {
@@ -219,11 +229,11 @@ int RunMapforge(int argc, const char* const* argv, Console& console) {
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, console)) return *status;
   PrintLines(console, {"", "Windows XLAT file to Korvane XLT file Converter", "Version 1.0", ""},
              kPrintBannerAt);
-  int status = !backup.fault.empty() ? BackupFault(backup.fault, console)
+  int status = !backup.fault.empty() ? Usage(backup.fault, kExitNotConverted, console)
                : AsksForCharacterSets(argc, argv)
                    ? RunMapforgeSets(argc, argv, backup.policy, console)
                : argc == 2 ? ConvertAndReport(argv[1], backup.policy, console)
-                           : Usage(console);
+                           : Usage(UsageFault(argc, argv), kExitOk, console);
   PrintLines(console, {""}, kPrintClosingLineAt);
   return status;
 }

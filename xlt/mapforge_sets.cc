@@ -6,6 +6,7 @@
 #include "common/charset/charset.h"
 #include "common/io/dos_text.h"
 #include "common/output/safe_output.h"
+#include "common/program/command_line.h"
 #include "common/program/diagnostics.h"
 #include "common/program/runtime_error.h"
 #include "xlt/glyph_text.h"
@@ -182,6 +183,14 @@ bool AsksForCharacterSets(int argc, const char* const* argv) {
   return false;
 }
 
+std::string OptionFault(std::string_view argument) {
+  for (const ValueOption& option : {ValueOption{"--from", "NAME"}, ValueOption{"--to", "NAME"},
+                                    ValueOption{"--unmapped", "POLICY"}}) {
+    if (argument == option.name) return MatchValueOption(argument, option).fault;
+  }
+  return UnknownOption(argument);
+}
+
 std::optional<SetsRequest> ParseSetsRequest(int argc, const char* const* argv,
                                             std::string& problem) {
   SetsRequest request;
@@ -197,11 +206,11 @@ std::optional<SetsRequest> ParseSetsRequest(int argc, const char* const* argv,
                   ": the policy is lookalike, reversible, subst=XX (a byte in hexadecimal) or fail";
         return std::nullopt;
       }
-    } else if (StartsWith(argument, "--")) {
-      problem = std::string(argument) + ": unknown option";
+    } else if (LooksLikeOption(argument)) {
+      problem = OptionFault(argument);
       return std::nullopt;
     } else if (request.output) {
-      problem = std::string(argument) + ": one output file only";
+      problem = "a second output file name '" + std::string(argument) + "'";
       return std::nullopt;
     } else {
       request.output = std::string(argument);
@@ -223,7 +232,11 @@ int RunMapforgeSets(int argc, const char* const* argv, const BackupPolicy& backu
                     Console& console) {
   std::string problem;
   std::optional<SetsRequest> request = ParseSetsRequest(argc, argv, problem);
-  if (!request) return Refuse(console, problem);
+  if (!request) {
+    (void)console.Flush();
+    PrintUsageFault(kProgram, problem);
+    return kExitRefused;
+  }
   CharacterSet from;
   CharacterSet to;
   if (!FindSet(kFromOption, request->from, from, console) ||

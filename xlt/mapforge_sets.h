@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/output/backup.h"
 #include "common/platform/console.h"
@@ -33,6 +34,10 @@ struct SetsRequest {
   Policy policy;
   std::optional<std::string> output;
 };
+
+// What is wrong with an argument that begins with '-' but is none of the
+// options: "unknown option '-h'", or "option '--from' needs '=NAME'".
+std::string OptionFault(std::string_view argument);
 
 // The request of the command line, or nullopt with `problem` saying why not.
 std::optional<SetsRequest> ParseSetsRequest(int argc, const char* const* argv,

@@ -9,6 +9,7 @@
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
 #include "common/platform/platform.h"
+#include "common/program/command_line.h"
 #include "common/program/diagnostics.h"
 #include "common/program/runtime_error.h"
 #include "xlt/character_set.h"
@@ -54,11 +55,11 @@ std::optional<ReportRequest> Parse(int argc, const char* const* argv, std::strin
       request.from = argument.substr(kFromOption.size());
     } else if (StartsWith(argument, kToOption)) {
       request.to = argument.substr(kToOption.size());
-    } else if (StartsWith(argument, "--")) {
-      problem = std::string(argument) + ": unknown option";
+    } else if (LooksLikeOption(argument)) {
+      problem = UnknownOption(argument);
       return std::nullopt;
     } else if (have_input) {
-      problem = std::string(argument) + ": one table only";
+      problem = "a second table name '" + std::string(argument) + "'";
       return std::nullopt;
     } else {
       request.input = argument;
@@ -188,7 +189,7 @@ int RunTabflipReport(int argc, const char* const* argv, const TabflipSetting& se
   std::string problem;
   std::optional<ReportRequest> request = Parse(argc, argv, problem);
   if (!request) {
-    PrintMessage(kProgram, problem);
+    PrintUsageFault(kProgram, problem);
     return kExitRefused;
   }
   return request->dump ? Dump(*request, setting) : Check(*request, setting);

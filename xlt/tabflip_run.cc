@@ -6,7 +6,7 @@
 #include "common/io/input_file.h"
 #include "common/output/safe_output.h"
 #include "common/program/backup_option.h"
-#include "common/program/diagnostics.h"
+#include "common/program/command_line.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
 #include "xlt/tabflip.h"
@@ -56,8 +56,7 @@ constexpr std::string_view kHelp =
     "the options are refused, the reason on standard error),\n"
     "2 and up the DOS number of a failed file operation (\"Runtime error\" on\n"
     "standard output, the reason on standard error).\n"
-    "\n"
-    "See the manual page tabflip(1).\n";
+    "\n";
 
 // Where each file operation sits, for the runtime-error message.
 constexpr CodeLocation kOpenInput = {0x0001, 0x00D6};
@@ -171,6 +170,20 @@ void TabflipOutOfMemory(const TabflipSetting& setting) {
   StopOutOfMemory(setting.stdout_console, kProgram, kOutOfMemory);
 }
 
+// What is wrong with a command line that is not two table names.
+std::string UsageFault(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--check" || argument == "--dump") {
+      return "option '" + std::string(argument) + "' needs the table to read";
+    }
+    if (LooksLikeOption(argument)) return UnknownOption(argument);
+  }
+  if (argc == 1) return "the table to reverse and the table to write are missing";
+  if (argc == 2) return "the table to write is missing";
+  return "a third file name '" + std::string(argv[3]) + "'";
+}
+
 int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting) {
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
@@ -191,7 +204,7 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     (void)PrintUsage(screen, utf8());
     screen.Restore();
     stop.FlushScreen();
-    PrintMessage(kProgram, backup.fault);
+    PrintUsageFault(kProgram, backup.fault);
     return kTabflipUsageFault;
   }
   if (argc != 3) {
@@ -209,6 +222,7 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   }
   screen.Restore();
   stop.FlushScreen();
+  if (argc != 3) PrintUsageFault(kProgram, UsageFault(argc, argv));
   return status;
 }
 

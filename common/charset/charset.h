@@ -53,6 +53,14 @@ std::unique_ptr<CharsetConverter> OpenFromCodePage(int code_page, std::string_vi
 // either is unknown here.
 std::unique_ptr<CharsetConverter> OpenCharsets(std::string_view from, std::string_view to);
 
+// Where the user finds the names of the character sets known here, for the
+// messages that refuse a name: "iconv -l lists those known".
+std::string KnownCharsetsHint();
+
+// What the user can do about a code page unknown here, for the message
+// that refuses it.
+std::string UnknownCodePageHint(int code_page);
+
 // A character set's name in upper case without '-' and '_', for comparing
 // names as people write them: "utf_8" and "UTF8" both become "UTF8".
 std::string FoldedCharsetName(std::string_view charset);

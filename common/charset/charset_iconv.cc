@@ -184,4 +184,11 @@ std::string LocaleCharset() {
   return charset;
 }
 
+std::string KnownCharsetsHint() { return "iconv -l lists those known"; }
+
+std::string UnknownCodePageHint(int code_page) {
+  const std::string number = std::to_string(code_page);
+  return "iconv -l lists those known, as CP" + number + " or IBM" + number;
+}
+
 }  // namespace kv

@@ -225,4 +225,14 @@ std::string LocaleCharset() {
   return code_page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(code_page);
 }
 
+// The names CodePageOf takes, as the manual's WINDOWS section lists them.
+std::string KnownCharsetsHint() {
+  return "known here: a code page number (1251, CP1251, IBM866), UTF-8, KOI8-R, KOI8-U, "
+         "ISO-8859-1 to ISO-8859-15, ASCII";
+}
+
+std::string UnknownCodePageHint(int code_page) {
+  return "Windows has no code page " + std::to_string(code_page) + " installed";
+}
+
 }  // namespace kv

@@ -33,6 +33,11 @@ std::string DisplayName(const std::string& name, int fd);
 // "/?" on Windows; none on POSIX, where "/?" is a name like any other.
 bool IsSystemHelpSwitch(std::string_view argument);
 
+// Where the full manual of `program` is, for the end of its --help: "the
+// manual page bookvert(1)" on POSIX, the text page shipped beside the
+// program on Windows.
+std::string ManualReference(std::string_view program);
+
 // A failure no errno names: a name whose directory does not exist, which
 // Windows tells from a missing file (ERROR_PATH_NOT_FOUND; DOS error 3).
 // POSIX says ENOENT for both.

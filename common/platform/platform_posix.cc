@@ -20,6 +20,10 @@ std::string DisplayName(const std::string& name, int fd) {
 
 bool IsSystemHelpSwitch(std::string_view) { return false; }
 
+std::string ManualReference(std::string_view program) {
+  return "the manual page " + std::string(program) + "(1)";
+}
+
 std::string ErrorText(int error) { return std::strerror(error); }
 
 bool IsConsole(int fd) { return ::isatty(fd) == 1; }

@@ -44,6 +44,11 @@ std::string DisplayName(const std::string& name, int fd) {
 
 bool IsSystemHelpSwitch(std::string_view argument) { return argument == "/?"; }
 
+// The zip holds each manual page as PROGRAM.txt beside the programs.
+std::string ManualReference(std::string_view program) {
+  return std::string(program) + ".txt, the manual that comes with " + std::string(program) + ".exe";
+}
+
 // Windows' own words for a missing directory, which its users know.
 std::string ErrorText(int error) {
   if (error == kErrorPathNotFound) return "The system cannot find the path specified.";

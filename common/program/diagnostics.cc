@@ -51,6 +51,8 @@ void PrintMessage(std::string_view program, std::string_view text) {
   Emit(std::move(line));
 }
 
+void PrintText(std::string_view text) { Emit(std::string(text)); }
+
 void PrintOutOfMemory(std::string_view program) {
   static constexpr char kReason[] = ": Cannot allocate memory\n";
   (void)WriteAll(STDERR_FILENO, program.data(), program.size());

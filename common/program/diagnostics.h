@@ -22,6 +22,9 @@ void PrintProblem(std::string_view program, std::string_view name, std::string_v
 // Writes "program: text" and LF.
 void PrintMessage(std::string_view program, std::string_view text);
 
+// Writes `text` and LF, a line that names no program.
+void PrintText(std::string_view text);
+
 // Writes "program: warning: text" and LF.
 void PrintWarning(std::string_view program, std::string_view text);
 

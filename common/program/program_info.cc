@@ -16,6 +16,7 @@ std::optional<int> HandleInfoOption(int argc, const char* const* argv, std::stri
   const std::string_view argument = argv[1];
   if (argument == "--help" || IsSystemHelpSwitch(argument)) {
     out.Write(help);
+    out.Write("See " + ManualReference(program) + ".\n");
   } else if (argument == "--version") {
     out.Write(VersionText(program));
   } else {

@@ -17,7 +17,8 @@ namespace kv {
 std::string VersionText(std::string_view program);
 
 // When the command line is `program --help` or `program --version`, prints
-// `help` or VersionText() to `out` and returns the exit status: 0, or 1 when
+// `help` and the line that says where the manual is, or VersionText(), to
+// `out` and returns the exit status: 0, or 1 when
 // standard output cannot take it (the reason on standard error). Otherwise
 // returns nullopt and prints nothing.
 std::optional<int> HandleInfoOption(int argc, const char* const* argv, std::string_view program,

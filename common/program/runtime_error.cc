@@ -9,6 +9,7 @@
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
 #include "common/platform/platform.h"
+#include "common/program/command_line.h"
 #include "common/program/diagnostics.h"
 
 namespace kv {
@@ -86,6 +87,7 @@ void StopOnFileError(Console& console, int error, FileOperation operation, CodeL
   const int dos_error = DosErrorNumber(error, operation);
   PrintRuntimeError(console, dos_error, where);
   PrintReason(file.program, file.name, error);
+  if (!file.usage_fault.empty()) PrintUsageFault(file.program, file.usage_fault);
   std::exit(dos_error);
 }
 

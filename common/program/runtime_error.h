@@ -54,12 +54,17 @@ std::string RuntimeErrorMessage(int dos_error, CodeLocation where);
 struct FailedFile {
   std::string_view program;  // as the user runs it: "mapforge"
   std::string_view name;     // the file's name as given, or "standard output"
+  // What was wrong with the command line when the name was most likely
+  // meant as an option ("unknown option '-h'"), or empty; said after the
+  // reason, with the pointer to --help.
+  std::string_view usage_fault = {};
 };
 
 // The runtime-error stop for a file operation that failed with the errno
 // `error`: its DOS number (DosErrorNumber) is the message's and the status.
 // After the message, standard error gets the reason in the usual form
-// "program: name: reason" (the C library's text for `error`).
+// "program: name: reason" (the C library's text for `error`), and the
+// file's usage fault if it has one.
 [[noreturn]] void StopOnFileError(Console& console, int error, FileOperation operation,
                                   CodeLocation where, FailedFile file);
 

@@ -6,8 +6,9 @@
 # - each program is a 64-bit Windows program that imports no DLL beyond
 #   Windows' own (the C and C++ runtimes are linked in);
 # - the zip holds the three programs, the README, the LICENSE when the tree
-#   has one, and the three manual pages as plain text: no overstrike
-#   backspaces, no escape sequences, CR LF line ends.
+#   has one, the three manual pages as plain text (no overstrike
+#   backspaces, no escape sequences, CR LF line ends), and the sample files
+#   the README's first steps use, byte for byte.
 set -eu
 build=$1 source=$2
 objdump=x86_64-w64-mingw32-objdump
@@ -31,8 +32,14 @@ done
 zip=$(ls "$build"/korvane-tools-*-win64.zip)
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 wanted="README.md bookvert.exe bookvert.txt mapforge.exe mapforge.txt tabflip.exe tabflip.txt"
+wanted="$wanted examples/kv.phn examples/xlat866.bin"
 [ -f "$source/LICENSE" ] && wanted="LICENSE.txt $wanted"
-[ "$listed" = "$wanted " ] || fail "the zip holds: $listed; expected: $wanted"
+wanted=$(printf '%s\n' $wanted | sort | tr '\n' ' ')
+[ "$listed" = "$wanted" ] || fail "the zip holds: $listed; expected: $wanted"
+for sample in kv.phn xlat866.bin; do
+  unzip -p "$zip" "examples/$sample" | cmp -s - "$source/examples/$sample" ||
+    fail "examples/$sample differs from the source tree's"
+done
 for page in bookvert.txt mapforge.txt tabflip.txt; do
   text=$(unzip -p "$zip" "$page" | od -An -c)
   case $text in *'\b'* | *033*) fail "$page has overstrike or escape sequences" ;; esac

@@ -273,6 +273,66 @@ TEST_P(Backups, DeviceGetsNone) {
   scene.ExpectUntouched(scene.dir() / tool.output_name);
 }
 
+struct FaultCase {
+  std::vector<std::string> options;
+  std::map<std::string, std::string> env;
+  std::string fault;  // the line on standard error, after "program: "
+};
+
+const std::string kValidWords = "; valid are none, off, numbered, t, existing, nil, simple, never";
+
+const FaultCase kFaults[] = {
+    {{"--backup=x"}, {}, "invalid argument 'x' for '--backup'" + kValidWords},
+    {{"--backup=n"}, {}, "ambiguous argument 'n' for '--backup'" + kValidWords},
+    {{"--backup="}, {}, "ambiguous argument '' for '--backup'" + kValidWords},
+    {{"--backup=simple", "--backup=Simple"},
+     {},
+     "invalid argument 'Simple' for '--backup'" + kValidWords},
+    {{"--backup"},
+     {{"VERSION_CONTROL", "x"}},
+     "invalid argument 'x' for 'VERSION_CONTROL'" + kValidWords},
+    {{"--suffix"}, {}, "option '--suffix' needs '=SUFFIX'"},
+    {{"--suffix="},
+     {},
+     "invalid suffix '' for '--suffix': a backup is kept beside its file, under a longer name"},
+    {{"--backup", "--suffix=../x"},
+     {},
+     "invalid suffix '../x' for '--suffix': a backup is kept beside its file, under a longer name"},
+};
+
+// Without its last two lines: the fault and the pointer to --help.
+std::string WithoutFault(const std::string& err) {
+  std::size_t end = err.size();
+  for (int lines = 0; lines < 3 && end > 0; ++lines) end = err.rfind('\n', end - 1);
+  return end == std::string::npos ? "" : err.substr(0, end + 1);
+}
+
+// A CONTROL or SUFFIX that cannot be used is a fault of the command line:
+// the usage text as for a command line without file names, then the fault,
+// status 1, and nothing written.
+TEST_P(Backups, UsageFaults) {
+  const Tool& tool = GetParam();
+  const std::string name = tool.name;
+  const std::string program = name.substr(0, name.find('_'));
+  TempDir empty;
+  RunOptions in_empty;
+  in_empty.cwd = empty.path();
+  const RunResult usage = RunProgram(tool.program, {}, in_empty);
+  for (const FaultCase& fault : kFaults) {
+    SCOPED_TRACE(fault.fault);
+    const Tool with = WithOptions(tool, fault.options);
+    Scene scene(with);
+    RunOptions options;
+    options.env = fault.env;
+    const RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, usage.out);
+    EXPECT_EQ(run.err, WithoutFault(usage.err) + program + ": " + fault.fault + "\nTry '" +
+                           program + " --help' for more information.\n");
+    scene.ExpectUntouched(scene.dir() / tool.output_name);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryProgram, Backups, testing::ValuesIn(BackupTools()),
                          [](const testing::TestParamInfo<Tool>& info) {
                            return std::string(info.param.name);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the Debian package into a scratch directory and checks it: exactly
 # the three programs in usr/bin, their manual pages compressed in
-# usr/share/man/man1, the copyright and changelog in
+# usr/share/man/man1, the bash completion under each program's name in
+# usr/share/bash-completion/completions, the copyright and changelog in
 # usr/share/doc/korvane-tools; the control fields; programs that are
 # hardened, carry no .comment section and run once unpacked.
 #
@@ -29,6 +30,9 @@ deb=$1
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort >"$scratch/files" ||
   fail "dpkg-deb -c failed"
 cat >"$scratch/expected" <<'LIST'
+-rw-r--r-- ./usr/share/bash-completion/completions/bookvert
+-rw-r--r-- ./usr/share/bash-completion/completions/mapforge
+-rw-r--r-- ./usr/share/bash-completion/completions/tabflip
 -rw-r--r-- ./usr/share/doc/korvane-tools/changelog.gz
 -rw-r--r-- ./usr/share/doc/korvane-tools/copyright
 -rw-r--r-- ./usr/share/man/man1/bookvert.1.gz
@@ -65,6 +69,11 @@ doc=$root/usr/share/doc/korvane-tools
 for page in bookvert mapforge tabflip; do
   gzip -dc "$root/usr/share/man/man1/$page.1.gz" | cmp -s - "$source/man/$page.1" ||
     fail "$page.1.gz is not man/$page.1"
+done
+for program in bookvert mapforge tabflip; do
+  cmp -s "$root/usr/share/bash-completion/completions/$program" \
+    "$source/completion/korvane-tools.bash" ||
+    fail "completions/$program is not completion/korvane-tools.bash"
 done
 for gz in "$root"/usr/share/man/man1/*.gz "$doc/changelog.gz"; do
   # Bytes 4 to 7 of a gzip header: flags (no FNAME) and a zero time stamp.

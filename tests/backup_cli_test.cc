@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,43 +113,66 @@ std::string Describe(const BackupCase& backup_case) {
 
 class Backups : public testing::TestWithParam<Tool> {};
 
+// The environment of a case: its variables, and no other VERSION_CONTROL
+// or SIMPLE_BACKUP_SUFFIX.
+RunOptions CaseOptions(const BackupCase& backup_case, const std::string& cwd) {
+  RunOptions options;
+  options.cwd = cwd;
+  options.env = backup_case.env;
+  for (const char* name : {"VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX"}) {
+    if (backup_case.env.count(name) == 0) options.unset_env.emplace_back(name);
+  }
+  return options;
+}
+
+// One run of the table: a scratch directory with the target and the
+// backups already there, and the files it should hold afterwards.
+struct TableRun {
+  std::string what;
+  TempDir dir;
+  std::map<std::string, std::string> expected;
+  std::unique_ptr<Process> process;
+};
+
 // Every case against every state: the output in place, the console as
 // without backups, the old target under the backup's name and every other
-// backup as it was.
+// backup as it was. The three states of a case run side by side (under
+// Wine a run takes most of a second).
 TEST_P(Backups, Table) {
   const Tool& tool = GetParam();
   const Reference reference = ReferenceRun(tool);
   for (const BackupCase& backup_case : kCases) {
+    std::vector<std::unique_ptr<TableRun>> runs;
     for (const Existing existing : {Existing::kNone, Existing::kSimple, Existing::kNumbered}) {
       const std::vector<std::string>& suffixes = kExistingSuffixes.at(existing);
       const std::string& made = backup_case.made[static_cast<int>(existing)];
-      SCOPED_TRACE(Describe(backup_case) + "with " + std::to_string(suffixes.size()) +
-                   " backups there, making " + (made.empty() ? "none" : made));
-      const Tool with = WithOptions(tool, backup_case.options);
-      Scene scene(with);
-      std::map<std::string, std::string> expected = {{tool.input_name, tool.input()}};
+      auto run = std::make_unique<TableRun>();
+      run->what = Describe(backup_case) + "with " + std::to_string(suffixes.size()) +
+                  " backups there, making " + (made.empty() ? "none" : made);
+      const TempDir& dir = run->dir;
+      run->expected[tool.input_name] = tool.input();
+      run->expected[tool.output_name] = kOldBytes;
       for (const std::string& suffix : suffixes) {
-        WriteFile(scene.dir() / (tool.output_name + suffix), BackupBytes(suffix));
-        expected[tool.output_name + suffix] = BackupBytes(suffix);
+        run->expected[tool.output_name + suffix] = BackupBytes(suffix);
       }
-      if (!made.empty()) expected[tool.output_name + made] = kOldBytes;
-      expected[tool.output_name] = reference.output;
-
-      RunOptions options;
-      options.env = backup_case.env;
-      options.unset_env = {"VERSION_CONTROL", "SIMPLE_BACKUP_SUFFIX"};
-      for (const auto& [name, value] : backup_case.env) {
-        options.unset_env.erase(
-            std::remove(options.unset_env.begin(), options.unset_env.end(), name),
-            options.unset_env.end());
-      }
-      const RunResult run = scene.Run(tool.input_name, tool.output_name, options);
-      EXPECT_EQ(run.status, 0) << run.out << run.err;
-      EXPECT_EQ(run.out, reference.console.out);
-      EXPECT_EQ(run.err, reference.console.err);
+      for (const auto& [name, bytes] : run->expected) WriteFile(dir / name, bytes);
+      if (!made.empty()) run->expected[tool.output_name + made] = kOldBytes;
+      run->expected[tool.output_name] = reference.output;
+      run->process = std::make_unique<Process>(
+          tool.program,
+          WithOptions(tool, backup_case.options).args(tool.input_name, tool.output_name),
+          CaseOptions(backup_case, dir.path()));
+      runs.push_back(std::move(run));
+    }
+    for (const auto& run : runs) {
+      SCOPED_TRACE(run->what);
+      const RunResult result = run->process->Wait();
+      EXPECT_EQ(result.status, 0) << result.out << result.err;
+      EXPECT_EQ(result.out, reference.console.out);
+      EXPECT_EQ(result.err, reference.console.err);
       std::map<std::string, std::string> files;
-      for (const std::string& name : scene.dir().List()) files[name] = ReadFile(scene.dir() / name);
-      EXPECT_EQ(files, expected);
+      for (const std::string& name : run->dir.List()) files[name] = ReadFile(run->dir / name);
+      EXPECT_EQ(files, run->expected);
     }
   }
 }

@@ -135,7 +135,7 @@ struct ConversionFiles {
       return kExitCantOpen;
     }
     if (int error = output.Open(output_name)) return CantOpen(console, output_name, error);
-    output.SetBackup(backup);
+    output.SetBackup(backup, input_name);
     return 0;
   }
 

@@ -259,6 +259,29 @@ TEST_P(Backups, BackupNameIsADirectory) {
   EXPECT_TRUE(ListDirectory(scene.dir() / backup).empty());
 }
 
+// A simple backup named like the run's input would replace the input:
+// refused as a write the system refuses, with nothing written.
+TEST_P(Backups, BackupThatWouldReplaceTheInput) {
+  const Tool& tool = GetParam();
+  if (std::string(tool.name) == "mapforge_sets") GTEST_SKIP() << "reads no file";
+  for (const char* option : {"--backup=simple", "--backup=existing"}) {
+    SCOPED_TRACE(option);
+    const Tool with = WithOptions(tool, {option});
+    Scene scene(with);
+    const std::string input = tool.output_name + "~";
+    WriteFile(scene.dir() / input, tool.input());
+    const RunResult run = scene.Run(input, tool.output_name);
+    EXPECT_EQ(run.status, DeniedWriteStatus(tool)) << run.out << run.err;
+    EXPECT_NE(run.err.find(DeniedReason(tool, input,
+                                        "the input of this run: its backup would replace it, "
+                                        "so nothing is written")),
+              std::string::npos)
+        << run.err;
+    scene.ExpectUntouched(scene.dir() / tool.output_name);
+    EXPECT_EQ(ReadFile(scene.dir() / input), tool.input());
+  }
+}
+
 // An older backup that may not be replaced (another user's, in a sticky
 // directory): the output was already in place, and is taken back, so that
 // the target holds its old file again, under its name, and nothing else is
@@ -284,6 +307,26 @@ TEST_P(Backups, BackupThatMayNotBeReplaced) {
       << run.err;
   scene.ExpectUntouched(scene.dir() / tool.output_name);
   EXPECT_EQ(ReadFile(scene.dir() / backup), BackupBytes("~"));
+}
+
+// An output name that is a symbolic link: the file it names is replaced
+// and backed up beside itself; the link stays a link.
+TEST_P(Backups, BesideTheFileALinkNames) {
+  KV_SKIP_ON_WINDOWS("symbolic links");
+  const Tool& tool = GetParam();
+  if (!tool.names_output) GTEST_SKIP() << tool.name << " always writes to the working directory";
+  const Tool with = WithOptions(tool, {"--backup=numbered"});
+  Scene scene(with);
+  ASSERT_EQ(::mkdir((scene.dir() / "real").c_str(), 0755), 0);
+  WriteFile(scene.dir() / "real/table", kOldBytes);
+  ASSERT_EQ(::symlink("real/table", (scene.dir() / "link").c_str()), 0);
+  const RunResult run = scene.Run(tool.input_name, "link");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFile(scene.dir() / "real/table.~1~"), kOldBytes);
+  EXPECT_EQ(ListDirectory(scene.dir() / "real"), (std::vector<std::string>{"table", "table.~1~"}));
+  struct stat info;
+  ASSERT_EQ(::lstat((scene.dir() / "link").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 // A device or a stream is written, not replaced: there is nothing to keep.

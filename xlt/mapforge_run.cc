@@ -129,7 +129,7 @@ bool WriteTable(const std::string& input_name, const XlatFile& xlat, const Backu
   if (int error = output.Open(name)) {
     StopOnFileError(console, error, FileOperation::kWrite, kCreateOutputAt, {kProgram, name});
   }
-  output.SetBackup(backup);
+  output.SetBackup(backup, input_name);
   WriteXltTable(xlat, output);
   if (int error = output.error()) {
     StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt, {kProgram, name});

@@ -132,7 +132,7 @@ void WriteTable(const BuiltTable& table, const std::string& name, const BackupPo
   if (int error = output.Open(name)) {
     StopOnFileError(console, error, FileOperation::kWrite, kCreateOutputAt, {kProgram, name});
   }
-  output.SetBackup(backup);
+  output.SetBackup(backup, "");
   WriteBuiltTable(table, output);
   if (int error = output.error()) {
     StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt, {kProgram, name});

@@ -141,7 +141,7 @@ void Reverse(const std::string& input_name, const std::string& output_name,
   if (int error = output.Open(output_name)) {
     stop.Failed(error, FileOperation::kWrite, kCreateOutput, output_name);
   }
-  output.SetBackup(backup);
+  output.SetBackup(backup, input_name);
   ByteReader reader(input, kReverseBufferSize);
   // The reversal stops at the first failed write, without reading the rest
   // of a large input for nothing.

@@ -18,11 +18,13 @@
 #include <memory>
 #include <vector>
 
+#include "common/io/input_file.h"
 #include "common/output/exit_signals.h"
 #include "common/output/file_acl.h"
 #include "common/output/spool_file.h"
 #include "common/output/target_path.h"
 #include "common/output/write_all.h"
+#include "common/platform/platform.h"
 
 namespace kv {
 namespace {
@@ -314,6 +316,7 @@ int SafeOutputFile::ChooseBackup(std::string& backup) {
     if (int error = ListDirectory(dir_fd_, names)) return error;
   }
   backup = ChooseBackupName(target_, backup_, names);
+  if (!input_.empty() && NameSameFile(input_, dir_prefix_ + backup)) return kErrorBackupIsInput;
   struct stat info;
   if (::fstatat(dir_fd_, backup.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISDIR(info.st_mode)) {

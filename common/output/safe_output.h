@@ -96,8 +96,12 @@ class SafeOutputFile : public SeekableSink {
   [[nodiscard]] int Commit();
 
   // Keeps the file that Commit() replaces under a backup name (see above);
-  // kNone, the default, keeps none.
-  void SetBackup(const BackupPolicy& policy) { backup_ = policy; }
+  // kNone, the default, keeps none. A backup that would replace the file
+  // `input` (the run's input) fails the commit with kErrorBackupIsInput.
+  void SetBackup(const BackupPolicy& policy, const std::string& input) {
+    backup_ = policy;
+    input_ = input;
+  }
 
   // The name to report a failed Commit() under: the backup's (beside the
   // file the target leads to) when making the backup failed, else `target`,
@@ -148,6 +152,7 @@ class SafeOutputFile : public SeekableSink {
   std::string access_acl_;   // see ReadAccessAcl()
   bool existed_ = false;
   BackupPolicy backup_;
+  std::string input_;  // see SetBackup()
   // The real target's directory with its separator, or "" (on Windows
   // always: target_ holds the whole name there).
   std::string dir_prefix_;

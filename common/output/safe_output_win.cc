@@ -14,8 +14,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/io/input_file.h"
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
+#include "common/platform/platform.h"
 #include "common/platform/windows_support.h"
 
 namespace kv {
@@ -299,6 +301,7 @@ int SafeOutputFile::ChooseBackup(std::string& backup) {
     if (int error = ListDirectory(prefix, names)) return error;
   }
   backup = prefix + ChooseBackupName(target_.substr(BaseNameStart(target_)), backup_, names);
+  if (!input_.empty() && NameSameFile(input_, backup)) return kErrorBackupIsInput;
   const DWORD attributes = ::GetFileAttributesW(windows::FileName(backup).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return EISDIR;

@@ -28,6 +28,7 @@ int DosErrorNumber(int error, FileOperation operation) {
       return kDosTooManyOpenFiles;
     case ENOMEM:
       return kDosNotEnoughMemory;
+    case kErrorBackupIsInput:
     case EACCES:
     case EPERM:
     case EROFS:

@@ -32,7 +32,8 @@
 //
 // Backups (SetBackup, backup.h): a regular file that Commit() replaces is
 // kept under its backup name, beside it (beside the file a symbolic link
-// names). The name is chosen at the commit; the old file is first given a
+// names). The name is chosen at the commit (one that is a directory, or the
+// run's input, fails it at once); the old file is first given a
 // second, hidden name (a hard link, or where the file system has none, a
 // copy), the output is renamed over the target, and then the hidden name
 // over the backup name. Whatever fails on the way puts the old file back

@@ -32,7 +32,8 @@ std::vector<Tool> BackupTools() {
     if (name == "bookvert_R") tool.input = [] { return "D: Family\r\nN: Ivan\r\nT: 123\r\n"s; };
     if (name == "tabflip") tool.input = [] { return Hex("80 41 81 42 F0 45"); };
   }
-  Tool sets = tools[2];
+  Tool sets = *std::find_if(tools.begin(), tools.end(),
+                            [](const Tool& tool) { return std::string(tool.name) == "mapforge"; });
   sets.name = "mapforge_sets";
   sets.input_name = "unused";
   sets.input = [] { return ""s; };
@@ -401,8 +402,8 @@ TEST_P(Backups, UsageFaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, Backups, testing::ValuesIn(BackupTools()),
-                         [](const testing::TestParamInfo<Tool>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Tool>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 }  // namespace

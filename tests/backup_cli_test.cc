@@ -108,7 +108,8 @@ std::string BackupBytes(const std::string& suffix) { return "backup " + suffix; 
 std::string Describe(const BackupCase& backup_case) {
   std::string text;
   for (const std::string& option : backup_case.options) text += option + " ";
-  for (const auto& [name, value] : backup_case.env) text += name + "=" + value + " ";
+  for (const auto& [name, value] : backup_case.env)
+    text.append(name).append("=").append(value) += " ";
   return text.empty() ? "(no option)" : text;
 }
 
@@ -395,8 +396,10 @@ TEST_P(Backups, UsageFaults) {
     const RunResult run = scene.Run(tool.input_name, tool.output_name, options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, usage.out);
-    EXPECT_EQ(run.err, WithoutFault(usage.err) + program + ": " + fault.fault + "\nTry '" +
-                           program + " --help' for more information.\n");
+    std::string expected = WithoutFault(usage.err);
+    expected.append(program).append(": ").append(fault.fault).append("\n");
+    expected.append("Try '").append(program).append(" --help' for more information.\n");
+    EXPECT_EQ(run.err, expected);
     scene.ExpectUntouched(scene.dir() / tool.output_name);
   }
 }

@@ -26,6 +26,15 @@ RunResult RunIn(const std::string& program, const TempDir& dir,
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n') + 1); }
 
+// The last line of --help: the manual page, or the text page the Windows
+// zip has.
+std::string ManualLine(const std::string& name) {
+  if (TargetIsWindows()) {
+    return "See " + name + ".txt, the manual that comes with " + name + ".exe.\n";
+  }
+  return "See the manual page " + name + "(1).\n";
+}
+
 TEST(InfoOptions, HelpAndVersionOnStandardOutput) {
   struct Case {
     std::string program;
@@ -38,11 +47,7 @@ TEST(InfoOptions, HelpAndVersionOnStandardOutput) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: " + std::string(c.name) + " ", 0), 0u) << help.out;
-    // The manual: a manual page, or the text page the Windows zip has.
-    const std::string name = c.name;
-    const std::string see =
-        TargetIsWindows() ? "See " + name + ".txt, the manual that comes with " + name + ".exe.\n"
-                          : "See the manual page " + name + "(1).\n";
+    const std::string see = ManualLine(c.name);
     ASSERT_GE(help.out.size(), see.size());
     EXPECT_EQ(help.out.substr(help.out.size() - see.size()), see);
     EXPECT_NE(help.out.find("--version"), std::string::npos);

@@ -176,8 +176,10 @@ TEST(TabflipCli, UsageInTheLocalesCharacterSet) {
     RunResult run = RunProgram(kTabflip, {}, options);
     // On Windows the console's output code page decides, not the locale;
     // with no console at all (Wine writing to pipes) it is code page 866.
-    const std::string& usage = TargetIsWindows() ? kUsageText : c.usage;
-    EXPECT_EQ(ToHex(run.err), ToHex(kBanner + usage + kNoTables));
+    std::string expected = kBanner;
+    expected += TargetIsWindows() ? kUsageText : c.usage;
+    expected += kNoTables;
+    EXPECT_EQ(ToHex(run.err), ToHex(expected));
     EXPECT_EQ(run.status, 0);
   }
 }

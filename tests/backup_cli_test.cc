@@ -331,6 +331,32 @@ TEST_P(Backups, BesideTheFileALinkNames) {
   EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
+// Another user's file that this user may write but not read: the system
+// refuses a hard link to it (fs.protected_hardlinks), and a copy cannot
+// read it, so no backup can be made and the run fails with the file as it
+// was (without --backup it would be replaced).
+TEST_P(Backups, OldFileThatCannotBeRead) {
+  KV_SKIP_ON_WINDOWS("POSIX users and modes");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  if (ReadFile("/proc/sys/fs/protected_hardlinks") != "1\n") {
+    GTEST_SKIP() << "links to files one may not read are not refused here";
+  }
+  const Tool& tool = GetParam();
+  const Tool with = WithOptions(tool, {"--backup=numbered"});
+  Scene scene(with);
+  const std::string target = scene.dir() / tool.output_name;
+  ASSERT_EQ(::chown(target.c_str(), kNobody + 1, kNobody + 1), 0);
+  ASSERT_EQ(::chmod(target.c_str(), 0622), 0);
+  RunOptions options;
+  options.as_nobody = true;
+  const RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+  EXPECT_EQ(run.status, DeniedWriteStatus(tool)) << run.out << run.err;
+  EXPECT_NE(run.err.find(DeniedReason(tool, tool.output_name + ".~1~", "Permission denied")),
+            std::string::npos)
+      << run.err;
+  scene.ExpectUntouched(target);
+}
+
 // A device or a stream is written, not replaced: there is nothing to keep.
 TEST_P(Backups, DeviceGetsNone) {
   const Tool& tool = GetParam();

@@ -63,9 +63,9 @@ constexpr std::string_view kHelp =
     "  --version          show the version and stop\n"
     "\n"
     "Exit status: 0 table written (or usage shown), 1 the XLAT file cannot be\n"
-    "converted or the table cannot be built (the reason on standard error), 2 and\n"
-    "up the DOS number of a failed file operation (\"Runtime error\", with the\n"
-    "reason on standard error).\n"
+    "converted or the table cannot be built, or --backup or --suffix cannot be\n"
+    "used (the reason on standard error), 2 and up the DOS number of a failed\n"
+    "file operation (\"Runtime error\", with the reason on standard error).\n"
     "\n";
 
 // The places a runtime error names, one per call that can fail. Segment

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "common/output/backup.h"
 #include "common/platform/console.h"
 #include "phonebook/listing_charset.h"
 
@@ -37,6 +38,7 @@ struct Options {
   bool reverse = false;
   bool check = false;  // --check: read INFILE, note every problem, write nothing
   ListingCharset charset;
+  BackupPolicy backup;  // --backup, --suffix: kept apart from the rest (backup_option.h)
 };
 
 // Reads the arguments (argv[1] to argv[argc - 1]); nullopt calls for the

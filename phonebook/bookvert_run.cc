@@ -17,6 +17,7 @@
 #include "common/output/write_all.h"
 #include "common/platform/platform.h"
 #include "common/platform/status_line.h"
+#include "common/program/backup_option.h"
 #include "common/program/command_line.h"
 #include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
@@ -69,6 +70,13 @@ constexpr std::string_view kHelp =
     "                  csv, csv-google, csv-outlook\n"
     "  --import=FORMAT read the contacts of FILE (FORMAT vcard or csv) into a\n"
     "                  listing (LISTING, default kvphn.lst) that -R compiles\n"
+    "  --backup[=CONTROL]\n"
+    "                  keep the OUTFILE a run replaces: CONTROL numbered or t\n"
+    "                  (OUTFILE.~N~), simple or never (OUTFILE~), existing or nil\n"
+    "                  (numbered where there are numbered backups, else simple;\n"
+    "                  the default, or VERSION_CONTROL's), none or off\n"
+    "  --suffix=SUFFIX the suffix of a simple backup instead of ~ (or of\n"
+    "                  SIMPLE_BACKUP_SUFFIX); implies --backup\n"
     "  --help          show this help and stop\n"
     "  --version       show the version and stop\n"
     "\n"
@@ -126,7 +134,8 @@ struct ConversionFiles {
   SafeOutputFile output;
 
   // Returns 0 when both are ready, else the exit status (message printed).
-  int Open(const std::string& input_name, const std::string& output_name, Console& console) {
+  int Open(const std::string& input_name, const std::string& output_name,
+           const BackupPolicy& backup, Console& console) {
     if (int error = input.Open(input_name)) return CantOpen(console, input_name, error);
     // Converting a file onto itself would lose it (and a protected
     // directory's entries for good).
@@ -138,6 +147,7 @@ struct ConversionFiles {
       return kExitCantOpen;
     }
     if (int error = output.Open(output_name)) return CantOpen(console, output_name, error);
+    output.SetBackup(backup, input_name);
     return 0;
   }
 
@@ -153,7 +163,7 @@ struct ConversionFiles {
     int error = output.Commit();
     if (error == 0) return 0;
     DosTextWriter(console).Line("Error writing " + DisplayName(output_name, console.fd()));
-    Reason(console, output_name, error);
+    Reason(console, output.FailedName(output_name), error);
     return kExitWriteFailed;
   }
 };
@@ -456,7 +466,9 @@ int Convert(const Direction& direction, const Options& options, Console& console
   const OldPhonebook old_phonebook =
       direction.replaces_phonebook ? CheckOldPhonebook(output_name) : OldPhonebook{};
   ConversionFiles files;
-  if (int status = files.Open(options.input, output_name, console)) return status;
+  if (int status = files.Open(options.input, output_name, options.backup, console)) {
+    return status;
+  }
   ProgressSource input(files.input, SizeOf(files.input));
   Outcome outcome =
       direction.convert(files, {options, output_name, console, names, old_phonebook, input});
@@ -722,9 +734,13 @@ int BookvertOutOfMemory(Console& console) {
 }
 
 int RunBookvert(int argc, const char* const* argv, Console& console) {
+  const BackupOptions backup = TakeBackupOptions(argc, argv);
+  argc = backup.argc();
+  argv = backup.argv();
   if (auto status = HandleInfoOption(argc, argv, kCommand, kHelp, console)) return *status;
-  std::string problem;
-  std::optional<Options> options = ParseArguments(argc, argv, &problem);
+  std::string problem = backup.fault;
+  std::optional<Options> options;
+  if (problem.empty()) options = ParseArguments(argc, argv, &problem);
   // Standard output carries the output alone: the banner and the report
   // go to standard error.
   if (options && options->output && NamesStandardOutput(*options->output)) {
@@ -732,7 +748,10 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   }
   DosTextWriter text(console);
   PrintBanner(text);
-  if (options) problem = CharsetCheck(options->charset);
+  if (options) {
+    options->backup = backup.policy;
+    problem = CharsetCheck(options->charset);
+  }
   if (!options || !problem.empty()) {
     const int status = Usage(text);
     (void)console.Flush();

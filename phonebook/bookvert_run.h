@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "common/output/backup.h"
 #include "common/platform/console.h"
 #include "phonebook/contact_export.h"
 #include "phonebook/contact_import.h"
@@ -44,6 +45,7 @@ struct Options {
   ListingCharset charset;
   std::optional<ExportFormat> export_format;  // --export=FORMAT
   std::optional<ImportFormat> import_format;  // --import=FORMAT
+  BackupPolicy backup;  // --backup, --suffix: kept apart from the rest (backup_option.h)
 };
 
 // Reads the arguments (argv[1] to argv[argc - 1]); nullopt calls for the

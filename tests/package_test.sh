@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds the Debian package into a scratch directory and checks it: exactly
 # the three programs in usr/bin, their manual pages compressed in
-# usr/share/man/man1, the copyright and changelog in
+# usr/share/man/man1, the bash completion under each program's name in
+# usr/share/bash-completion/completions and the zsh one in
+# usr/share/zsh/vendor-completions, the copyright and changelog in
 # usr/share/doc/korvane-tools; the control fields; programs that are
 # hardened, carry no .comment section and run once unpacked.
 #
@@ -29,7 +31,11 @@ deb=$1
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort >"$scratch/files" ||
   fail "dpkg-deb -c failed"
 cat >"$scratch/expected" <<'LIST'
+-rw-r--r-- ./usr/share/bash-completion/completions/bookvert
+-rw-r--r-- ./usr/share/bash-completion/completions/mapforge
+-rw-r--r-- ./usr/share/bash-completion/completions/tabflip
 -rw-r--r-- ./usr/share/doc/korvane-tools/changelog.gz
+-rw-r--r-- ./usr/share/zsh/vendor-completions/_korvane_tools
 -rw-r--r-- ./usr/share/doc/korvane-tools/copyright
 -rw-r--r-- ./usr/share/man/man1/bookvert.1.gz
 -rw-r--r-- ./usr/share/man/man1/mapforge.1.gz
@@ -66,6 +72,13 @@ for page in bookvert mapforge tabflip; do
   gzip -dc "$root/usr/share/man/man1/$page.1.gz" | cmp -s - "$source/man/$page.1" ||
     fail "$page.1.gz is not man/$page.1"
 done
+for program in bookvert mapforge tabflip; do
+  cmp -s "$root/usr/share/bash-completion/completions/$program" \
+    "$source/completion/korvane-tools.bash" ||
+    fail "completions/$program is not completion/korvane-tools.bash"
+done
+cmp -s "$root/usr/share/zsh/vendor-completions/_korvane_tools" "$source/completion/_korvane_tools" ||
+  fail "vendor-completions/_korvane_tools is not completion/_korvane_tools"
 for gz in "$root"/usr/share/man/man1/*.gz "$doc/changelog.gz"; do
   # Bytes 4 to 7 of a gzip header: flags (no FNAME) and a zero time stamp.
   header=$(od -An -tx1 -j3 -N5 "$gz" | tr -d ' \n')

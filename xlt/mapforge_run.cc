@@ -11,6 +11,7 @@
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
 #include "common/output/safe_output.h"
+#include "common/program/backup_option.h"
 #include "common/program/command_line.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
@@ -52,13 +53,20 @@ constexpr std::string_view kHelp =
     "                                   so that tabflip's reverse is exact\n"
     "                       subst=XX    the byte XX (hexadecimal)\n"
     "                       fail        nothing is written; the codes are listed\n"
+    "  --backup[=CONTROL] keep the table a run replaces: CONTROL numbered or t\n"
+    "                     (win###.xlt.~N~), simple or never (win###.xlt~),\n"
+    "                     existing or nil (numbered where there are numbered\n"
+    "                     backups, else simple; the default, or VERSION_CONTROL's),\n"
+    "                     none or off\n"
+    "  --suffix=SUFFIX    the suffix of a simple backup instead of ~ (or of\n"
+    "                     SIMPLE_BACKUP_SUFFIX); implies --backup\n"
     "  --help             show this help and stop\n"
     "  --version          show the version and stop\n"
     "\n"
     "Exit status: 0 table written (or usage shown), 1 the XLAT file cannot be\n"
-    "converted or the table cannot be built (the reason on standard error), 2 and\n"
-    "up the DOS number of a failed file operation (\"Runtime error\", with the\n"
-    "reason on standard error).\n"
+    "converted or the table cannot be built, or --backup or --suffix cannot be\n"
+    "used (the reason on standard error), 2 and up the DOS number of a failed\n"
+    "file operation (\"Runtime error\", with the reason on standard error).\n"
     "\n";
 
 // The places a runtime error names, one per call that can fail. Segment
@@ -110,7 +118,8 @@ CodeLocation ReadLocation(ResultCode result) {
 // Writes the table of a checked XLAT file; a failure stops the program.
 // Returns false, having said why, when the table would replace its own input
 // (an input named like the table, or a link or hard link to it).
-bool WriteTable(const std::string& input_name, const XlatFile& xlat, Console& console) {
+bool WriteTable(const std::string& input_name, const XlatFile& xlat, const BackupPolicy& backup,
+                Console& console) {
   const std::string name = XltFileName(xlat.table_id);
   if (NameSameFile(input_name, name)) {
     PrintLines(console, {"Input and output are the same file: " + name}, kPrintReportAt);
@@ -121,12 +130,14 @@ bool WriteTable(const std::string& input_name, const XlatFile& xlat, Console& co
   if (int error = output.Open(name)) {
     StopOnFileError(console, error, FileOperation::kWrite, kCreateOutputAt, {kProgram, name});
   }
+  output.SetBackup(backup, input_name);
   WriteXltTable(xlat, output);
   if (int error = output.error()) {
     StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt, {kProgram, name});
   }
   if (int error = output.Commit()) {
-    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt, {kProgram, name});
+    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt,
+                    {kProgram, output.FailedName(name)});
   }
   return true;
 }
@@ -149,7 +160,8 @@ int ReadWhole(ByteSource& source, std::size_t limit, std::string& bytes) {
 // The input is only read, so it is opened for reading only: a read-only
 // XLAT file converts like any other. nullopt: the table was refused, with
 // its message printed and no report to follow.
-std::optional<ResultCode> Convert(const std::string& input_name, Console& console) {
+std::optional<ResultCode> Convert(const std::string& input_name, const BackupPolicy& backup,
+                                  Console& console) {
   InputFile input;
   if (int error = input.Open(input_name)) {
     // "mapforge -h" finds no file "-h": it was meant as an option.
@@ -174,7 +186,7 @@ std::optional<ResultCode> Convert(const std::string& input_name, Console& consol
     StopOnFileError(console, error, FileOperation::kRead, ReadLocation(result),
                     {kProgram, input_name});
   }
-  if (result == ResultCode::kSuccessful && !WriteTable(input_name, xlat, console)) {
+  if (result == ResultCode::kSuccessful && !WriteTable(input_name, xlat, backup, console)) {
     return std::nullopt;
   }
   return result;
@@ -189,16 +201,18 @@ std::string UsageFault(int argc, const char* const* argv) {
   return "a second file name '" + std::string(argv[2]) + "'";
 }
 
-// The usage text on standard output (status 0, as it always was), then
-// what was wrong on standard error.
-int Usage(int argc, const char* const* argv, Console& console) {
+// The usage text on standard output, then what was wrong on standard error:
+// `fault`, with `status` (0 for a command line that is not one XLAT file,
+// as it always was; 1 for a --backup or --suffix that cannot be used, as
+// for a table that is refused).
+int Usage(std::string_view fault, int status, Console& console) {
   PrintLines(console, {"Usage:", "  Mapforge <xlat###.bin>"}, kPrintUsageAt);
-  PrintUsageFault(kProgram, UsageFault(argc, argv));
-  return kExitOk;
+  PrintUsageFault(kProgram, fault);
+  return status;
 }
 
-int ConvertAndReport(const std::string& input_name, Console& console) {
-  std::optional<ResultCode> converted = Convert(input_name, console);
+int ConvertAndReport(const std::string& input_name, const BackupPolicy& backup, Console& console) {
+  std::optional<ResultCode> converted = Convert(input_name, backup, console);
   if (!converted) return kExitNotConverted;
   const ResultCode result = *converted;
   PrintLines(console, {std::string(ReportText(result)) + "."}, kPrintReportAt);
@@ -219,15 +233,20 @@ bool TableToStandardOutput(int argc, const char* const* argv) {
 void MapforgeOutOfMemory(Console& console) { StopOutOfMemory(console, kProgram, kOutOfMemoryAt); }
 
 int RunMapforge(int argc, const char* const* argv, Console& console) {
+  const BackupOptions backup = TakeBackupOptions(argc, argv);
+  argc = backup.argc();
+  argv = backup.argv();
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, console)) return *status;
   // Standard output carries the table alone: the console goes to standard
   // error.
   if (TableToStandardOutput(argc, argv)) console.SendTo(STDERR_FILENO);
   PrintLines(console, {"", "Windows XLAT file to Korvane XLT file Converter", "Version 1.0", ""},
              kPrintBannerAt);
-  int status = AsksForCharacterSets(argc, argv) ? RunMapforgeSets(argc, argv, console)
-               : argc == 2                      ? ConvertAndReport(argv[1], console)
-                                                : Usage(argc, argv, console);
+  int status = !backup.fault.empty() ? Usage(backup.fault, kExitNotConverted, console)
+               : AsksForCharacterSets(argc, argv)
+                   ? RunMapforgeSets(argc, argv, backup.policy, console)
+               : argc == 2 ? ConvertAndReport(argv[1], backup.policy, console)
+                           : Usage(UsageFault(argc, argv), kExitOk, console);
   PrintLines(console, {""}, kPrintClosingLineAt);
   return status;
 }

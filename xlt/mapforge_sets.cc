@@ -124,18 +124,21 @@ int RefuseTable(const BuiltTable& table, const CharacterSet& from, const Charact
                              "; nothing written");
 }
 
-void WriteTable(const BuiltTable& table, const std::string& name, Console& console) {
+void WriteTable(const BuiltTable& table, const std::string& name, const BackupPolicy& backup,
+                Console& console) {
   PrintLine(console, "Creating " + name + " file.", kPrintCreatingAt);
   SafeOutputFile output;
   if (int error = output.Open(name)) {
     StopOnFileError(console, error, FileOperation::kWrite, kCreateOutputAt, {kProgram, name});
   }
+  output.SetBackup(backup, "");
   WriteBuiltTable(table, output);
   if (int error = output.error()) {
     StopOnFileError(console, error, FileOperation::kWrite, kWriteOutputAt, {kProgram, name});
   }
   if (int error = output.Commit()) {
-    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt, {kProgram, name});
+    StopOnFileError(console, error, FileOperation::kWrite, kCloseOutputAt,
+                    {kProgram, output.FailedName(name)});
   }
 }
 
@@ -224,7 +227,8 @@ std::optional<std::string> DefaultTableName(const CharacterSet& from, const Char
   return "win" + std::to_string(to.code_page) + ".xlt";
 }
 
-int RunMapforgeSets(int argc, const char* const* argv, Console& console) {
+int RunMapforgeSets(int argc, const char* const* argv, const BackupPolicy& backup,
+                    Console& console) {
   std::string problem;
   std::optional<SetsRequest> request = ParseSetsRequest(argc, argv, problem);
   if (!request) {
@@ -246,7 +250,7 @@ int RunMapforgeSets(int argc, const char* const* argv, Console& console) {
   }
   const BuiltTable table = BuildTable(from, to, request->policy);
   if (table.status != BuiltTable::Status::kBuilt) return RefuseTable(table, from, to, console);
-  WriteTable(table, *request->output, console);
+  WriteTable(table, *request->output, backup, console);
   PrintLine(console, "Successful.", kPrintReportAt);
   ReportInexact(table, from, to);
   return kExitOk;

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/output/backup.h"
 #include "common/platform/console.h"
 #include "xlt/table_builder.h"
 
@@ -49,7 +50,9 @@ std::optional<std::string> DefaultTableName(const CharacterSet& from, const Char
 // "Creating OUT file." and the report line on `console`, the codes that are
 // not exact on standard error, and returns the exit status; ends the process
 // on a failed file operation.
-int RunMapforgeSets(int argc, const char* const* argv, Console& console);
+// `backup` says how the table it replaces is kept (backup.h).
+int RunMapforgeSets(int argc, const char* const* argv, const BackupPolicy& backup,
+                    Console& console);
 
 }  // namespace kv::xlt
 

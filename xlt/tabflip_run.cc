@@ -7,6 +7,7 @@
 
 #include "common/io/input_file.h"
 #include "common/output/safe_output.h"
+#include "common/program/backup_option.h"
 #include "common/program/command_line.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
@@ -42,6 +43,14 @@ constexpr std::string_view kHelp =
     "                 --from and --to the characters they stand for\n"
     "  --from=NAME    with --dump: the character set of the codes (CP1251, KOI8-R)\n"
     "  --to=NAME      with --dump: the character set of the replacements (CP866)\n"
+    "  --backup[=CONTROL]\n"
+    "                 keep the OUTXLT a run replaces: CONTROL numbered or t\n"
+    "                 (OUTXLT.~N~), simple or never (OUTXLT~), existing or nil\n"
+    "                 (numbered where there are numbered backups, else simple;\n"
+    "                 the default, or VERSION_CONTROL's), none or off\n"
+    "  --suffix=SUFFIX\n"
+    "                 the suffix of a simple backup instead of ~ (or of\n"
+    "                 SIMPLE_BACKUP_SUFFIX); implies --backup\n"
     "  --help         show this help and stop\n"
     "  --version      show the version and stop\n"
     "\n"
@@ -124,7 +133,8 @@ class Stop {
   const TabflipSetting& setting_;
 };
 
-void Reverse(const std::string& input_name, const std::string& output_name, const Stop& stop) {
+void Reverse(const std::string& input_name, const std::string& output_name,
+             const BackupPolicy& backup, const Stop& stop) {
   InputFile input;
   if (int error = input.Open(input_name)) {
     stop.Failed(error, FileOperation::kRead, kOpenInput, input_name);
@@ -133,6 +143,7 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
   if (int error = output.Open(output_name)) {
     stop.Failed(error, FileOperation::kWrite, kCreateOutput, output_name);
   }
+  output.SetBackup(backup, input_name);
   ByteReader reader(input, kReverseBufferSize);
   // The reversal stops at the first failed write, without reading the rest
   // of a large input for nothing.
@@ -151,7 +162,7 @@ void Reverse(const std::string& input_name, const std::string& output_name, cons
   // table sent to /dev/stderr comes after the banner.
   stop.FlushScreen();
   if (int error = output.Commit()) {
-    stop.Failed(error, FileOperation::kWrite, kCloseOutput, output_name);
+    stop.Failed(error, FileOperation::kWrite, kCloseOutput, output.FailedName(output_name));
   }
 }
 
@@ -177,6 +188,9 @@ std::string UsageFault(int argc, const char* const* argv) {
 }
 
 int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting) {
+  const BackupOptions backup = TakeBackupOptions(argc, argv);
+  argc = backup.argc();
+  argv = backup.argv();
   if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, setting.stdout_console)) {
     return *status;
   }
@@ -188,9 +202,19 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   const Stop stop(screen, setting);
   PrintBanner(screen);
   int status = kTabflipOk;
+  const auto utf8 = [&setting] {
+    return setting.usage_in_utf8 != nullptr && setting.usage_in_utf8(setting.screen);
+  };
+  if (!backup.fault.empty()) {
+    // The usage text, then the fault once the screen has shown it.
+    (void)PrintUsage(screen, utf8());
+    screen.Restore();
+    stop.FlushScreen();
+    PrintUsageFault(kProgram, backup.fault);
+    return kTabflipUsageFault;
+  }
   if (argc != 3) {
-    status = PrintUsage(screen,
-                        setting.usage_in_utf8 != nullptr && setting.usage_in_utf8(setting.screen));
+    status = PrintUsage(screen, utf8());
   } else if (NameSameFile(argv[1], argv[2])) {
     // Also two names of one existing file: the output would replace the
     // table it is made from.
@@ -198,7 +222,7 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     screen.Line("ERROR: InFile=OutFile...");
     status = kTabflipSameFile;
   } else {
-    Reverse(argv[1], argv[2], stop);
+    Reverse(argv[1], argv[2], backup.policy, stop);
     screen.SetTextColour(DosColour::kGreen);
     screen.Line("Ok...");
   }

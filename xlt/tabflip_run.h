@@ -14,8 +14,9 @@
 namespace kv::xlt {
 
 // Exit statuses besides the DOS error numbers of the runtime-error stop.
-inline constexpr int kTabflipOk = 0;        // also for the usage text
-inline constexpr int kTabflipSameFile = 1;  // "ERROR: InFile=OutFile..."
+inline constexpr int kTabflipOk = 0;          // also for the usage text
+inline constexpr int kTabflipSameFile = 1;    // "ERROR: InFile=OutFile..."
+inline constexpr int kTabflipUsageFault = 1;  // --backup or --suffix that cannot be used
 
 // Where the run writes and how its texts look.
 struct TabflipSetting {

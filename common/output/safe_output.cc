@@ -1,5 +1,6 @@
 #include "common/output/safe_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -15,12 +16,15 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "common/io/input_file.h"
 #include "common/output/exit_signals.h"
 #include "common/output/file_acl.h"
 #include "common/output/spool_file.h"
 #include "common/output/target_path.h"
 #include "common/output/write_all.h"
+#include "common/platform/platform.h"
 
 namespace kv {
 namespace {
@@ -72,6 +76,37 @@ constexpr long kFixedFile = FS_IMMUTABLE_FL | FS_APPEND_FL;
 constexpr long kFixedFile = 0;
 #endif
 
+// A hidden name beside `base` for a file of the output's own: "." + base +
+// "." + random letters.
+std::string HiddenName(const std::string& base) {
+  return "." + base.substr(0, kTempNameKept) + "." + RandomLetters();
+}
+
+// Whether a hard link failed because the file system or the system's rules
+// allow none here (FAT has no links; protected_hardlinks refuses a link to
+// another user's file this user may not read), so that a copy may do.
+bool LinksRefused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK ||
+         error == EXDEV;
+}
+
+// The names of the entries of the directory open as `dir_fd`.
+int ListDirectory(int dir_fd, std::vector<std::string>& names) {
+  const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  errno = 0;
+  while (const struct dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  const int error = errno;
+  ::closedir(dir);
+  return error;
+}
+
 bool IsWritableStream(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
@@ -114,6 +149,7 @@ int SafeOutputFile::OpenRegular(const std::string& path, bool exists, const stru
   dir_fd_ = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0) return errno;
   target_ = BaseName(path);
+  dir_prefix_ = path.substr(0, path.size() - target_.size());
   if (exists) {
     if ((info.st_mode & 0222) == 0) return EACCES;
     if (::faccessat(dir_fd_, target_.c_str(), W_OK, 0) != 0) return errno;
@@ -152,7 +188,6 @@ int SafeOutputFile::CheckReplaceable(const std::string& path, const struct stat&
 }
 
 int SafeOutputFile::CreateTemporary(const std::string& base) {
-  const std::string prefix = "." + base.substr(0, kTempNameKept) + ".";
   // A new file is created with the bits any program asks for, so that it
   // gets what the system gives a file made there: the umask applied, or
   // where the directory has a default ACL, that ACL (and no umask). A file
@@ -160,7 +195,7 @@ int SafeOutputFile::CreateTemporary(const std::string& base) {
   // commit.
   const mode_t mode = existed_ ? 0600 : 0666;
   for (int attempt = 0; attempt < kCreateTries; ++attempt) {
-    std::string name = prefix + RandomLetters();
+    std::string name = HiddenName(base);
     ExitSignalsBlocked blocked;
     int fd =
         ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
@@ -257,13 +292,112 @@ int SafeOutputFile::CommitRegular() {
   fd_ = -1;
   if (::close(fd) != 0) return errno;
   {
+    // No signal leaves a hidden name behind or the target without its backup.
     ExitSignalsBlocked blocked;
-    if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) != 0) return errno;
+    std::string backup;
+    std::string holder;
+    if (existed_ && backup_.mode != BackupMode::kNone) {
+      int error = ChooseBackup(backup);
+      if (error == 0) error = HoldReplaced(holder);
+      if (error != 0) return BackupFailed(backup, error);
+    }
+    if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) != 0) {
+      const int error = errno;
+      if (!holder.empty()) ::unlinkat(dir_fd_, holder.c_str(), 0);
+      return error;
+    }
     ClearPendingFile();
     temp_.clear();
+    if (!holder.empty()) {
+      if (int error = PutBackupInPlace(holder, backup)) return BackupFailed(backup, error);
+    }
   }
   // The rename is done; a directory that cannot be synced does not undo it.
   (void)::fsync(dir_fd_);
+  return 0;
+}
+
+// The backup's name, chosen from the names beside the target. One that is
+// a directory is refused now, before the target is replaced.
+int SafeOutputFile::ChooseBackup(std::string& backup) {
+  std::vector<std::string> names;
+  if (backup_.mode != BackupMode::kSimple) {
+    if (int error = ListDirectory(dir_fd_, names)) return error;
+  }
+  backup = ChooseBackupName(target_, backup_, names);
+  if (!input_.empty() && NameSameFile(input_, dir_prefix_ + backup)) return kErrorBackupIsInput;
+  struct stat info;
+  if (::fstatat(dir_fd_, backup.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(info.st_mode)) {
+    return EISDIR;
+  }
+  return 0;
+}
+
+// The file about to be replaced under a second, hidden name: a hard link,
+// or where there can be none, a copy. `holder` stays empty when the target
+// has gone meanwhile (nothing to keep).
+int SafeOutputFile::HoldReplaced(std::string& holder) {
+  for (int attempt = 0; attempt < kCreateTries; ++attempt) {
+    std::string name = HiddenName(target_);
+    if (::linkat(dir_fd_, target_.c_str(), dir_fd_, name.c_str(), 0) == 0) {
+      holder = name;
+      return 0;
+    }
+    if (errno == EEXIST) continue;
+    if (errno == ENOENT) return 0;
+    if (!LinksRefused(errno)) return errno;
+    const int error = CopyReplaced(name);
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    holder = name;
+    return 0;
+  }
+  return EEXIST;
+}
+
+// A copy of the target as `name`, with its permission bits, on the disk
+// before it takes the backup's name.
+int SafeOutputFile::CopyReplaced(const std::string& name) {
+  const int from = ::openat(dir_fd_, target_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return errno;
+  const int to =
+      ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (to < 0) {
+    const int error = errno;
+    ::close(from);
+    return error;
+  }
+  const auto chunk = std::make_unique<std::uint8_t[]>(kCopyChunk);
+  int error = 0;
+  while (error == 0) {
+    const ssize_t got = ::read(from, chunk.get(), kCopyChunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
+      break;
+    }
+    error = WriteAll(to, chunk.get(), static_cast<std::size_t>(got));
+  }
+  ::close(from);
+  if (error == 0 && ::fchmod(to, mode_) != 0) error = errno;
+  if (error == 0 && ::fsync(to) != 0) error = errno;
+  if (::close(to) != 0 && error == 0) error = errno;
+  if (error != 0) ::unlinkat(dir_fd_, name.c_str(), 0);
+  return error;
+}
+
+// The hidden name over the backup's name; where that fails, back over the
+// target, which then holds its old bytes again.
+int SafeOutputFile::PutBackupInPlace(const std::string& holder, const std::string& backup) {
+  if (::renameat(dir_fd_, holder.c_str(), dir_fd_, backup.c_str()) != 0) {
+    const int error = errno;
+    (void)::renameat(dir_fd_, holder.c_str(), dir_fd_, target_.c_str());
+    return error;
+  }
+  // A backup that was already another name of the old file stays as it was,
+  // and the rename left the hidden name too.
+  (void)::unlinkat(dir_fd_, holder.c_str(), 0);
   return 0;
 }
 

@@ -30,6 +30,17 @@
 //    socket), are refused by Open();
 //  - a directory is refused by Open() with EISDIR, an empty name with ENOENT.
 //
+// Backups (SetBackup, backup.h): a regular file that Commit() replaces is
+// kept under its backup name, beside it (beside the file a symbolic link
+// names). The name is chosen at the commit (one that is a directory, or the
+// run's input, fails it at once); the old file is first given a
+// second, hidden name (a hard link, or where the file system has none, a
+// copy), the output is renamed over the target, and then the hidden name
+// over the backup name. Whatever fails on the way puts the old file back
+// under its name and leaves the older backup alone, so that a backup is
+// only made by a commit that succeeds, and the target or its backup is
+// always there. A new file, a device and a stream get no backup.
+//
 // Writing: small writes are gathered in a buffer of kFlushAt bytes, larger
 // ones go to the file at once, all on the caller's thread. Past 8 MiB a
 // helper thread asks the kernel to flush the file to the disk as it grows
@@ -48,6 +59,7 @@
 #include <string>
 
 #include "common/io/byte_io.h"
+#include "common/output/backup.h"
 #ifndef _WIN32
 #include "common/output/early_sync.h"
 #endif
@@ -84,6 +96,21 @@ class SafeOutputFile : public SeekableSink {
   // unchanged and the temporary file gone.
   [[nodiscard]] int Commit();
 
+  // Keeps the file that Commit() replaces under a backup name (see above);
+  // kNone, the default, keeps none. A backup that would replace the file
+  // `input` (the run's input) fails the commit with kErrorBackupIsInput.
+  void SetBackup(const BackupPolicy& policy, const std::string& input) {
+    backup_ = policy;
+    input_ = input;
+  }
+
+  // The name to report a failed Commit() under: the backup's (beside the
+  // file the target leads to) when making the backup failed, else `target`,
+  // the name the output was opened with.
+  std::string FailedName(const std::string& target) const {
+    return failed_backup_.empty() ? target : failed_backup_;
+  }
+
   // Removes the temporary file of the output in progress, if any. Safe to
   // call from a signal handler; for stops that end the process at once.
   static void AbandonPending();
@@ -102,6 +129,14 @@ class SafeOutputFile : public SeekableSink {
   [[nodiscard]] int WriteGathered();
   [[nodiscard]] int CommitRegular();
   [[nodiscard]] int CommitDevice();
+  // The backup's steps (see above): the old file under a hidden name, then
+  // that name over the backup name, or back over the target.
+  [[nodiscard]] int HoldReplaced(std::string& holder);
+  [[nodiscard]] int CopyReplaced(const std::string& name);
+  [[nodiscard]] int ChooseBackup(std::string& backup);
+  [[nodiscard]] int PutBackupInPlace(const std::string& holder, const std::string& backup);
+  // Keeps the backup's name for FailedName(); returns `error`.
+  [[nodiscard]] int BackupFailed(const std::string& backup, int error);
   void Abandon();
   void Fail(int error) {
     if (error_ == 0) error_ = error;
@@ -117,6 +152,12 @@ class SafeOutputFile : public SeekableSink {
   int spool_place_ = 0;      // see OpenSpoolFile()
   std::string access_acl_;   // see ReadAccessAcl()
   bool existed_ = false;
+  BackupPolicy backup_;
+  std::string input_;  // see SetBackup()
+  // The real target's directory with its separator, or "" (on Windows
+  // always: target_ holds the whole name there).
+  std::string dir_prefix_;
+  std::string failed_backup_;  // see FailedName()
   // What is kept of the replaced file: on POSIX its permission bits, owner
   // and group; on Windows its file attributes (in mode_).
   std::uint32_t mode_ = 0;

@@ -65,4 +65,10 @@ int SafeOutputFile::Commit() {
   return error;
 }
 
+int SafeOutputFile::BackupFailed(const std::string& backup, int error) {
+  // Empty when the directory could not even be listed: the target is named.
+  if (!backup.empty()) failed_backup_ = dir_prefix_ + backup;
+  return error;
+}
+
 }  // namespace kv

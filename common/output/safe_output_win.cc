@@ -12,9 +12,12 @@
 #include <cassert>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "common/io/input_file.h"
 #include "common/output/safe_output.h"
 #include "common/output/write_all.h"
+#include "common/platform/platform.h"
 #include "common/platform/windows_support.h"
 
 namespace kv {
@@ -140,6 +143,28 @@ void CopyAccessControl(const std::wstring& source, HANDLE handle) {
   ::LocalFree(descriptor);
 }
 
+// Whether a hard link failed because the volume has none (FAT, exFAT), or
+// the file has as many as it may, so that a copy may do.
+bool LinksRefused(DWORD error) {
+  return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_TOO_MANY_LINKS || error == ERROR_NOT_SAME_DEVICE ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+// The names of the entries of the directory `prefix` ("" or ending in a
+// separator).
+int ListDirectory(const std::string& prefix, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW(windows::FileName(prefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return windows::LastErrno();
+  do {
+    names.push_back(windows::Narrow(found.cFileName));
+  } while (::FindNextFileW(search, &found));
+  const DWORD error = ::GetLastError();
+  ::FindClose(search);
+  return error == ERROR_NO_MORE_FILES ? 0 : windows::ErrnoOf(error);
+}
+
 int ReadAt(HANDLE handle, std::uint8_t* buffer, std::size_t size, std::uint64_t offset,
            DWORD& got) {
   OVERLAPPED place{};
@@ -246,17 +271,95 @@ int SafeOutputFile::CommitRegular() {
   const std::wstring target = windows::FileName(target_);
   const std::wstring temp = windows::FileName(temp_);
   {
+    // The control handler neither removes a file on its way into place nor
+    // leaves a hidden name behind.
     PendingLocked locked;
+    std::string backup;
+    std::string holder;
+    if (existed_ && backup_.mode != BackupMode::kNone) {
+      int error = ChooseBackup(backup);
+      if (error == 0) error = HoldReplaced(holder);
+      if (error != 0) return BackupFailed(backup, error);
+    }
     if (!::MoveFileExW(temp.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return windows::LastErrno();
+      const int error = windows::LastErrno();
+      if (!holder.empty()) ::DeleteFileW(windows::FileName(holder).c_str());
+      return error;
     }
     g_pending = false;
     temp_.clear();
+    if (!holder.empty()) {
+      if (int error = PutBackupInPlace(holder, backup)) return BackupFailed(backup, error);
+    }
   }
   // The replaced file's attributes (hidden, system, ...) come back; the new
   // contents mark it for the next backup. A failure does not undo the move.
   if (existed_) (void)::SetFileAttributesW(target.c_str(), mode_ | FILE_ATTRIBUTE_ARCHIVE);
+  return 0;
+}
+
+// The backup's name beside the target. One that is a directory is refused
+// now, before the target is replaced.
+int SafeOutputFile::ChooseBackup(std::string& backup) {
+  const std::string prefix = DirPrefix(target_);
+  std::vector<std::string> names;
+  if (backup_.mode != BackupMode::kSimple) {
+    if (int error = ListDirectory(prefix, names)) return error;
+  }
+  backup = prefix + ChooseBackupName(target_.substr(BaseNameStart(target_)), backup_, names);
+  if (!input_.empty() && NameSameFile(input_, backup)) return kErrorBackupIsInput;
+  const DWORD attributes = ::GetFileAttributesW(windows::FileName(backup).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return EISDIR;
+  }
+  return 0;
+}
+
+// The file about to be replaced under a second, hidden name: a hard link,
+// or where the volume has none, a copy. `holder` stays empty when the
+// target has gone meanwhile.
+int SafeOutputFile::HoldReplaced(std::string& holder) {
+  const std::wstring target = windows::FileName(target_);
+  for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
+    const std::string name = TempName(target_, attempt);
+    const std::wstring wide = windows::FileName(name);
+    if (!::CreateHardLinkW(wide.c_str(), target.c_str(), nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
+      if (error == ERROR_FILE_NOT_FOUND) return 0;
+      if (!LinksRefused(error)) return windows::ErrnoOf(error);
+      if (int copy_error = CopyReplaced(name)) {
+        if (copy_error == EEXIST) continue;
+        return copy_error;
+      }
+    }
+    holder = name;
+    return 0;
+  }
+  return EEXIST;
+}
+
+int SafeOutputFile::CopyReplaced(const std::string& name) {
+  if (::CopyFileW(windows::FileName(target_).c_str(), windows::FileName(name).c_str(), TRUE)) {
+    return 0;
+  }
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return EEXIST;
+  ::DeleteFileW(windows::FileName(name).c_str());
+  return windows::ErrnoOf(error);
+}
+
+// The hidden name over the backup's name; where that fails, back over the
+// target, which then holds its old bytes again.
+int SafeOutputFile::PutBackupInPlace(const std::string& holder, const std::string& backup) {
+  const std::wstring from = windows::FileName(holder);
+  constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (!::MoveFileExW(from.c_str(), windows::FileName(backup).c_str(), kReplace)) {
+    const int error = windows::LastErrno();
+    (void)::MoveFileExW(from.c_str(), windows::FileName(target_).c_str(), kReplace);
+    return error;
+  }
   return 0;
 }
 

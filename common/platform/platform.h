@@ -43,7 +43,14 @@ std::string ManualReference(std::string_view program);
 // POSIX says ENOENT for both.
 inline constexpr int kErrorPathNotFound = 0x10003;
 
-// The reason text of an errno, or of kErrorPathNotFound.
+// A backup that would replace the input of the run (--backup=simple with
+// the input named as the output's backup): refused as the access it is.
+inline constexpr int kErrorBackupIsInput = 0x10004;
+inline constexpr char kBackupIsInputText[] =
+    "the input of this run: its backup would replace it, so nothing is written";
+
+// The reason text of an errno, or of kErrorPathNotFound or
+// kErrorBackupIsInput.
 std::string ErrorText(int error);
 
 // Whether `fd` (1 or 2) is a terminal or a console window.

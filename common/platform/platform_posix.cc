@@ -25,7 +25,10 @@ std::string ManualReference(std::string_view program) {
   return "the manual page " + std::string(program) + "(1)";
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) {
+  if (error == kErrorBackupIsInput) return kBackupIsInputText;
+  return std::strerror(error);
+}
 
 bool IsConsole(int fd) { return ::isatty(fd) == 1; }
 

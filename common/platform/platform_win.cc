@@ -52,6 +52,7 @@ std::string ManualReference(std::string_view program) {
 // Windows' own words for a missing directory, which its users know.
 std::string ErrorText(int error) {
   if (error == kErrorPathNotFound) return "The system cannot find the path specified.";
+  if (error == kErrorBackupIsInput) return kBackupIsInputText;
   return std::strerror(error);
 }
 

@@ -29,6 +29,7 @@ int DosErrorNumber(int error, FileOperation operation) {
       return kDosTooManyOpenFiles;
     case ENOMEM:
       return kDosNotEnoughMemory;
+    case kErrorBackupIsInput:
     case EACCES:
     case EPERM:
     case EROFS:

@@ -483,7 +483,16 @@ std::string ScreenAfter(std::string_view bytes) {
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options) {
-  return Process(program, args, options).Wait();
+  RunResult result = Process(program, args, options).Wait();
+  // Wine on a loaded machine now and then ends a program with status 1
+  // before it has run: nothing printed, nothing touched. None of the
+  // programs ends that way (status 1 always comes with a message), so such
+  // a run is tried once more.
+  const bool under_runner = std::getenv("KV_RUNNER") != nullptr;
+  if (under_runner && result.status == 1 && result.out.empty() && result.err.empty()) {
+    result = Process(program, args, options).Wait();
+  }
+  return result;
 }
 
 }  // namespace kv::test

@@ -41,6 +41,24 @@ class ImportedBook {
   std::uint64_t left_out = 0;     // values a phone book cannot hold
   std::uint64_t line_breaks = 0;  // in notes from other programs, made spaces
 
+  // A note from another program as one line, as a listing value must be:
+  // each line break (CR LF, CR or LF) becomes a space, counted in
+  // `line_breaks`.
+  std::string OneLine(std::string_view text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r' && text[i] != '\n') {
+        line += text[i];
+        continue;
+      }
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      line += ' ';
+      ++line_breaks;
+    }
+    return line;
+  }
+
   // The directory of this name and place, made at the end when new.
   ImportedDirectory& Directory(const ImportedText& name, int place) {
     const auto [at, added] = index_.try_emplace({name.text, place}, directories.size());

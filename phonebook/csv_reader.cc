@@ -104,20 +104,6 @@ std::optional<ImportError> ReadNative(const std::vector<CsvRecord>& rows, Import
   return std::nullopt;
 }
 
-std::string OneLine(const std::string& text, std::uint64_t& count) {
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      line += ' ';
-      ++count;
-    } else {
-      line += text[i];
-    }
-  }
-  return line;
-}
-
 // The columns of the Google and Outlook layouts that the import reads.
 class ForeignLayout {
  public:
@@ -197,7 +183,7 @@ class ForeignLayout {
       }
       entry.t_field = {value, row.line, "a phone"};
     }
-    entry.field2 = {OneLine(take("Notes"), book.line_breaks), row.line, "Notes"};
+    entry.field2 = {book.OneLine(take("Notes")), row.line, "Notes"};
     ImportedText directory{kImportedDirectory, row.line, "the group"};
     for (std::string_view groups : {"Group Membership", "Labels", "Categories"}) {
       const std::string value = take(groups);

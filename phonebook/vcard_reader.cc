@@ -235,21 +235,6 @@ std::string NameFromParts(std::string_view value) {
   return name;
 }
 
-// Line breaks made spaces; counts them.
-std::string OneLine(std::string text, std::uint64_t& count) {
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      line += ' ';
-      ++count;
-    } else {
-      line += text[i];
-    }
-  }
-  return line;
-}
-
 // The properties a card's contact is made of, decoded.
 class Card {
  public:
@@ -387,7 +372,7 @@ class Card {
       entry.field2 = Plain(fields.field2, "X-KV-FIELD2");
     } else if (fields.note) {
       entry.field2 = Plain(fields.note, "NOTE");
-      entry.field2.text = OneLine(std::move(entry.field2.text), book.line_breaks);
+      entry.field2.text = book.OneLine(entry.field2.text);
     }
     return std::nullopt;
   }

@@ -22,11 +22,8 @@
 #include <optional>
 #include <string>
 
-#include "common/output/backup.h"
 #include "common/platform/console.h"
-#include "phonebook/contact_export.h"
-#include "phonebook/contact_import.h"
-#include "phonebook/listing_charset.h"
+#include "phonebook/bookvert_options.h"
 
 namespace kv::phonebook {
 
@@ -36,23 +33,6 @@ inline constexpr int kExitUsage = 1;
 inline constexpr int kExitCantOpen = 2;  // also: input and output are one file, input unreadable
 inline constexpr int kExitBadInput = 3;  // a listing error or a truncated phone book
 inline constexpr int kExitWriteFailed = 4;
-
-struct Options {
-  std::string input;
-  std::optional<std::string> output;
-  bool reverse = false;
-  bool check = false;  // --check: read INFILE, note every problem, write nothing
-  ListingCharset charset;
-  std::optional<ExportFormat> export_format;  // --export=FORMAT
-  std::optional<ImportFormat> import_format;  // --import=FORMAT
-  BackupPolicy backup;  // --backup, --suffix: kept apart from the rest (backup_option.h)
-};
-
-// Reads the arguments (argv[1] to argv[argc - 1]); nullopt calls for the
-// usage text, and `fault` (if given) gets what is wrong, for standard error
-// ("unknown option '-c'").
-std::optional<Options> ParseArguments(int argc, const char* const* argv,
-                                      std::string* fault = nullptr);
 
 // The whole program: banner, arguments, conversion, closing message.
 // Returns the exit status.

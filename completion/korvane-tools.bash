@@ -113,11 +113,27 @@ _korvane_file_count()
     printf '%d' "$count"
 }
 
+# The character sets mapforge and tabflip have built in.
+_korvane_sets="CP437 CP850 CP852 CP855 CP866 CP1125 CP1250 CP1251 CP1252 KOI8-R KOI8-U \
+ISO-8859-5 MAC-CYRILLIC"
+
+# The values of the options all three programs have: --backup's words, and
+# nothing to offer for --suffix. False when `cur` is neither.
+_korvane_common_value()
+{
+    case $1 in
+        --backup=*) _korvane_values "$1" "$_korvane_backup_words" ;;
+        --suffix=*) ;;
+        *) return 1 ;;
+    esac
+}
+
 _korvane_bookvert()
 {
     _korvane_join_words
     local cur=${_korvane_words[_korvane_cword]}
     COMPREPLY=()
+    _korvane_common_value "$cur" && return
     case $cur in
         --charset=*)
             _korvane_values "$cur" "UTF-8 UTF-16 KOI8-R KOI8-U CP1251 CP866 CP437 CP850 \
@@ -126,16 +142,11 @@ ISO-8859-5 MAC-CYRILLIC"
         --codepage=*)
             _korvane_values "$cur" "866 437 850 852 855 857 862 1125"
             return ;;
-        --backup=*)
-            _korvane_values "$cur" "$_korvane_backup_words"
-            return ;;
         --export=*)
             _korvane_values "$cur" "vcard vcard4 csv csv-google csv-outlook"
             return ;;
         --import=*)
             _korvane_values "$cur" "vcard csv"
-            return ;;
-        --suffix=*)
             return ;;
         -*)
             _korvane_options "$cur" "-R --charset= --codepage= --check --backup --backup= \
@@ -171,20 +182,14 @@ _korvane_mapforge()
 {
     _korvane_join_words
     local cur=${_korvane_words[_korvane_cword]}
-    local sets="CP437 CP850 CP852 CP855 CP866 CP1125 CP1250 CP1251 CP1252 KOI8-R KOI8-U \
-ISO-8859-5 MAC-CYRILLIC"
     COMPREPLY=()
+    _korvane_common_value "$cur" && return
     case $cur in
         --from=* | --to=*)
-            _korvane_values "$cur" "$sets"
+            _korvane_values "$cur" "$_korvane_sets"
             return ;;
         --unmapped=*)
             _korvane_values "$cur" "lookalike reversible subst= fail"
-            return ;;
-        --backup=*)
-            _korvane_values "$cur" "$_korvane_backup_words"
-            return ;;
-        --suffix=*)
             return ;;
         -*)
             _korvane_options "$cur" "--from= --to= --unmapped= --backup --backup= --suffix= \
@@ -206,15 +211,10 @@ _korvane_tabflip()
     _korvane_join_words
     local cur=${_korvane_words[_korvane_cword]}
     COMPREPLY=()
+    _korvane_common_value "$cur" && return
     case $cur in
         --from=* | --to=*)
-            _korvane_values "$cur" "CP437 CP850 CP852 CP855 CP866 CP1125 CP1250 CP1251 CP1252 \
-KOI8-R KOI8-U ISO-8859-5 MAC-CYRILLIC"
-            return ;;
-        --backup=*)
-            _korvane_values "$cur" "$_korvane_backup_words"
-            return ;;
-        --suffix=*)
+            _korvane_values "$cur" "$_korvane_sets"
             return ;;
         -*)
             _korvane_options "$cur" "--check --dump --from= --to= --backup --backup= --suffix= \

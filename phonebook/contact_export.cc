@@ -76,7 +76,7 @@ class Exporter {
     for (std::int16_t index = 0; present && index < entries.count; ++index) {
       const std::uint64_t at = in_.position();
       if (!ReadEntryRecord(in_, entry_record_)) return false;
-      if (entry_record_.name.Value() == kSubDirName) continue;
+      if (entry_record_.IsSubDir()) continue;
       if (locked) {
         ++result_.protected_entries;
         continue;

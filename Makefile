@@ -171,7 +171,7 @@ format-check:
 	@clang-format --dry-run --Werror $(SOURCES) && echo "format-check: clean"
 
 # clang-tidy (.clang-tidy) over every source the build compiles.
-TIDY_FILES = $(CURDIR)/(common|phonebook|xlt|tests|bench|examples)/.*\.cc$$
+TIDY_FILES = $(CURDIR)/(common|phonebook|contacts|xlt|tests|bench|examples|fuzz)/.*\.cc$$
 tidy:
 	@$(PREREQS) tidy
 	cmake -S . -B $(BUILD)-tidy -DCMAKE_EXPORT_COMPILE_COMMANDS=ON

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "common/program/command_line.h"
-#include "phonebook/contact_run.h"
+#include "contacts/contact_run.h"
 
 namespace kv::phonebook {
 namespace {

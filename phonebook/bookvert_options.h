@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/output/backup.h"
-#include "phonebook/contact_export.h"
-#include "phonebook/contact_import.h"
+#include "contacts/contact_export.h"
+#include "contacts/contact_import.h"
 #include "phonebook/listing_charset.h"
 
 namespace kv::phonebook {

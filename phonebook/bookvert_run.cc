@@ -24,7 +24,7 @@
 #include "common/program/progress.h"
 #include "common/program/version.h"
 #include "phonebook/compile.h"
-#include "phonebook/contact_run.h"
+#include "contacts/contact_run.h"
 #include "phonebook/decompile.h"
 #include "phonebook/listing_reader.h"
 #include "phonebook/phonebook_check.h"

@@ -1,7 +1,7 @@
 // Importing contacts: vCard 2.1, 3.0 and 4.0 and the three CSV layouts, each
 // case with the exact listing it gives (shown in UTF-8; written in code page
 // 866), and bad input with the exact error and its line.
-#include "phonebook/contact_import.h"
+#include "contacts/contact_import.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/charset/charset_stream.h"
-#include "phonebook/csv_reader.h"
+#include "contacts/csv_reader.h"
 #include "tests/phonebook_fixtures.h"
 
 namespace kv::phonebook {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "phonebook/contact_export.h"
-#include "phonebook/csv_writer.h"
-#include "phonebook/vcard_writer.h"
+#include "contacts/contact_export.h"
+#include "contacts/csv_writer.h"
+#include "contacts/vcard_writer.h"
 #include "tests/phonebook_fixtures.h"
 
 namespace kv::phonebook {

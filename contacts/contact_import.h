@@ -17,7 +17,7 @@
 
 #include "common/charset/charset.h"
 #include "common/io/byte_io.h"
-#include "phonebook/contact_book.h"
+#include "contacts/contact_book.h"
 #include "phonebook/decompile.h"
 
 namespace kv::phonebook {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/io/byte_io.h"
-#include "phonebook/contact_export.h"
-#include "phonebook/contact_import.h"
+#include "contacts/contact_export.h"
+#include "contacts/contact_import.h"
 #include "phonebook/decompile.h"
 #include "phonebook/listing_charset.h"
 

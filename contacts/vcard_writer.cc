@@ -1,4 +1,4 @@
-#include "phonebook/vcard_writer.h"
+#include "contacts/vcard_writer.h"
 
 #include <string>
 

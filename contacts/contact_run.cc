@@ -1,4 +1,4 @@
-#include "phonebook/contact_run.h"
+#include "contacts/contact_run.h"
 
 #include <memory>
 #include <new>

@@ -1,4 +1,4 @@
-#include "phonebook/vcard_reader.h"
+#include "contacts/vcard_reader.h"
 
 #include <memory>
 #include <string>

@@ -16,7 +16,7 @@
 
 #include "common/charset/charset.h"
 #include "common/io/byte_io.h"
-#include "phonebook/contact.h"
+#include "contacts/contact.h"
 
 namespace kv::phonebook {
 

@@ -1,14 +1,14 @@
-#include "phonebook/contact_import.h"
+#include "contacts/contact_import.h"
 
 #include <cstring>
 #include <string>
 
 #include "common/charset/compose.h"
 #include "common/io/byte_scan.h"
-#include "phonebook/csv_reader.h"
+#include "contacts/csv_reader.h"
 #include "phonebook/listing_charset.h"
 #include "phonebook/listing_writer.h"
-#include "phonebook/vcard_reader.h"
+#include "contacts/vcard_reader.h"
 
 namespace kv::phonebook {
 namespace {

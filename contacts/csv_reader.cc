@@ -1,8 +1,8 @@
-#include "phonebook/csv_reader.h"
+#include "contacts/csv_reader.h"
 
 #include <map>
 
-#include "phonebook/csv_writer.h"
+#include "contacts/csv_writer.h"
 
 namespace kv::phonebook {
 namespace {

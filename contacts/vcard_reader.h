@@ -28,7 +28,7 @@
 #include <optional>
 #include <string_view>
 
-#include "phonebook/contact_book.h"
+#include "contacts/contact_book.h"
 
 namespace kv::phonebook {
 

@@ -1,4 +1,4 @@
-#include "phonebook/csv_writer.h"
+#include "contacts/csv_writer.h"
 
 namespace kv::phonebook {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "phonebook/contact.h"
+#include "contacts/contact.h"
 
 namespace kv::phonebook {
 

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "phonebook/contact_book.h"
+#include "contacts/contact_book.h"
 
 namespace kv::phonebook {
 

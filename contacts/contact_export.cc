@@ -1,12 +1,12 @@
-#include "phonebook/contact_export.h"
+#include "contacts/contact_export.h"
 
 #include <map>
 #include <memory>
 
 #include "common/hash/uuid.h"
-#include "phonebook/csv_writer.h"
+#include "contacts/csv_writer.h"
 #include "phonebook/phonebook_format.h"
-#include "phonebook/vcard_writer.h"
+#include "contacts/vcard_writer.h"
 
 namespace kv::phonebook {
 namespace {

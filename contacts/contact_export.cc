@@ -5,8 +5,8 @@
 
 #include "common/hash/uuid.h"
 #include "contacts/csv_writer.h"
-#include "phonebook/phonebook_format.h"
 #include "contacts/vcard_writer.h"
+#include "phonebook/phonebook_format.h"
 
 namespace kv::phonebook {
 namespace {

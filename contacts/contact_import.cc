@@ -6,9 +6,9 @@
 #include "common/charset/compose.h"
 #include "common/io/byte_scan.h"
 #include "contacts/csv_reader.h"
+#include "contacts/vcard_reader.h"
 #include "phonebook/listing_charset.h"
 #include "phonebook/listing_writer.h"
-#include "contacts/vcard_reader.h"
 
 namespace kv::phonebook {
 namespace {

@@ -1,4 +1,4 @@
-// Bookvert's command line and the run of one conversion.
+// Bookvert's runs, for the command line that bookvert_options.h reads:
 //
 //   bookvert [--charset=NAME] [--codepage=N] infile [outfile] [-R]
 //   bookvert --check [--charset=NAME] [--codepage=N] [-R] infile

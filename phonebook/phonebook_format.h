@@ -103,9 +103,6 @@ struct EntryView {
   std::string_view field1;
   std::string_view field2;
 };
-inline EntryView ViewOf(const EntryRecord& entry) {
-  return {entry.t_field.Bytes(), entry.name.Bytes(), entry.field1.Bytes(), entry.field2.Bytes()};
-}
 
 // The limit word for a collection of `count` records.
 std::uint16_t CollectionLimit(std::int16_t count);

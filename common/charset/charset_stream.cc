@@ -114,7 +114,7 @@ bool ConvertingSource::Fill() {
 }
 
 bool ConvertingSource::ConvertHeld(std::string_view block) {
-  const auto first = block.empty() ? 0 : static_cast<unsigned char>(block[0]);
+  const auto first = static_cast<unsigned char>(block.empty() ? '\0' : block[0]);
   const bool goes_on = IsUtf8Continuation(first) || first == 0xCC || first == 0xCD;
   if (block.empty() || goes_on || skip_bom_) return false;
   const std::size_t before = converted_.size();

@@ -5,7 +5,8 @@
 // page's 256 bytes stands for (iconv on POSIX, the Windows code-page
 // functions on Windows), so that they give exactly the bytes that converter
 // gives. Runs of ASCII are copied as they are, other bytes and 2-byte UTF-8
-// sequences go through the tables; everything the tables do not answer (a
+// sequences go through the tables (from UTF-8, a wide table that answers
+// for any two bytes at once, made when the first text that needs it comes); everything the tables do not answer (a
 // longer sequence, a character the page lacks, bytes that are not valid, a
 // byte the page leaves undefined) is handed to that same converter, which
 // converts it or names the problem exactly as it would on its own.

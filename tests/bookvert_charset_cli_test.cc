@@ -404,6 +404,27 @@ TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
   }
 }
 
+// A UTF-8 listing and a built-in page (866 here) need no converter module:
+// the page's tables are built in, and iconv is opened only for what they
+// cannot answer, which it names as it does for any other page (the cases
+// above). The C library says what it loads under LD_DEBUG=files; where it
+// says nothing (another C library), there is nothing to check.
+TEST(BookvertCharset, ABuiltinPageLoadsNoConverterModule) {
+  KV_SKIP_ON_WINDOWS("the C library's loader");
+  TempDir dir;
+  WriteFile(dir / "kv.phn", Phonebook({{kFamily866, "", {{"Bob", "1"}}}}));
+  RunOptions traced;
+  traced.env["LD_DEBUG"] = "files";
+  RunResult decompiled = Bookvert(dir, {"--charset=UTF-8", "kv.phn", "out.lst"}, traced);
+  ASSERT_EQ(decompiled.status, 0) << decompiled.err;
+  if (decompiled.err.find("file=") == std::string::npos) GTEST_SKIP() << "no LD_DEBUG here";
+  EXPECT_EQ(decompiled.err.find("gconv"), std::string::npos) << decompiled.err;
+  RunResult compiled = Bookvert(dir, {"-R", "--charset=UTF-8", "out.lst", "again.phn"}, traced);
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(compiled.err.find("gconv"), std::string::npos) << compiled.err;
+  EXPECT_EQ(ReadFile(dir / "again.phn"), ReadFile(dir / "kv.phn"));
+}
+
 TEST(BookvertCharset, TextAfterTheEndMarkIsNotConverted) {
   TempDir dir;
   WriteFile(dir / "in.lst", DosLines({"D: Work"}) + "\x1A\xFF\xFE");

@@ -38,7 +38,7 @@ std::string Describe(const Outcome& outcome) {
 
 // The pages users keep phone books in, and the Windows pages of the same
 // alphabets.
-const int kPages[] = {437, 737, 850, 852,  855,  857,  860,  861,  862, 863,
+const int kPages[] = {437, 737, 850, 852,  855,  857,  860,  861,  862, 863, 1125,
                       865, 866, 869, 1250, 1251, 1252, 1253, 1254, 1257};
 
 std::string Page(int number) { return "CP" + std::to_string(number); }

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "common/charset/charset.h"
-#include "xlt/charset_tables.h"
+#include "common/charset/charset_tables.h"
 
 namespace kv::xlt {
 namespace {

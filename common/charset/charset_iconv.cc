@@ -3,6 +3,7 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "common/charset/charset.h"
 #include "common/charset/charset_table.h"
+#include "common/charset/charset_tables.h"
 
 namespace kv {
 namespace {
@@ -151,17 +153,82 @@ bool ReadCharacters(const std::string& name, CodePageCharacters& characters) {
   return single_bytes;
 }
 
+// The names iconv may know a code page by, in the order they are tried.
+constexpr const char* kPagePrefixes[] = {"CP", "IBM"};
+
+// iconv for what the tables of a built-in page hand over, opened when that
+// first happens: an ordinary listing never needs it, and a run that loads
+// no converter module starts faster. Opened, it converts and names each
+// problem as it does on the iconv road; where the system has no converter
+// for the page after all, the bytes are named as not valid.
+class IconvWhenNeeded : public CharsetConverter {
+ public:
+  IconvWhenNeeded(std::string charset, int code_page, bool to_page)
+      : charset_(std::move(charset)), code_page_(code_page), to_page_(to_page) {}
+
+  std::size_t Convert(std::string_view in, bool at_end, std::string& out,
+                      CharsetProblem& problem) override {
+    for (const char* prefix : kPagePrefixes) {
+      if (opened_) break;
+      const std::string page = prefix + std::to_string(code_page_);
+      opened_ = to_page_ ? Open(charset_, page) : Open(page, charset_);
+    }
+    if (opened_) return opened_->Convert(in, at_end, out, problem);
+    problem = CharsetProblem();
+    if (in.empty()) return 0;
+    problem.kind = CharsetProblem::Kind::kInvalid;
+    problem.bytes.assign(in.substr(0, 1));
+    return 0;
+  }
+
+ private:
+  std::string charset_;
+  int code_page_;
+  bool to_page_;
+  std::unique_ptr<CharsetConverter> opened_;
+};
+
+// What each byte of a built-in page stands for; false when `code_page` is
+// not one of them.
+bool BuiltinCharacters(int code_page, CodePageCharacters& characters) {
+  for (std::size_t i = 0; i < kBuiltinCharsetCount; ++i) {
+    const BuiltinCharset& builtin = kBuiltinCharsets[i];
+    if (builtin.code_page != code_page) continue;
+    for (char32_t byte = 0; byte < 0x80; ++byte) characters[byte] = byte;
+    for (std::size_t high = 0; high < 0x80; ++high) {
+      const char16_t character = builtin.high[high];
+      characters[0x80 + high] = character == kUndefinedHigh ? kUndefinedByte : character;
+    }
+    return true;
+  }
+  return false;
+}
+
+// UTF-8 by a name iconv takes as it is (not "utf_8", which it refuses).
+bool IconvNamesUtf8(std::string_view charset) {
+  std::string upper;
+  for (char c : charset) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper == "UTF-8" || upper == "UTF8";
+}
+
 }  // namespace
 
 // A converter between `charset` and DOS code page `code_page` in
 // `direction`, or nullptr. A UTF-8 listing and a page of single bytes go
-// through tables; everything else through iconv alone.
+// through tables (for a built-in page, made without iconv); everything else
+// through iconv alone.
 std::unique_ptr<CharsetConverter> OpenWithCodePage(std::string_view charset, int code_page,
                                                    TableDirection direction) {
   if (code_page <= 0 || charset.empty()) return nullptr;
   const bool to_page = direction == TableDirection::kUtf8ToCodePage;
+  CodePageCharacters builtin;
+  if (IconvNamesUtf8(charset) && BuiltinCharacters(code_page, builtin)) {
+    return MakeTableConverter(
+        direction, builtin,
+        std::make_unique<IconvWhenNeeded>(std::string(charset), code_page, to_page));
+  }
   // The names iconv may know the page by: the first that opens is it.
-  for (const char* prefix : {"CP", "IBM"}) {
+  for (const char* prefix : kPagePrefixes) {
     const std::string page = prefix + std::to_string(code_page);
     const std::string other(charset);
     std::unique_ptr<CharsetConverter> general = to_page ? Open(other, page) : Open(page, other);

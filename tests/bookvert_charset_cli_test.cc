@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/charset/charset.h"
 #include "phonebook/bookvert_run.h"
 #include "phonebook/phonebook_format.h"
 #include "tests/bookvert_cli.h"
@@ -423,6 +424,35 @@ TEST(BookvertCharset, ABuiltinPageLoadsNoConverterModule) {
   ASSERT_EQ(compiled.status, 0) << compiled.err;
   EXPECT_EQ(compiled.err.find("gconv"), std::string::npos) << compiled.err;
   EXPECT_EQ(ReadFile(dir / "again.phn"), ReadFile(dir / "kv.phn"));
+}
+
+// A character set with shift states reads bytes by what came before them:
+// the character named is the one the bytes stand for where the conversion
+// stopped. In UTF-7, "+BBkEECAU-" is U+0419 U+0410 U+2014, and a '+'
+// starts a run of base64 that a space cannot end.
+TEST(BookvertCharset, AStatefulCharsetNamesTheCharacterWhereItStands) {
+  KV_SKIP_ON_WINDOWS("the system's own UTF-7");
+  if (!OpenToCodePage("UTF-7", 866)) GTEST_SKIP() << "no UTF-7 here";
+  const struct {
+    const char* line;
+    std::string err;
+  } cases[] = {
+      {"N: Bob +BBkEECAU-",
+       "bookvert: in.lst:2: error: character U+2014 (bytes 41 55) is not in code page 866\n"},
+      {"N: Bob +IBQ-",
+       "bookvert: in.lst:2: error: character U+2014 (bytes 2B 49 42 51) is not in code page "
+       "866\n"},
+      {"T: +7 495", "bookvert: in.lst:2: error: byte 20 is not valid UTF-7\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir dir;
+    WriteFile(dir / "in.lst", DosLines({"D: Work", c.line}));
+    RunResult run = Bookvert(dir, {"-R", "--charset=UTF-7", "in.lst", "out.phn"});
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.lst"});
+  }
 }
 
 TEST(BookvertCharset, TextAfterTheEndMarkIsNotConverted) {

@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,7 +33,16 @@ class IconvConverter : public CharsetConverter {
   // second descriptor from the same source to UCS-4LE tells a character the
   // target lacks from bytes that are no character at all; it is opened at
   // the first problem, since most runs have none.
-  IconvConverter(iconv_t convert, std::string from) : convert_(convert), from_(std::move(from)) {}
+  //
+  // A character set with shift states (UTF-7, UTF-16 with its byte-order
+  // mark, the ISO-2022 sets) reads the same bytes differently by what came
+  // before them: for those the second descriptor is opened at once and given
+  // every byte the conversion takes, so that at a problem it stands in the
+  // same state and names the character the bytes stand for there.
+  IconvConverter(iconv_t convert, std::string from)
+      : convert_(convert), from_(std::move(from)), in_step_(HasShiftStates(from_)) {
+    if (in_step_) decode_ = iconv_open("UCS-4LE", from_.c_str());
+  }
   ~IconvConverter() override {
     iconv_close(convert_);
     if (decode_ != kNoConverter) iconv_close(decode_);
@@ -52,8 +62,10 @@ class IconvConverter : public CharsetConverter {
       out.resize(start + std::max<std::size_t>(4 * left, kOutputRoom));
       char* write = out.data() + start;
       std::size_t room = out.size() - start;
+      char* const before = next;
       const std::size_t done = iconv(convert_, &next, &left, &write, &room);
       const int error = errno;
+      if (in_step_) KeepInStep(before, static_cast<std::size_t>(next - before));
       out.resize(static_cast<std::size_t>(write - out.data()));
       if (done != static_cast<std::size_t>(-1) || error == E2BIG) continue;
       if (error == EINVAL && !at_end) break;  // cut short: the caller hands it in again
@@ -64,17 +76,51 @@ class IconvConverter : public CharsetConverter {
   }
 
  private:
+  // Whether the character set `name` has shift states (see above), by the
+  // names iconv knows such sets by.
+  static bool HasShiftStates(const std::string& name) {
+    const std::string folded = FoldedCharsetName(name);
+    for (const char* family : {"UTF7", "UTF16", "UTF32", "UCS2", "UCS4", "UNICODE", "ISO2022",
+                               "CSISO2022", "HZ", "IBM93", "IBM1364", "IBM1371", "IBM1388",
+                               "IBM1390", "IBM1399", "CP93", "CP1364", "CP1371", "CP1388",
+                               "CP1390", "CP1399"}) {
+      if (folded.compare(0, std::strlen(family), family) == 0) return true;
+    }
+    return false;
+  }
+
+  // Gives the second descriptor the `count` bytes at `bytes` that the
+  // conversion took, whole characters and shifts, so that it stands where
+  // the conversion stands. Where it cannot follow, it is closed, and a
+  // problem is then named by its bytes alone.
+  void KeepInStep(char* bytes, std::size_t count) {
+    if (decode_ == kNoConverter) return;
+    char scratch[1024];
+    while (count > 0) {
+      char* out = scratch;
+      std::size_t room = sizeof scratch;
+      if (iconv(decode_, &bytes, &count, &out, &room) == static_cast<std::size_t>(-1) &&
+          errno != E2BIG) {
+        iconv_close(decode_);
+        decode_ = kNoConverter;
+        lost_step_ = true;
+        return;
+      }
+    }
+  }
+
   // Fills `problem` for the bytes at the front of `rest`, where the
   // conversion stopped.
   void Describe(std::string_view rest, bool cut_short, CharsetProblem& problem) {
-    if (decode_ == kNoConverter) decode_ = iconv_open("UCS-4LE", from_.c_str());
+    if (decode_ == kNoConverter && !lost_step_) decode_ = iconv_open("UCS-4LE", from_.c_str());
     if (!cut_short && decode_ != kNoConverter) {
       char* next = const_cast<char*>(rest.data());
       std::size_t left = rest.size() < 16 ? rest.size() : 16;
       char32_t decoded = 0;
       char* out = reinterpret_cast<char*>(&decoded);
       std::size_t room = sizeof decoded;
-      iconv(decode_, nullptr, nullptr, nullptr, nullptr);
+      // A set without shift states reads the bytes alike in any state.
+      if (!in_step_) iconv(decode_, nullptr, nullptr, nullptr, nullptr);
       iconv(decode_, &next, &left, &out, &room);
       if (room == 0) {
         problem.kind = CharsetProblem::Kind::kUnmappable;
@@ -106,6 +152,8 @@ class IconvConverter : public CharsetConverter {
 
   iconv_t convert_;
   std::string from_;
+  bool in_step_;  // decode_ follows convert_ (see above)
+  bool lost_step_ = false;
   iconv_t decode_ = kNoConverter;
 };
 

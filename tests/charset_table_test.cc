@@ -38,8 +38,8 @@ std::string Describe(const Outcome& outcome) {
 
 // The pages users keep phone books in, and the Windows pages of the same
 // alphabets.
-const int kPages[] = {437, 737, 850, 852,  855,  857,  860,  861,  862, 863, 1125,
-                      865, 866, 869, 1250, 1251, 1252, 1253, 1254, 1257};
+const int kPages[] = {437,  737, 850, 852, 855,  857,  860,  861,  862,  863,
+                      1125, 865, 866, 869, 1250, 1251, 1252, 1253, 1254, 1257};
 
 std::string Page(int number) { return "CP" + std::to_string(number); }
 
@@ -164,9 +164,8 @@ TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
     filler += i % 3 == 0 ? std::string("a ") : characters.two[i % characters.two.size()];
   }
   std::vector<std::string> probes = {
-      characters.two.front(), characters.two.back(), Hex("80"),       Hex("D0 'x'"),
-      Hex("C1 BF"),           Hex("E2 94"),          Hex("F0 9F 98 80"), Utf8(0x4E2D),
-      Hex("ED A0 80"),        "\r\n",
+      characters.two.front(), characters.two.back(), Hex("80"),    Hex("D0 'x'"),   Hex("C1 BF"),
+      Hex("E2 94"),           Hex("F0 9F 98 80"),    Utf8(0x4E2D), Hex("ED A0 80"), "\r\n",
   };
   if (!characters.three.empty()) probes.push_back(characters.three.front());
   for (const std::string& probe : probes) {
@@ -182,8 +181,8 @@ TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
         const Outcome got = Convert(*table, text, at_end);
         if (Describe(got) != Describe(expected)) {
           ADD_FAILURE() << Page(page) << " " << HexBytesText(probe) << " at " << cut
-                        << (at_end ? " at the end" : "") << ": " << Describe(got)
-                        << " instead of " << Describe(expected);
+                        << (at_end ? " at the end" : "") << ": " << Describe(got) << " instead of "
+                        << Describe(expected);
           return;
         }
       }

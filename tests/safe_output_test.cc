@@ -281,7 +281,7 @@ TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
       for (int i = 0; written < 6 * kBlock + 100; ++i) {
         // Short writes, writes too large to gather, writes of a block and
         // more, one of several blocks.
-        const std::size_t size = i == 12     ? 3 * kBlock
+        const std::size_t size = i == 12      ? 3 * kBlock
                                  : i % 7 == 6 ? kBlock + 10
                                  : i % 5 == 4 ? SafeOutputFile::kWholeAt + (i % 3)
                                               : 1000;

@@ -80,10 +80,10 @@ class IconvConverter : public CharsetConverter {
   // names iconv knows such sets by.
   static bool HasShiftStates(const std::string& name) {
     const std::string folded = FoldedCharsetName(name);
-    for (const char* family : {"UTF7", "UTF16", "UTF32", "UCS2", "UCS4", "UNICODE", "ISO2022",
-                               "CSISO2022", "HZ", "IBM93", "IBM1364", "IBM1371", "IBM1388",
-                               "IBM1390", "IBM1399", "CP93", "CP1364", "CP1371", "CP1388",
-                               "CP1390", "CP1399"}) {
+    for (const char* family :
+         {"UTF7",      "UTF16", "UTF32",  "UCS2",    "UCS4",    "UNICODE", "ISO2022",
+          "CSISO2022", "HZ",    "IBM93",  "IBM1364", "IBM1371", "IBM1388", "IBM1390",
+          "IBM1399",   "CP93",  "CP1364", "CP1371",  "CP1388",  "CP1390",  "CP1399"}) {
       if (folded.compare(0, std::strlen(family), family) == 0) return true;
     }
     return false;

@@ -43,8 +43,8 @@ bool EarlySync::Start(int fd, std::uint64_t size) {
   fd_ = fd;
   pthread_attr_t attributes;
   if (::pthread_attr_init(&attributes) == 0) {
-    (void)::pthread_attr_setstacksize(&attributes,
-                                      std::max(kThreadStack, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
+    (void)::pthread_attr_setstacksize(
+        &attributes, std::max(kThreadStack, static_cast<std::size_t>(PTHREAD_STACK_MIN)));
     // No thread (a limit on them): the flushes are made by FlushHere().
     running_ = ::pthread_create(&thread_, &attributes, &EarlySync::RunThread, this) == 0;
     ::pthread_attr_destroy(&attributes);

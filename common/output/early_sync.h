@@ -58,8 +58,8 @@ class EarlySync {
   std::mutex mutex_;
   std::condition_variable grew_;
   pthread_t thread_{};
-  bool running_ = false;  // thread_ is started and not yet joined
-  int fd_ = -1;           // the file the thread flushes
+  bool running_ = false;       // thread_ is started and not yet joined
+  int fd_ = -1;                // the file the thread flushes
   std::uint64_t size_ = 0;     // as last reported by Grew()
   std::uint64_t flushed_ = 0;  // the size at the start of the last flush
   bool stopping_ = false;

@@ -192,7 +192,9 @@ TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
   // Bursts of 3-byte characters between long stretches of the others.
   std::string mixed;
   for (int round = 0; round < 40; ++round) {
-    for (int i = 0; i < round % 7; ++i) mixed += characters.three[i % characters.three.size()];
+    for (std::size_t i = 0; i < static_cast<std::size_t>(round % 7); ++i) {
+      mixed += characters.three[i % characters.three.size()];
+    }
     mixed += filler.substr(0, static_cast<std::size_t>(round) * 61 % filler.size());
     for (std::size_t i = 0; i < 64 * static_cast<std::size_t>(round % 5); ++i) {
       mixed += characters.two[i % characters.two.size()];

@@ -101,7 +101,13 @@ TEST(ExitSignals, TheFlushingThreadLeavesFaultsToTheHandler) {
   out.Write(std::string(EarlySync::kStep + 1, 'x'));  // past the first step: the thread starts
   const std::vector<std::string> helpers = OtherTasks();
   ASSERT_EQ(helpers.size(), 1u);
-  const std::uint64_t blocked = BlockedSignals(helpers[0]);
+  // A new thread starts with every signal blocked until it takes the mask
+  // it was made with: wait for that, a second at most.
+  std::uint64_t blocked = BlockedSignals(helpers[0]);
+  for (int wait = 0; wait < 100 && (blocked & Bit(SIGSEGV)) != 0; ++wait) {
+    ::usleep(10000);
+    blocked = BlockedSignals(helpers[0]);
+  }
   EXPECT_NE(blocked & Bit(SIGINT), 0u);
   EXPECT_NE(blocked & Bit(SIGTERM), 0u);
   for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) {

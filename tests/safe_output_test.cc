@@ -283,8 +283,9 @@ TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
         // more, one of several blocks.
         const std::size_t size = i == 12      ? 3 * kBlock
                                  : i % 7 == 6 ? kBlock + 10
-                                 : i % 5 == 4 ? SafeOutputFile::kWholeAt + (i % 3)
-                                              : 1000;
+                                 : i % 5 == 4
+                                     ? SafeOutputFile::kWholeAt + static_cast<std::size_t>(i % 3)
+                                     : 1000;
         if (written - handed + size > kBlock || size >= SafeOutputFile::kWholeAt) handed = written;
         written += size;
         if (size >= SafeOutputFile::kWholeAt) handed = written;

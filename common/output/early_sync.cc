@@ -35,10 +35,12 @@ bool EarlySync::Start(int fd, std::uint64_t size) {
   // Every signal finds the converting thread (a flush raises none of its
   // own), but for the faults: blocked, they would end the process without
   // the handler, here while the thread is made, or in the thread itself.
+  // The thread's mask is set whole, not added to the caller's: a fault
+  // blocked already (inherited at start) is not blocked in the thread.
   sigset_t held, saved;
   sigfillset(&held);
   RemoveFaultSignals(held);
-  ::pthread_sigmask(SIG_BLOCK, &held, &saved);
+  ::pthread_sigmask(SIG_SETMASK, &held, &saved);
   size_ = size;
   fd_ = fd;
   pthread_attr_t attributes;

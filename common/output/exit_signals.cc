@@ -115,9 +115,12 @@ void InstallExitSignalHandlers() {
     }
     sigaddset(&g_caught, number);
   }
+  // A fault blocked at start (inherited from the parent) would end the
+  // process without the handler: it is let through from now on.
+  RemoveFaultSignals(saved);
   ::sigprocmask(SIG_SETMASK, &saved, nullptr);
   g_held = g_caught;
-  for (int number : kFaultSignals) sigdelset(&g_held, number);
+  RemoveFaultSignals(g_held);
 }
 
 void RemoveFaultSignals(sigset_t& set) {

@@ -255,25 +255,22 @@ Tool Tabflip() {
     return Console{"Runtime error 005 at 0001:0121.\r\n",
                    kTabflipBanner + "tabflip: " + output + ": Permission denied\n"};
   };
-  // The reversed table goes to the file as it is made, a block of the
-  // reader's 64 KiB at a time: the disk filling anywhere in it stops the
-  // reversal. A table too small to be written whole (below 32 KiB, as every
-  // real one) is gathered and goes to the file at the close.
+  // The reversed table goes to the file in blocks of 256 KiB as it is made:
+  // the disk filling in any block but the last stops the reversal; in the
+  // bytes left for the end, the close.
   constexpr long kKiB = 1024;
   tool.full_disks = {
       TabflipFullDisk("the first block", 100, "01B5"),
-      TabflipFullDisk("the second block", 100 * kKiB, "01B5"),
-      TabflipFullDisk("the fifth block", 300 * kKiB, "01B5"),
-      TabflipFullDisk("a block's last byte", 768 * kKiB - 1, "01B5"),
-      TabflipFullDisk("the first byte of a block", 768 * kKiB, "01B5"),
-      TabflipFullDisk("the last byte", 1024 * kKiB - 1, "01B5"),
-      TabflipFullDisk("CR LF dropped, the first block", 20 * kKiB, "01B5", TableWithCrLf),
-      TabflipFullDisk("CR LF dropped, the eleventh block", 700 * kKiB, "01B5", TableWithCrLf),
-      TabflipFullDisk("CR LF dropped, the end", 1020 * kKiB, "01B5", TableWithCrLf),
-      TabflipFullDisk("a table of two blocks", 64 * kKiB, "01B5",
+      TabflipFullDisk("the second block", 300 * kKiB, "01B5"),
+      TabflipFullDisk("the third block", 600 * kKiB, "01B5"),
+      TabflipFullDisk("the third block's last byte", 768 * kKiB - 1, "01B5"),
+      TabflipFullDisk("the first byte left for the end", 768 * kKiB, "0203"),
+      TabflipFullDisk("the last byte", 1024 * kKiB - 1, "0203"),
+      TabflipFullDisk("CR LF dropped, the first block", 200 * kKiB, "01B5", TableWithCrLf),
+      TabflipFullDisk("CR LF dropped, the third block", 700 * kKiB, "01B5", TableWithCrLf),
+      TabflipFullDisk("CR LF dropped, the end", 900 * kKiB, "0203", TableWithCrLf),
+      TabflipFullDisk("a table of one block", 64 * kKiB, "0203",
                       [] { return LargeTable(128 * 1024); }),
-      TabflipFullDisk("a small table, written at the close", 500, "0203",
-                      [] { return LargeTable(1000); }),
   };
   tool.large_input = [] { return LargeTable(12 * 1024 * 1024); };
   return tool;

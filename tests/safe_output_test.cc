@@ -267,8 +267,8 @@ void ExpectTheCommitToFailPast(std::uint64_t limit, Fill fill) {
 // The file size limit (with SIGXFSZ ignored, the writes fail with EFBIG)
 // falls in every block, the first, a middle one, the last: the commit fails,
 // the target keeps its bytes and no temporary file is left. error() reports
-// the failure exactly when it lies in bytes a plain buffer of kFlushAt bytes,
-// passed by writes of kWholeAt bytes and more, would have written by then.
+// the failure exactly when it lies in bytes a plain buffer of kFlushAt bytes
+// would have written by then.
 TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
   constexpr std::uint64_t kBlock = SafeOutputFile::kFlushAt;
   const std::uint64_t limits[] = {0,          100,        kBlock - 1,     kBlock,
@@ -279,16 +279,11 @@ TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
       std::uint64_t written = 0;
       std::uint64_t handed = 0;  // what a plain buffer would have flushed by now
       for (int i = 0; written < 6 * kBlock + 100; ++i) {
-        // Short writes, writes too large to gather, writes of a block and
-        // more, one of several blocks.
-        const std::size_t size = i == 12      ? 3 * kBlock
-                                 : i % 7 == 6 ? kBlock + 10
-                                 : i % 5 == 4
-                                     ? SafeOutputFile::kWholeAt + static_cast<std::size_t>(i % 3)
-                                     : 1000;
-        if (written - handed + size > kBlock || size >= SafeOutputFile::kWholeAt) handed = written;
+        // Short writes, writes of a block and more, one of several blocks.
+        const std::size_t size = i == 12 ? 3 * kBlock : i % 7 == 6 ? kBlock + 10 : 1000;
+        if (written - handed + size > kBlock) handed = written;
         written += size;
-        if (size >= SafeOutputFile::kWholeAt) handed = written;
+        if (size >= kBlock) handed = written;
         out.Write(std::string(size, 'x'));
       }
       EXPECT_EQ(out.error(), limit < handed ? EFBIG : 0);

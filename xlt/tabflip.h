@@ -22,13 +22,9 @@
 namespace kv::xlt {
 
 // The reader's buffer size the reversal works with: the pairs are swapped
-// where they lie in it and written from there. It is well past the size at
-// which the output file takes a write whole instead of gathering it
-// (SafeOutputFile::kWholeAt), so that a full buffer of pairs, less the CR LF
-// pairs it drops, goes to the file as it lies, without a second copy: one
-// read and one write per block. (Larger buffers measured slower: the copy
-// from the system into a buffer that no longer sits in the processor's
-// nearest caches costs more than the calls it saves.)
+// where they lie in it and written from there. The output file gathers them
+// in blocks of its own size, so a full disk is found at the same pair as
+// ever.
 inline constexpr std::size_t kReverseBufferSize = 64 * 1024;
 
 struct ReverseResult {

@@ -20,9 +20,6 @@ namespace {
 
 constexpr std::string_view kProgram = "tabflip";
 
-static_assert(kReverseBufferSize >= 2 * SafeOutputFile::kWholeAt,
-              "a full buffer of reversed pairs goes to the file without being gathered");
-
 constexpr std::string_view kHelp =
     "Usage: tabflip INXLT OUTXLT\n"
     "       tabflip --check INXLT\n"

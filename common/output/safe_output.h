@@ -41,8 +41,8 @@
 // only made by a commit that succeeds, and the target or its backup is
 // always there. A new file, a device and a stream get no backup.
 //
-// Writing: small writes are gathered in a buffer of kFlushAt bytes, those
-// of kWholeAt bytes or more go to the file at once, all on the caller's thread. Past 8 MiB a
+// Writing: small writes are gathered in a buffer of kFlushAt bytes, larger
+// ones go to the file at once, all on the caller's thread. Past 8 MiB a
 // helper thread asks the kernel to flush the file to the disk as it grows
 // (early_sync.h); it shares the descriptor and a byte count, never the data,
 // so that the commit's fsync has little left to do. A failed write is kept
@@ -69,13 +69,9 @@ namespace kv {
 class SafeOutputFile : public SeekableSink {
  public:
   using ByteSink::Write;
-  // Writes smaller than kWholeAt are gathered; the gathered bytes go to the
-  // file when the next write would pass kFlushAt, before a write of kWholeAt
-  // or more, and at the commit. A write of kWholeAt bytes or more goes to
-  // the file as it is: gathering it would only copy it.
+  // Writes smaller than this are gathered; the gathered bytes go to the file
+  // when the next write would pass this size, and at the commit.
   static constexpr std::size_t kFlushAt = 256 * 1024;
-  static constexpr std::size_t kWholeAt = 32 * 1024;
-  static_assert(kWholeAt <= kFlushAt, "a write too large to gather is never gathered");
 
   SafeOutputFile() = default;
   // Removes the temporary file of an output that was not committed.

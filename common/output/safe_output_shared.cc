@@ -11,15 +11,16 @@
 
 namespace kv {
 
-// A write that does not fit what is gathered, or that is too large to
-// gather, sends what is gathered first; one of kWholeAt bytes or more then
-// goes to the file whole, a smaller one is gathered.
+// A write that does not fit what is gathered sends that first; one of
+// kFlushAt bytes or more then goes to the file whole, a smaller one is
+// gathered. A disk that fills is therefore found at the same write whatever
+// the size of the pieces that came before.
 void SafeOutputFile::Write(const void* data, std::size_t count) {
   if (count == 0) return;  // an empty text may come with no buffer at all
   if (error_ != 0 || fd_ < 0) return Fail(EBADF);
-  if ((buffered_ + count > kFlushAt || count >= kWholeAt) && WriteGathered() != 0) return;
+  if (buffered_ + count > kFlushAt && WriteGathered() != 0) return;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  if (count >= kWholeAt) {
+  if (count >= kFlushAt) {
     if (int error = Append(bytes, count)) Fail(error);
     return;
   }

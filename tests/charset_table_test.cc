@@ -168,6 +168,11 @@ TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
       Hex("E2 94"),           Hex("F0 9F 98 80"),    Utf8(0x4E2D), Hex("ED A0 80"), "\r\n",
   };
   if (!characters.three.empty()) probes.push_back(characters.three.front());
+  // A run takes the wide table once it has converted some pages of text
+  // outside ASCII: these, as the same text again and again.
+  std::string warm_up;
+  while (warm_up.size() < 64 * 1024) warm_up += filler;
+  ASSERT_EQ(Describe(Convert(*table, warm_up, false)), Describe(Convert(*alone, warm_up, false)));
   for (const std::string& probe : probes) {
     for (std::size_t place = 56; place <= 136; ++place) {
       if (place > 72 && place < 120) continue;

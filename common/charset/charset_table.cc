@@ -155,6 +155,7 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   // come in numbers, and there each of them costs the wide table a
   // mispredicted way out of its loop.
   static constexpr int kScalarBlocks = 16;
+  static constexpr int kScalarBlocksFirst = 128;
 
   // A block that is not all ASCII: through the wide table, or for a while
   // after 3-byte sequences, the scalar road. Each converts from `at` up to
@@ -306,7 +307,10 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   std::int16_t pairs_[32 * 256];                         // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
   std::unique_ptr<std::uint16_t[]> wide_;  // see MakeWideTable(); made when first needed
-  int scalar_blocks_ = 0;                  // blocks left on the scalar road
+  // Blocks left on the scalar road. A run starts on it: the wide table
+  // (128 KiB to fill) pays only once a listing has more than a few pages of
+  // text outside ASCII.
+  int scalar_blocks_ = kScalarBlocksFirst;
 };
 
 class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {

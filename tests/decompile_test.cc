@@ -132,15 +132,17 @@ TEST(Decompile, ValuesOfEveryLengthWithSpecialBytesAnywhereListAsTheReference) {
   int count = 0;
   std::vector<std::size_t> lengths;
   for (std::size_t length = 0; length <= 70; ++length) lengths.push_back(length);
-  for (std::size_t length : {127, 128, 129, 255}) lengths.push_back(length);
+  for (std::size_t length : {127u, 128u, 129u, 255u}) lengths.push_back(length);
   for (std::size_t length : lengths) {
-    for (std::size_t at : {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 62, 63, 64, 65, 200, 254}) {
+    for (std::size_t at :
+         {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 62u, 63u, 64u, 65u, 200u, 254u}) {
       for (char special : {'\0', '\n', 'x'}) {
         if (at >= length) continue;
         std::string value(length, '\xA0');
         value[at] = special;
         const std::string text = static_cast<char>(length) + value;
-        entries += Hex("A2 1C") + text + text + text + text;
+        entries += Hex("A2 1C");
+        for (int field = 0; field < 4; ++field) entries += text;
         ++count;
       }
     }

@@ -120,7 +120,7 @@ TEST(ParseEntryRecord, WholeRecordsOnly) {
 // checked) or from one that ends with it (each checked), a record gives the
 // same size and texts, from empty texts to texts of 255 bytes.
 TEST(ParseEntryRecord, SameWhetherTheBufferEndsAfterItOrNot) {
-  for (std::size_t length : {0, 1, 15, 16, 64, 200, 255}) {
+  for (std::size_t length : {0u, 1u, 15u, 16u, 64u, 200u, 255u}) {
     SCOPED_TRACE(length);
     MemorySink sink;
     const std::string text(length, 'x');

@@ -12,6 +12,7 @@
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 #include "phonebook/phonebook_format.h"
+#include "phonebook/phonebook_walk.h"
 #include "tests/support/reference_conversions.h"
 #include "tests/support/trickle_source.h"
 
@@ -25,16 +26,12 @@ using test::Decompiled;
 // at places that move from input to input.
 inline std::size_t LongestRead(std::string_view input) { return 1 + input.size() % 13; }
 
-// The conversion's reader takes the smallest buffer there is, so that an
+// The conversions read through the smallest buffer there is, so that an
 // input of more than 4 KiB refills it even in reads that fill it.
-inline Decompiled DecompileFrom(ByteSource& source) {
+template <typename Conversion>
+auto InSmallestBuffer(ByteSource& source, Conversion convert) {
   ByteReader in(source, ByteReader::kMinBufferSize);
-  MemorySink listing, console;
-  Decompiled out;
-  out.result = phonebook::Decompile(in, listing, console, test::kTestProgram);
-  out.listing = listing.bytes();
-  out.console = console.bytes();
-  return out;
+  return convert(in);
 }
 
 // Decompiles `phonebook` handed over in reads that fill the buffer and in
@@ -45,9 +42,9 @@ inline Decompiled DecompileFrom(ByteSource& source) {
 // then.
 inline Decompiled DecompileBytes(std::string_view phonebook) {
   MemorySource whole_source(phonebook);
-  Decompiled whole = DecompileFrom(whole_source);
+  Decompiled whole = InSmallestBuffer(whole_source, test::DecompileFrom);
   test::TrickleSource trickle(phonebook, LongestRead(phonebook), /*varying=*/true);
-  Decompiled trickled = DecompileFrom(trickle);
+  Decompiled trickled = InSmallestBuffer(trickle, test::DecompileFrom);
   FUZZ_CHECK(trickled.result.status == whole.result.status);
   FUZZ_CHECK(trickled.result.bytes_read == whole.result.bytes_read);
   FUZZ_CHECK(trickled.listing == whole.listing);
@@ -64,17 +61,6 @@ inline Decompiled DecompileBytes(std::string_view phonebook) {
   return whole;
 }
 
-// As DecompileFrom(), the smallest buffer.
-inline Compiled CompileFrom(ByteSource& source) {
-  ByteReader in(source, ByteReader::kMinBufferSize);
-  MemorySink phonebook, console;
-  Compiled out;
-  out.result = phonebook::Compile(in, phonebook, console);
-  out.phonebook = phonebook.bytes();
-  out.console = console.bytes();
-  return out;
-}
-
 // Compiles `listing` handed over in reads that fill the buffer and in short
 // reads of varying sizes, which cut lines mid-way. Both must give what the
 // reference gives: the status, the problem, the line and the console always,
@@ -82,9 +68,9 @@ inline Compiled CompileFrom(ByteSource& source) {
 // and the two runs must give the same bytes even then.
 inline Compiled CompileBytes(std::string_view listing) {
   MemorySource whole_source(listing);
-  Compiled whole = CompileFrom(whole_source);
+  Compiled whole = InSmallestBuffer(whole_source, test::CompileFrom);
   test::TrickleSource trickle(listing, LongestRead(listing), /*varying=*/true);
-  Compiled trickled = CompileFrom(trickle);
+  Compiled trickled = InSmallestBuffer(trickle, test::CompileFrom);
   FUZZ_CHECK(trickled.result.status == whole.result.status);
   FUZZ_CHECK(trickled.result.line == whole.result.line);
   FUZZ_CHECK(trickled.phonebook == whole.phonebook);
@@ -113,45 +99,57 @@ struct BookShape {
   bool lossless = true;
 };
 
-inline bool ListsWhole(const phonebook::ShortString& text) {
-  std::string_view bytes = text.Bytes();
+inline bool ListsWhole(std::string_view bytes) {
   return bytes.size() <= 251 &&
          bytes.find_first_of(std::string_view("\0\r\n\x1A", 4)) == std::string_view::npos;
 }
 
+// What ShapeOf() does with each part of the phone book.
+class ShapeVisitor {
+ public:
+  BookShape shape;
+
+  bool Book(const phonebook::CollectionHeader& header) {
+    if (header.count < 1) shape.lossless = false;
+    return true;
+  }
+  bool Directory(const phonebook::DirectoryRecord& directory, std::uint64_t /*at*/) {
+    if (!ListsWhole(directory.name.Bytes()) || !ListsWhole(directory.field1.Bytes()) ||
+        !ListsWhole(directory.field2.Bytes()) || directory.IsProtected()) {
+      shape.lossless = false;
+    }
+    entry_index_ = 0;
+    return true;
+  }
+  bool Entries(const phonebook::CollectionHeader& entries, bool present) {
+    if (!present || entries.count < 1) shape.lossless = false;
+    return true;
+  }
+  bool Entry(const phonebook::EntryView& entry, std::uint64_t /*at*/) {
+    const bool sub_dir = entry.IsSubDir();
+    if (entry_index_ > 0 && sub_dir) shape.stray_sub_dir = true;
+    if (entry_index_ == 0 && !sub_dir) shape.lossless = false;
+    if (!ListsWhole(entry.t_field) || !ListsWhole(entry.name) || !ListsWhole(entry.field1) ||
+        !ListsWhole(entry.field2)) {
+      shape.lossless = false;
+    }
+    ++entry_index_;
+    return true;
+  }
+  bool DirectoryEnd() { return true; }
+
+ private:
+  int entry_index_ = 0;
+};
+
 // `phonebook` must be one that decompiles.
 inline BookShape ShapeOf(std::string_view phonebook) {
-  using namespace kv::phonebook;
   MemorySource source(phonebook);
   ByteReader in(source, ByteReader::kMinBufferSize);
-  BookShape shape;
-  CollectionHeader header;
-  ReadCollectionHeader(in, header);
-  if (header.count < 1) shape.lossless = false;
-  DirectoryRecord directory;
-  EntryRecord entry;
-  for (int d = 0; d < header.count; ++d) {
-    ReadDirectoryRecord(in, directory);
-    CollectionHeader entries;
-    bool present = false;
-    ReadEntryCollectionHeader(in, entries, present);
-    bool whole =
-        ListsWhole(directory.name) && ListsWhole(directory.field1) && ListsWhole(directory.field2);
-    if (!whole || directory.IsProtected() || !present || entries.count < 1) shape.lossless = false;
-    if (!present) continue;
-    for (int e = 0; e < entries.count; ++e) {
-      ReadEntryRecord(in, entry);
-      if (e > 0 && entry.IsSubDir()) shape.stray_sub_dir = true;
-      if (e == 0 && !entry.IsSubDir()) shape.lossless = false;
-      if (!ListsWhole(entry.t_field) || !ListsWhole(entry.name) || !ListsWhole(entry.field1) ||
-          !ListsWhole(entry.field2)) {
-        shape.lossless = false;
-      }
-    }
-    ReadFlagByte(in);
-  }
-  if (shape.stray_sub_dir) shape.lossless = false;
-  return shape;
+  ShapeVisitor visitor;
+  (void)phonebook::WalkPhonebook(in, visitor);
+  if (visitor.shape.stray_sub_dir) visitor.shape.lossless = false;
+  return visitor.shape;
 }
 
 }  // namespace kv::fuzz

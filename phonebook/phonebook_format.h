@@ -31,7 +31,8 @@
 // its name alone.
 //
 // The readers return false when the file ends inside the structure; they
-// never write past their fixed buffers.
+// never write past their fixed buffers. phonebook_walk.h puts them together
+// into the one walk of a whole book.
 #ifndef KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
 #define KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
 
@@ -87,25 +88,15 @@ struct DirectoryRecord {
   bool IsProtected() const { return password.length != 0; }
 };
 
-struct EntryRecord {
-  ShortString t_field;
-  ShortString name;
-  ShortString field1;
-  ShortString field2;
-
-  bool IsSubDir() const { return name.Bytes() == kSubDirName; }
-};
-
 // An entry record's texts as views into the bytes they were read from.
 struct EntryView {
   std::string_view t_field;
   std::string_view name;
   std::string_view field1;
   std::string_view field2;
+
+  bool IsSubDir() const { return name == kSubDirName; }
 };
-inline EntryView ViewOf(const EntryRecord& entry) {
-  return {entry.t_field.Bytes(), entry.name.Bytes(), entry.field1.Bytes(), entry.field2.Bytes()};
-}
 
 // The limit word for a collection of `count` records.
 std::uint16_t CollectionLimit(std::int16_t count);
@@ -117,12 +108,25 @@ bool ReadCollectionHeader(ByteReader& in, CollectionHeader& out);
 // is 0. Sets `present` to whether the collection is there.
 bool ReadEntryCollectionHeader(ByteReader& in, CollectionHeader& out, bool& present);
 bool ReadDirectoryRecord(ByteReader& in, DirectoryRecord& out);
-bool ReadEntryRecord(ByteReader& in, EntryRecord& out);
 bool ReadFlagByte(ByteReader& in);
+// ParseEntryRecord() for a record that may not lie whole in the bytes: each
+// length is checked against what is left.
+std::size_t ParseEntryRecordChecked(const std::uint8_t* bytes, std::size_t size, EntryView& entry);
 // The entry record at the start of the `size` bytes at `bytes`, read where
 // it lies: points `entry` at its texts and returns the record's size, or
-// returns 0 when the record does not lie whole in those bytes.
-std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry);
+// returns 0 when the record does not lie whole in those bytes. Entries are
+// most of a phone book, and most are read from a well-filled buffer, where
+// the longest record fits whatever its lengths say: nothing to check.
+inline std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry) {
+  if (size < kMaxEntryRecordSize) return ParseEntryRecordChecked(bytes, size, entry);
+  std::size_t at = 2;  // the type word
+  for (std::string_view* text : {&entry.t_field, &entry.name, &entry.field1, &entry.field2}) {
+    const std::size_t length = bytes[at++];
+    *text = {reinterpret_cast<const char*>(bytes + at), length};
+    at += length;
+  }
+  return at;
+}
 
 // Every text written must be at most 255 bytes long: its length is one byte
 // (asserted; a longer one would corrupt the file).

@@ -1,8 +1,8 @@
 // Black-box tests of bookvert --export and --import: exact console bytes,
-// statuses and files, files left alone on failure, and the round trips
-// phone book -> vCard or CSV -> listing -> phone book, on the sample and on
-// generated books. They run against the Windows programs too, which must
-// give the same bytes.
+// statuses and files, and the round trips phone book -> vCard or CSV ->
+// listing -> phone book, on the sample and on generated books. Refused
+// command lines and failed runs are in bookvert_cli_test.cc's tables. They
+// run against the Windows programs too, which must give the same bytes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "phonebook/phonebook_format.h"
+#include "phonebook/phonebook_walk.h"
 #include "tests/bookvert_cli.h"
 #include "tests/phonebook_fixtures.h"
 
@@ -52,40 +53,42 @@ std::string Write(const Book& book) {
   return out.bytes();
 }
 
-// Reads a phone book that bookvert wrote (each directory's Sub-Dir entry
+// Collects a phone book that bookvert wrote (each directory's Sub-Dir entry
 // first, which is left out here).
+using CollectedBook = Book;  // named apart: the walk's callbacks take the names
+struct BookCollector {
+  CollectedBook book;
+
+  bool Book(const phonebook::CollectionHeader&) { return true; }
+  bool Directory(const phonebook::DirectoryRecord& record, std::uint64_t) {
+    book.push_back({std::string(record.name.Bytes()),
+                    std::string(record.field1.Bytes()),
+                    std::string(record.field2.Bytes()),
+                    std::string(record.password.Bytes()),
+                    false,
+                    {}});
+    return true;
+  }
+  bool Entries(const phonebook::CollectionHeader&, bool present) {
+    book.back().present = present;
+    return true;
+  }
+  bool Entry(const phonebook::EntryView& entry, std::uint64_t) {
+    if (entry.IsSubDir()) return true;
+    book.back().entries.push_back({std::string(entry.t_field), std::string(entry.name),
+                                   std::string(entry.field1), std::string(entry.field2)});
+    return true;
+  }
+  bool DirectoryEnd() { return true; }
+};
+
 Book Read(const std::string& bytes) {
   MemorySource source(bytes);
   ByteReader in(source);
-  phonebook::CollectionHeader header;
-  EXPECT_TRUE(phonebook::ReadCollectionHeader(in, header));
-  Book book;
-  for (int d = 0; d < header.count; ++d) {
-    phonebook::DirectoryRecord record;
-    phonebook::CollectionHeader entries;
-    bool present = false;
-    EXPECT_TRUE(phonebook::ReadDirectoryRecord(in, record));
-    EXPECT_TRUE(phonebook::ReadEntryCollectionHeader(in, entries, present));
-    Directory& directory = book.emplace_back();
-    directory = {std::string(record.name.Bytes()),
-                 std::string(record.field1.Bytes()),
-                 std::string(record.field2.Bytes()),
-                 std::string(record.password.Bytes()),
-                 present,
-                 {}};
-    for (int e = 0; present && e < entries.count; ++e) {
-      phonebook::EntryRecord entry;
-      EXPECT_TRUE(phonebook::ReadEntryRecord(in, entry));
-      if (entry.IsSubDir()) continue;
-      directory.entries.push_back(
-          {std::string(entry.t_field.Bytes()), std::string(entry.name.Bytes()),
-           std::string(entry.field1.Bytes()), std::string(entry.field2.Bytes())});
-    }
-    if (present) {
-      EXPECT_TRUE(phonebook::ReadFlagByte(in));
-    }
-  }
-  return book;
+  BookCollector collector;
+  EXPECT_EQ(phonebook::WalkPhonebook(in, collector).status,
+            phonebook::WalkResult::Status::kComplete);
+  return collector.book;
 }
 
 // What a round trip through vCard gives back: the directories whose entries
@@ -225,92 +228,6 @@ TEST(BookvertExportCli, DefaultOutputNames) {
     EXPECT_NE(run.out.find(" to " + c.output + " \r\n"), std::string::npos) << run.out;
     EXPECT_TRUE(Exists(dir / c.output));
   }
-}
-
-TEST(BookvertContactsCli, UsageForBadCommandLines) {
-  TempDir dir;
-  struct Case {
-    std::vector<std::string> args;
-    std::string fault;
-  } cases[] = {
-      {{"--export=xml", "kv.phn"},
-       "--export=xml: unknown format (vcard, vcard4, csv, csv-google or csv-outlook)"},
-      {{"--export", "kv.phn"}, "option '--export' needs '=FORMAT'"},
-      {{"--import=vcf", "a.vcf"}, "--import=vcf: unknown format (vcard or csv)"},
-      {{"--export=vcard"}, "the phone book to export is missing"},
-      {{"--import=csv"}, "the file to import is missing"},
-      {{"--export=vcard", "-R", "kv.phn"}, "--export goes without -R and --check"},
-      {{"--import=csv", "--check", "a.csv"}, "--import goes without -R and --check"},
-      {{"--export=vcard", "--import=csv", "a"}, "--export and --import go apart"},
-      {{"--export=csv", "--charset=UTF-8", "kv.phn"},
-       "--export writes UTF-8: --charset has no place there"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    RunResult run = Bookvert(dir, c.args);
-    EXPECT_EQ(run.out, kBanner + kBookvertUsage);
-    EXPECT_EQ(run.err, "bookvert: " + c.fault + "\n" + kBookvertTryHelp);
-    EXPECT_EQ(run.status, 1);
-  }
-  EXPECT_TRUE(dir.List().empty());
-}
-
-// A failed run leaves the target as it was and no other file.
-TEST(BookvertContactsCli, FailuresLeaveTheTargetUntouched) {
-  const std::string book = Write(FixtureBook());
-  const std::string bad_card = "BEGIN:VCARD\r\nFN:a \xE2\x80\x94 b\r\nEND:VCARD\r\n";
-  struct Case {
-    std::string what;
-    std::vector<std::string> args;
-    std::string input;  // written as "in"
-    std::string out;    // after the banner
-    int status;
-  } cases[] = {
-      {"a truncated phone book",
-       {"--export=vcard", "in", "out"},
-       book.substr(0, 40),
-       "Exporting in to out \r\nError at byte 40: unexpected end of phonebook\r\n",
-       3},
-      {"a character code page 866 lacks",
-       {"--import=vcard", "in", "out"},
-       bad_card,
-       "Importing in to out \r\nError in line 2: FN: character U+2014 (bytes E2 80 94) is not "
-       "in code page 866\r\n",
-       3},
-      {"a CSV header of no known layout",
-       {"--import=csv", "in", "out"},
-       "a,b\r\n",
-       "Importing in to out \r\nError in line 1: a header of no layout bookvert reads (its own: "
-       "Kind,Directory,Name,T,Field 1,Field 2; Google's, with Group Membership; Outlook's, with "
-       "First Name)\r\n",
-       3},
-      {"input and output are one file",
-       {"--export=csv", "in", "in"},
-       book,
-       "Exporting in to in \r\nInput and output are the same file: in\r\n",
-       2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    WriteFile(dir / "in", c.input);
-    if (c.args.back() == "out") WriteFile(dir / "out", "old");
-    RunResult run = Bookvert(dir, c.args);
-    EXPECT_EQ(run.out, kBanner + c.out);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(ReadFile(dir / "in"), c.input);
-    if (c.args.back() == "out") {
-      EXPECT_EQ(ReadFile(dir / "out"), "old");
-      EXPECT_EQ(dir.List(), (std::vector<std::string>{"in", "out"}));
-    } else {
-      EXPECT_EQ(dir.List(), (std::vector<std::string>{"in"}));
-    }
-  }
-  TempDir dir;
-  RunResult missing = Bookvert(dir, {"--import=vcard", "none.vcf"});
-  EXPECT_EQ(missing.out, kBanner + "Importing none.vcf to kvphn.lst \r\nCan't open none.vcf");
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_TRUE(dir.List().empty());
 }
 
 // The listing an import writes, in the code page or in --charset (which

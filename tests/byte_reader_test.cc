@@ -85,6 +85,26 @@ class FailsAfter : public ByteSource {
   std::string_view bytes_;
 };
 
+// A failed read stays failed, however often the reader is asked again, by
+// whichever of its reads met it.
+TEST(ByteReader, AFailedReadStaysFailed) {
+  for (bool gathered : {false, true}) {
+    SCOPED_TRACE(gathered);
+    FailsAfter source("abcdefg");
+    ByteReader reader(source, ByteReader::kMinBufferSize);
+    const std::uint8_t* bytes = nullptr;
+    if (gathered) {
+      EXPECT_EQ(reader.BufferedAtLeast(ByteReader::kMinBufferSize, bytes), 7u);
+      reader.Skip(7);
+    }
+    while (reader.Get() != ByteReader::kEnd) continue;
+    EXPECT_EQ(reader.error(), 5);
+    EXPECT_EQ(reader.Get(), ByteReader::kEnd);
+    EXPECT_EQ(reader.Buffered(bytes), 0u);
+    EXPECT_EQ(reader.error(), 5);
+  }
+}
+
 // Everything `source` hands out, and how it stopped (0 or -1).
 std::pair<std::string, std::ptrdiff_t> Drain(ByteSource& source) {
   std::string bytes;
@@ -123,6 +143,25 @@ TEST(LookAheadSource, HandsOutTheStartThenTheRestAndStopsAsTheSourceDid) {
     EXPECT_EQ(stop, c.fails ? -1 : 0);
     EXPECT_EQ(source.error(), c.fails ? 5 : 0);
   }
+}
+
+// ReadAll appends to what is there, in reads of any size, up to its limit,
+// and keeps what came before a failed read.
+TEST(ReadAll, AppendsToTheEndOrTheLimitAndKeepsWhatCameBeforeAFailure) {
+  const std::string bytes(200 * 1024 + 7, 'x');
+  for (const std::size_t limit : {std::string::npos, std::size_t{1}, std::size_t{64 * 1024 + 3}}) {
+    SCOPED_TRACE(limit);
+    MemorySource source(bytes);
+    std::string read = "ab";
+    EXPECT_EQ(ReadAll(source, read, limit), 0);
+    // The limit counts what was there: under it nothing is read.
+    const std::string all = "ab" + bytes;
+    EXPECT_TRUE(read == all.substr(0, std::max<std::size_t>(limit, 2))) << read.size();
+  }
+  FailsAfter fails("abcdefg");
+  std::string read;
+  EXPECT_EQ(ReadAll(fails, read), 5);
+  EXPECT_EQ(read, "abcdefg");
 }
 
 }  // namespace

@@ -182,6 +182,9 @@ class Compiler {
     return Finish();
   }
 
+  // The line read last, as an editor counts lines.
+  std::uint64_t editor_line() const { return lines_.editor_line(); }
+
  private:
   bool at_end() const { return lines_.line().empty(); }
   char tag() const { return lines_.line()[0]; }
@@ -373,12 +376,13 @@ class Compiler {
 
 CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
                       const NameDisplay& names, ListingNotes* notes, bool past_errors) {
-  CompileResult result = Compiler(listing, phonebook, console, names, notes, past_errors).Run();
+  Compiler compiler(listing, phonebook, console, names, notes, past_errors);
+  CompileResult result = compiler.Run();
   // A failed read ends the text early; whatever was made of it is not the
-  // listing, whether it compiled or not.
+  // listing, whether it compiled or not, and neither is the line it cut.
   if (listing.error() != 0) {
     result = CompileResult();
-    if (notes != nullptr) notes->DropFrom();
+    if (notes != nullptr) notes->DropFrom(compiler.editor_line());
     result.status = CompileResult::Status::kReadFailed;
     result.error = listing.error();
   }

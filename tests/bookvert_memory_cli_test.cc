@@ -43,35 +43,40 @@ constexpr std::size_t kGiantLine = 256u * 1024 * 1024;
 // program's standard input is then a pipe, and no file of that size exists.
 class PipedListing {
  public:
-  PipedListing(const TempDir& dir, std::string head, std::string unit, std::size_t count,
-               std::string tail)
-      : path_(dir / "listing.fifo") {
+  PipedListing(const TempDir& dir, const std::string& head, const std::string& unit,
+               std::size_t count, const std::string& tail)
+      : path_(dir / "listing.fifo"), head_(head), unit_(unit), count_(count), tail_(tail) {
     if (::mkfifo(path_.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
     // A program that stops reading early must not end the test by SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
-    writer_ = std::thread([this, head, unit, count, tail] { Write(head, unit, count, tail); });
+    writer_ = std::thread([this] { Write(); });
   }
-  ~PipedListing() { writer_.join(); }
+  ~PipedListing() {
+    // A program that never opened the FIFO leaves the writer waiting for a
+    // reader: one that closes at once lets it end.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    writer_.join();
+  }
   PipedListing(const PipedListing&) = delete;
   PipedListing& operator=(const PipedListing&) = delete;
 
   const std::string& path() const { return path_; }
 
  private:
-  void Write(const std::string& head, const std::string& unit, std::size_t count,
-             const std::string& tail) const {
+  void Write() const {
     const int fd = ::open(path_.c_str(), O_WRONLY);  // waits for the program
     if (fd < 0) return;
     std::string block;
-    while (block.size() < 64 * 1024) block += unit;
-    block.resize(64 * 1024 / unit.size() * unit.size());
-    bool open = WriteAll(fd, head);
-    for (std::size_t left = count; open && left > 0;) {
+    while (block.size() < 64 * 1024) block += unit_;
+    block.resize(64 * 1024 / unit_.size() * unit_.size());
+    bool open = WriteAll(fd, head_);
+    for (std::size_t left = count_; open && left > 0;) {
       const std::size_t part = std::min(left, block.size());
       open = WriteAll(fd, std::string_view(block).substr(0, part));
       left -= part;
     }
-    if (open) WriteAll(fd, tail);
+    if (open) WriteAll(fd, tail_);
     ::close(fd);
   }
   static bool WriteAll(int fd, std::string_view bytes) {
@@ -84,7 +89,9 @@ class PipedListing {
     return true;
   }
 
-  std::string path_;
+  const std::string path_, head_, unit_;
+  const std::size_t count_;
+  const std::string tail_;
   std::thread writer_;
 };
 

@@ -343,12 +343,29 @@ class Compiler {
     t_field_.Clear();
     field1_.Clear();
     field2_.Clear();
-    while (lines_.Next() && (tag() == '1' || tag() == '2' || tag() == 'T')) {
-      Take(tag() == '1' ? field1_ : tag() == '2' ? field2_ : t_field_);
+    while (lines_.Next()) {
+      Field* field = EntryField(tag());
+      if (field == nullptr) break;
+      Take(*field);
     }
     // The fields' buffers have room for the padded copies.
     const EntryView entry = {t_field_.view(), name_.view(), field1_.view(), field2_.view()};
     out_.Done(EncodeEntryRecord(out_.RecordRoom(), entry, /*padded=*/true));
+  }
+
+  // Where the value of an entry's line with `tag` goes; none: the line
+  // ends the entry.
+  Field* EntryField(char tag) {
+    switch (tag) {
+      case '1':
+        return &field1_;
+      case '2':
+        return &field2_;
+      case 'T':
+        return &t_field_;
+      default:
+        return nullptr;
+    }
   }
 
   void FinishCollection(std::uint64_t header, int count) {

@@ -29,8 +29,8 @@ std::string PieceOutcome(char tag) {
 }  // namespace
 
 bool ListingReader::ReadPiece() {
-  line_ = {};
   if (in_long_line_) {
+    line_ = {};
     // The rest of a long line is copied; once it has all been read, it is
     // noted before the next line.
     if (line_open_) {
@@ -39,12 +39,16 @@ bool ListingReader::ReadPiece() {
     }
     EndLongLine();
   }
+  // Most lines are read in place; the others are copied, CR bytes dropped.
+  if (text_.TakePlainLine(line_, kPieceLength)) {
+    ++reads_;
+    return true;
+  }
+  line_ = {};
   // Once a read has run into the end of the text, no further read is made
   // or counted: a last line without an LF is not followed by an empty read.
   if (text_.ended()) return false;
   ++reads_;
-  // Most lines are read in place; the others are copied, CR bytes dropped.
-  if (text_.TakePlainLine(line_, kPieceLength)) return true;
   return ReadCopied();
 }
 

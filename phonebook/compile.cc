@@ -52,28 +52,31 @@ std::string BlanksText(std::size_t count) {
   return std::to_string(count) + " spaces or tabs, which are kept";
 }
 
-// A field copied out of the line, which the next read overwrites. Short
-// values, most of them, are copied as a whole scan block, which costs less
-// than a copy of their own length (a line's bytes may be read that far: see
-// ListingReader::line()); the room after the text takes the rest, and lets
-// the record copy them the same way.
+// A field's value, where its line lies: in the reader's buffer, until the
+// reader is about to move the bytes there (see
+// ListingReader::set_before_move()); then Keep() copies it into the field's
+// own room. Short values, most of them, are copied as a whole scan block,
+// which costs less than a copy of their own length (a line's bytes may be
+// read that far: see ListingReader::line()); the room after the text takes
+// the rest, and lets the record copy them the same way.
 class Field {
  public:
-  void Set(std::string_view value) {
-    length_ = value.size();
-    if (length_ == 0) return;  // an empty view may have no bytes at all
-    if (length_ <= kScanBlock) {
-      std::memcpy(text_, value.data(), kScanBlock);  // a fixed size costs less
-    } else {
-      std::memcpy(text_, value.data(), length_);
-    }
+  Field() = default;
+  Field(const Field&) = delete;  // its value may point at its own room
+  Field& operator=(const Field&) = delete;
+  // An empty value may have no bytes at all: it points at the field's room.
+  void Set(std::string_view value) { value_ = value.empty() ? std::string_view(text_, 0) : value; }
+  void Clear() { value_ = {text_, 0}; }
+  void Keep() {
+    if (value_.data() == text_) return;
+    std::memcpy(text_, value_.data(), value_.size() <= kScanBlock ? kScanBlock : value_.size());
+    value_ = {text_, value_.size()};
   }
-  void Clear() { length_ = 0; }
-  std::string_view view() const { return {text_, length_}; }
+  std::string_view view() const { return value_; }
 
  private:
   char text_[kMaxValueLength + kScanBlock] = {};
-  std::size_t length_ = 0;
+  std::string_view value_{text_, 0};
 };
 
 // The phone book on its way out, gathered in blocks of at least kFlushAt
@@ -167,6 +170,9 @@ class Compiler {
         notes_(notes != nullptr ? *notes : own_notes_),
         past_errors_(past_errors) {
     lines_.set_notes(&notes_);
+    lines_.set_before_move([this] {
+      for (Field* field : {&name_, &field1_, &field2_, &t_field_}) field->Keep();
+    });
   }
 
   CompileResult Run() {

@@ -25,8 +25,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/io/byte_scan.h"
@@ -77,6 +79,12 @@ class ListingReader {
   bool saw_lf() const { return reads_ > unended_; }
   bool dropped_cr() const { return text_.crs_dropped() != 0; }
 
+  // Called before the bytes of the lines read so far may move or be
+  // overwritten: until then every line yielded stays where it lies (with
+  // the room after it that line() promises), also past the next Next().
+  void set_before_move(std::function<void()> before_move) {
+    text_.set_before_move(std::move(before_move));
+  }
   // Where the notes on long lines go; none (the default): no notes.
   void set_notes(ListingNotes* notes) { notes_ = notes; }
   // The current line, a later piece of a long line, is an error: the long

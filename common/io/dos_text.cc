@@ -93,6 +93,7 @@ std::size_t DosTextReader::FirstStop(const std::uint8_t* bytes, std::size_t wind
 static_assert(kCr < kEndOfText && kLf < kEndOfText, "the marks up to 0x1A hold every stop byte");
 
 bool DosTextReader::MarkSpan(std::size_t capacity) {
+  if (before_move_) before_move_();
   Sync();
   const std::uint8_t* bytes = nullptr;
   const std::size_t available = reader_.BufferedAtLeast(capacity + 2, bytes);

@@ -12,8 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "common/io/byte_io.h"
 #include "common/io/byte_scan.h"
@@ -97,6 +99,10 @@ class DosTextReader {
   static std::uint64_t LineStops(const ByteBlock& block) {
     return block.EqualAny(kCr, kLf, kEndOfText, 0);
   }
+  // Called before the bytes of the lines taken so far may move or be
+  // overwritten (a new span marked, or a read byte by byte): until then
+  // they stay where they lie.
+  void set_before_move(std::function<void()> before_move) { before_move_ = std::move(before_move); }
   // Hands the lines TakePlainLine() took to the ByteReader: its position is
   // then the text reader's.
   void Sync() {
@@ -148,6 +154,7 @@ class DosTextReader {
   // The reader is about to be read byte by byte: TakePlainLine() looks
   // again where it stands after.
   void Detach() {
+    if (before_move_) before_move_();
     Sync();
     cursor_ = skipped_ = span_size_;
   }
@@ -157,6 +164,7 @@ class DosTextReader {
   std::size_t FirstStop(const std::uint8_t* bytes, std::size_t window, std::size_t available);
 
   ByteReader& reader_;
+  std::function<void()> before_move_;
   bool ended_ = false;
   std::uint64_t crs_dropped_ = 0;
   // The span of the reader's buffer marked last: its bytes, its position in

@@ -65,18 +65,25 @@ class Field {
   Field(const Field&) = delete;  // its value may point at its own room
   Field& operator=(const Field&) = delete;
   // An empty value may have no bytes at all: it points at the field's room.
-  void Set(std::string_view value) { value_ = value.empty() ? std::string_view(text_, 0) : value; }
-  void Clear() { value_ = {text_, 0}; }
-  void Keep() {
-    if (value_.data() == text_) return;
-    std::memcpy(text_, value_.data(), value_.size() <= kScanBlock ? kScanBlock : value_.size());
-    value_ = {text_, value_.size()};
+  void Set(std::string_view value) {
+    data_ = value.empty() ? text_ : value.data();
+    length_ = value.size();
   }
-  std::string_view view() const { return value_; }
+  void Clear() {
+    data_ = text_;
+    length_ = 0;
+  }
+  void Keep() {
+    if (data_ == text_) return;
+    std::memcpy(text_, data_, length_ <= kScanBlock ? kScanBlock : length_);
+    data_ = text_;
+  }
+  std::string_view view() const { return {data_, length_}; }
 
  private:
   char text_[kMaxValueLength + kScanBlock] = {};
-  std::string_view value_{text_, 0};
+  const char* data_ = text_;
+  std::size_t length_ = 0;
 };
 
 // The phone book on its way out, gathered in blocks of at least kFlushAt

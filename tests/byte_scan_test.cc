@@ -100,6 +100,11 @@ void CheckLanes() {
       if (bytes[i] >= 0x80) expected |= std::uint32_t{1} << i;
     }
     ASSERT_EQ(Lane(bytes).High(), expected);
+    std::uint32_t zero_or_lf = 0;
+    for (std::size_t i = 0; i < Lane::kLane; ++i) {
+      if (bytes[i] == 0 || bytes[i] == '\n') zero_or_lf |= std::uint32_t{1} << i;
+    }
+    ASSERT_EQ(Lane(bytes).EqualAny('\0', '\n'), zero_or_lf);
   }
 }
 

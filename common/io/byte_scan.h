@@ -59,6 +59,14 @@ class ByteBlock {
       mask |= static_cast<std::uint64_t>(bytes_[i] >> 7) << i;
     return mask;
   }
+  // The bytes that continue a UTF-8 sequence (0x80 to 0xBF).
+  std::uint64_t Continuations() const {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kScanBlock; ++i) {
+      mask |= std::uint64_t{(bytes_[i] & 0xC0) == 0x80} << i;
+    }
+    return mask;
+  }
   // Stores the block with the two bytes of each pair exchanged.
   void StoreSwapped(std::uint8_t* out) const {
     std::uint8_t swapped[kScanBlock];
@@ -150,6 +158,17 @@ class ByteBlock {
     std::uint64_t mask = 0;
     for (int i = 0; i < 4; ++i) {
       mask |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(lanes_[i]))} << (16 * i);
+    }
+    return mask;
+  }
+  // 0x80 to 0xBF are the signed bytes below -64.
+  std::uint64_t Continuations() const {
+    const __m128i limit = _mm_set1_epi8(-64);
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto bits =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(lanes_[i], limit)));
+      mask |= std::uint64_t{bits} << (16 * i);
     }
     return mask;
   }

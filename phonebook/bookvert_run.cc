@@ -612,7 +612,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
   argv = backup.argv();
-  if (auto status = HandleInfoOption(argc, argv, kCommand, kHelp, console)) return *status;
+  if (auto status = HandleInfoOption(argc, argv, kCommand, kProgram.version, kHelp, console)) return *status;
   std::string problem = backup.fault;
   std::optional<Options> options;
   if (problem.empty()) options = ParseArguments(argc, argv, &problem);

@@ -36,10 +36,15 @@ std::string ManualLine(const std::string& name) {
 }
 
 TEST(InfoOptions, HelpAndVersionOnStandardOutput) {
+  // --version names the program's own version, as its banner shows it, and
+  // the package's.
   struct Case {
     std::string program;
     const char* name;
-  } cases[] = {{kBookvert, "bookvert"}, {kMapforge, "mapforge"}, {kTabflip, "tabflip"}};
+    const char* own_version;
+  } cases[] = {{kBookvert, "bookvert", "v1.1"},
+               {kMapforge, "mapforge", "1.0"},
+               {kTabflip, "tabflip", "1.0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -59,8 +64,8 @@ TEST(InfoOptions, HelpAndVersionOnStandardOutput) {
     RunResult version = RunIn(c.program, dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
-    EXPECT_EQ(FirstLine(version.out),
-              std::string(c.name) + " (Korvane tools) " + kPackageVersion + "\n");
+    EXPECT_EQ(FirstLine(version.out), std::string(c.name) + " " + c.own_version +
+                                          " (Korvane tools " + kPackageVersion + ")\n");
     EXPECT_EQ(version.out, FirstLine(version.out) + kLicenceLine + "\n");
     EXPECT_TRUE(dir.List().empty());
   }

@@ -19,6 +19,9 @@ namespace kv::xlt {
 namespace {
 
 constexpr std::string_view kProgram = "tabflip";
+// Tabflip's own version, as its banner shows it; --version adds the
+// package's.
+constexpr std::string_view kProgramVersion = "1.0";
 
 constexpr std::string_view kHelp =
     "Usage: tabflip INXLT OUTXLT\n"
@@ -93,7 +96,7 @@ UsageText Usage(bool utf8) {
 
 void PrintBanner(Screen& screen) {
   screen.SetTextColour(DosColour::kYellow);
-  screen.Write("\n\rTabflip 1.0\n\r");
+  screen.Write("\n\rTabflip " + std::string(kProgramVersion) + "\n\r");
   screen.Line({});
 }
 
@@ -191,7 +194,8 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
   argv = backup.argv();
-  if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, setting.stdout_console)) {
+  if (auto status = HandleInfoOption(argc, argv, kProgram, kProgramVersion, kHelp,
+                                     setting.stdout_console)) {
     return *status;
   }
   if (AsksForTableReport(argc, argv)) return RunTabflipReport(argc, argv, setting);

@@ -454,6 +454,18 @@ void PrintWarnings(const Outcome& outcome, Console& console) {
   for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
 }
 
+// A backup kept though none was asked for: said once its name is chosen,
+// before the phone book is replaced.
+void AnnounceUnaskedBackup(SafeOutputFile& output, const std::string& output_name,
+                           int protected_with_entries) {
+  output.OnBackup([output_name, count = protected_with_entries](const std::string& backup) {
+    PrintWarning(kCommand, WarningName(output_name) + " has " + std::to_string(count) +
+                               " password-protected director" + (count == 1 ? "y" : "ies") +
+                               " holding entries, which a listing cannot hold; it is kept as " +
+                               WarningName(backup) + " (--backup=none keeps no backup)");
+  });
+}
+
 // Both directions: announce, open, convert, commit, close.
 int Convert(const Direction& direction, const Options& options, Console& console,
             const NameDisplay& names) {
@@ -464,8 +476,10 @@ int Convert(const Direction& direction, const Options& options, Console& console
 
   const OldPhonebook old_phonebook =
       direction.replaces_phonebook ? CheckOldPhonebook(output_name) : OldPhonebook{};
+  const BackupPolicy backup =
+      BackupToKeep(options.backup, old_phonebook.protected_with_entries > 0);
   ConversionFiles files;
-  if (int status = files.Open(options.input, output_name, options.backup, console)) {
+  if (int status = files.Open(options.input, output_name, backup, console)) {
     return status;
   }
   ProgressSource input(files.input, SizeOf(files.input));
@@ -487,6 +501,9 @@ int Convert(const Direction& direction, const Options& options, Console& console
       (void)console.Flush();
       PrintMessage(kCommand, outcome.message);
       return kExitUsage;
+  }
+  if (!options.backup.given && backup.mode != BackupMode::kNone) {
+    AnnounceUnaskedBackup(files.output, output_name, old_phonebook.protected_with_entries);
   }
   if (int status = files.Commit(output_name, console)) return status;
   text.Line(outcome.closing);
@@ -624,7 +641,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   DosTextWriter text(console);
   PrintBanner(text);
   if (options) {
-    options->backup = backup.policy;
+    options->backup = static_cast<const BackupRequest&>(backup);
     problem = CharsetCheck(options->charset);
   }
   if (!options || !problem.empty()) {

@@ -679,7 +679,10 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
             "bookvert: warning: 1 password-protected directory is listed without entries; a "
             "phone book compiled from this listing has it empty, so keep empty.phn\n");
 
+  // The old phone book is kept, though no backup was asked for.
   const std::string emptied =
+      "bookvert: warning: kv.phn has 2 password-protected directories holding entries, which a "
+      "listing cannot hold; it is kept as kv.phn~ (--backup=none keeps no backup)\n"
       "bookvert: warning: kv.phn had 2 password-protected directories holding entries; a "
       "listing cannot hold those, so they are now empty\n";
   struct Case {

@@ -104,9 +104,9 @@ int Usage(DosTextWriter& text) {
 }
 
 // Standard output goes out before a line on standard error, so that a
-// terminal shows them in the order they happened.
+// terminal shows them in the order they happened, each on its own line.
 void Reason(Console& console, std::string_view name, int error) {
-  (void)console.Flush();
+  console.BreakLineFor(STDERR_FILENO);
   PrintReason(kCommand, name, error);
 }
 
@@ -141,7 +141,7 @@ struct ConversionFiles {
     if (NameSameFile(input_name, output_name)) {
       DosTextWriter(console).Line("Input and output are the same file: " +
                                   DisplayName(output_name, console.fd()));
-      (void)console.Flush();
+      console.BreakLineFor(STDERR_FILENO);
       PrintProblem(kCommand, output_name, "input and output are the same file");
       return kExitCantOpen;
     }
@@ -243,7 +243,7 @@ void WarnIfListing(ByteReader& reader, const Options& options, Console& console)
   const std::uint8_t* bytes = nullptr;
   const std::size_t count = reader.BufferedAtLeast(ByteReader::kMinBufferSize, bytes);
   if (!BeginsLikeListing({reinterpret_cast<const char*>(bytes), count})) return;
-  (void)console.Flush();
+  console.BreakLineFor(STDERR_FILENO);
   PrintWarning(kCommand, WarningName(options.input) +
                              " looks like a listing, not a phone book; to compile it, add -R");
 }
@@ -360,7 +360,7 @@ std::string LooksLikeUtf8Text(const Options& options) {
 // UTF-8 is said to be so before anything is converted, with the fix.
 Outcome CompilePlain(LookAheadSource& input, ConversionFiles& files, const RunContext& run) {
   if (LooksLikeUtf8(input.start(), input.whole())) {
-    (void)run.console.Flush();
+    run.console.BreakLineFor(STDERR_FILENO);
     PrintWarning(kCommand, WarningName(run.options.input) + " " + LooksLikeUtf8Text(run.options));
   }
   ByteReader reader(input);
@@ -449,7 +449,7 @@ constexpr Direction kExporting = {"Exporting", "", ExportInto, false};
 constexpr Direction kImporting = {"Importing", kDefaultListing, ImportInto, false};
 
 void PrintWarnings(const Outcome& outcome, Console& console) {
-  (void)console.Flush();
+  console.BreakLineFor(STDERR_FILENO);
   for (const std::string& note : outcome.notes) PrintMessage(kCommand, note);
   for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
 }
@@ -498,7 +498,7 @@ int Convert(const Direction& direction, const Options& options, Console& console
       PrintWarnings(outcome, console);
       return kExitCantOpen;
     case Outcome::Kind::kRefused:
-      (void)console.Flush();
+      console.BreakLineFor(STDERR_FILENO);
       PrintMessage(kCommand, outcome.message);
       return kExitUsage;
   }
@@ -589,7 +589,7 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
     ListingCharset charset;
     const std::string refusal = ListingCharsetFor(start.start(), options, charset);
     if (!refusal.empty()) {
-      (void)console.Flush();
+      console.BreakLineFor(STDERR_FILENO);
       PrintMessage(kCommand, refusal);
       return kExitUsage;
     }
@@ -646,7 +646,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   }
   if (!options || !problem.empty()) {
     const int status = Usage(text);
-    (void)console.Flush();
+    console.BreakLineFor(STDERR_FILENO);
     PrintUsageFault(kCommand, problem);
     return status;
   }

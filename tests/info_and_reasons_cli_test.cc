@@ -130,10 +130,8 @@ void CheckReasons(const std::string& program, const std::string& banner,
   }
 }
 
-TEST(FailureReasons, Bookvert) {
-  CheckReasons(
-      kBookvert, kBookvertBanner,
-      {
+std::vector<ReasonCase> BookvertReasonCases() {
+  return {
           {"missing input",
            {"none.phn", "out.lst"},
            "Decompiling none.phn to out.lst \r\nCan't open none.phn",
@@ -183,7 +181,29 @@ TEST(FailureReasons, Bookvert) {
            "bookvert: ./kv.phn: input and output are the same file\n",
            2,
            false},
-      });
+  };
+}
+
+TEST(FailureReasons, Bookvert) { CheckReasons(kBookvert, kBookvertBanner, BookvertReasonCases()); }
+
+// Standard output and error on one terminal: a reason starts its own line,
+// also where the console's line is left open ("Can't open NAME" has no line
+// end); standard output's bytes are those of any other run.
+TEST(FailureReasons, BookvertOnOneTerminal) {
+  KV_SKIP_ON_WINDOWS("a pseudo-terminal");
+  for (const ReasonCase& c : BookvertReasonCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SetUpFiles(dir);
+    RunOptions options;
+    options.as_nobody = c.as_nobody;
+    options.one_terminal = true;
+    options.env["LC_ALL"] = "C";
+    RunResult run = RunIn(kBookvert, dir, c.args, options);
+    const bool open = c.out.back() != '\n';
+    EXPECT_EQ(ScreenAfter(run.out), ScreenAfter(kBookvertBanner + c.out + (open ? "\n" : "") + c.err));
+    EXPECT_EQ(run.status, c.status);
+  }
 }
 
 TEST(FailureReasons, Mapforge) {

@@ -56,6 +56,10 @@ std::string ErrorText(int error);
 // Whether `fd` (1 or 2) is a terminal or a console window.
 bool IsConsole(int fd);
 
+// Whether `a` and `b` (1 and 2) are one terminal or console window, where
+// what each writes shows on the same screen lines.
+bool SameConsole(int a, int b);
+
 // The width in columns of the terminal or console window on `fd`, or 0 when
 // it is none or does not say.
 int ScreenColumns(int fd);

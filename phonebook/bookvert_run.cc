@@ -248,6 +248,16 @@ void WarnIfListing(ByteReader& reader, const Options& options, Console& console)
                              " looks like a listing, not a phone book; to compile it, add -R");
 }
 
+// A phone book given with -R (the file names swapped, or -R by mistake):
+// said before it is read as a listing, from its first bytes. The run then
+// goes on as asked.
+void WarnIfPhonebook(std::string_view start, const Options& options, Console& console) {
+  if (!BeginsLikePhonebook(start)) return;
+  console.BreakLineFor(STDERR_FILENO);
+  PrintWarning(kCommand, WarningName(options.input) +
+                             " looks like a phone book, not a listing; to decompile it, drop -R");
+}
+
 Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
   const ListingCharset& charset = run.options.charset;
   std::unique_ptr<CharsetConverter> converter;
@@ -391,6 +401,7 @@ Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   // The start is looked at before anything is converted: for the character
   // set its header names, and whether it looks like UTF-8.
   LookAheadSource input(run.input, kLookAhead);
+  WarnIfPhonebook(input.start(), run.options, run.console);
   ListingCharset charset;
   const std::string refusal = ListingCharsetFor(input.start(), run.options, charset);
   if (!refusal.empty()) return Refused(refusal);
@@ -586,6 +597,7 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
   int error = 0;
   if (options.reverse) {
     LookAheadSource start(input, kLookAhead);
+    WarnIfPhonebook(start.start(), options, console);
     ListingCharset charset;
     const std::string refusal = ListingCharsetFor(start.start(), options, charset);
     if (!refusal.empty()) {

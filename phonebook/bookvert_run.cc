@@ -158,7 +158,7 @@ struct ConversionFiles {
     if (console.Flush() != 0) return ConsoleFailed(console);
     // The input is read: the progress is over, and the output may go to the
     // terminal itself (/dev/stdout).
-    EraseStatusLine();
+    EndStatusLine();
     int error = output.Commit();
     if (error == 0) return 0;
     DosTextWriter(console).Line("Error writing " + DisplayName(output_name, console.fd()));
@@ -496,6 +496,8 @@ int Convert(const Direction& direction, const Options& options, Console& console
   ProgressSource input(files.input, SizeOf(files.input));
   Outcome outcome =
       direction.convert(files, {options, output_name, console, names, old_phonebook, input});
+  // The input is read: the progress is over.
+  EndStatusLine();
   switch (outcome.kind) {
     case Outcome::Kind::kConverted:
       break;
@@ -609,6 +611,8 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
   } else {
     error = CheckBook(input, options, console, names, notes);
   }
+  // The input is read: the progress is over.
+  EndStatusLine();
   if (error != 0) {
     text.Line("Error reading " + DisplayName(options.input, console.fd()));
     Reason(console, options.input, error);
@@ -629,8 +633,8 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
 // Nothing here allocates: the heap has just refused.
 int BookvertOutOfMemory(Console& console) {
   SafeOutputFile::AbandonPending();
+  EndStatusLine();
   (void)console.Flush();
-  EraseStatusLine();
   static constexpr char kLine[] = "Not enough memory\r\n";
   (void)WriteAll(console.fd(), kLine, sizeof kLine - 1);
   PrintOutOfMemory(kCommand);

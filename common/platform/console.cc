@@ -34,12 +34,15 @@ void Console::Write(const void* data, std::size_t count) {
   EraseStatusLine();
   error_ = WriteOut(std::string_view(buffer_).substr(0, lines));
   buffer_.erase(0, lines);
+  RedrawStatusLine();
 }
 
 int Console::Flush() {
   if (error_ == 0 && !buffer_.empty()) {
     EraseStatusLine();
     error_ = WriteOut(buffer_);
+    // Under a line left open (">Work ") it would join that line.
+    if (buffer_.back() == '\n') RedrawStatusLine();
   }
   buffer_.clear();
   return error_;

@@ -60,6 +60,12 @@ bool IsConsole(int fd);
 // what each writes shows on the same screen lines.
 bool SameConsole(int a, int b);
 
+// Whether the terminal on `fd` takes the ANSI escape sequences that move
+// the cursor up and clear the screen below it: on POSIX a terminal (whose
+// TERM is not "dumb", which the caller checks); on Windows none (a console
+// window takes them only in a mode the programs do not set).
+bool TakesCursorEscapes(int fd);
+
 // The width in columns of the terminal or console window on `fd`, or 0 when
 // it is none or does not say.
 int ScreenColumns(int fd);

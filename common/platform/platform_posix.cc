@@ -40,6 +40,8 @@ bool SameConsole(int a, int b) {
          first.st_rdev == second.st_rdev;
 }
 
+bool TakesCursorEscapes(int fd) { return IsConsole(fd); }
+
 int ScreenColumns(int fd) {
   struct winsize size = {};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return 0;

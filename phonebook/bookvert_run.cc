@@ -154,7 +154,8 @@ struct RunContext {
   const Options& options;
   const std::string& output_name;
   Console& console;
-  const NameDisplay& names;
+  const NameDisplay& names;          // on the console
+  const NameDisplay& message_names;  // in the lines on standard error
   const OldPhonebook& old_phonebook;
   ByteSource& input;  // the input file's bytes, the progress shown as they come
 };
@@ -231,7 +232,8 @@ Outcome CompileConverted(ByteSource& input, const ListingCharset& charset, Conve
   ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
   ByteReader reader(source);
   ListingNotes notes;
-  CompileResult result = Compile(reader, files.output, run.console, run.names, &notes);
+  CompileResult result = Compile(reader, files.output, run.console, run.names, &notes,
+                                 /*past_errors=*/false, &run.message_names);
   const CharsetProblem& problem = source.problem();
   if (result.status == CompileResult::Status::kReadFailed &&
       problem.kind != CharsetProblem::Kind::kNone) {
@@ -257,7 +259,8 @@ Outcome CompilePlain(LookAheadSource& input, ConversionFiles& files, const RunCo
   }
   ByteReader reader(input);
   ListingNotes notes;
-  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes));
+  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes,
+                                           /*past_errors=*/false, &run.message_names));
   outcome.notes = notes.Lines(DisplayName(run.options.input, STDERR_FILENO));
   return outcome;
 }
@@ -343,7 +346,7 @@ void AnnounceUnaskedBackup(SafeOutputFile& output, const std::string& output_nam
 
 // Both directions: announce, open, convert, commit, close.
 int Convert(const Direction& direction, const Options& options, Console& console,
-            const NameDisplay& names) {
+            const NameDisplay& names, const NameDisplay& message_names) {
   DosTextWriter text(console);
   const std::string output_name = options.output.value_or(std::string(direction.default_output));
   text.Line(std::string(direction.verb) + " " + DisplayName(options.input, console.fd()) + " to " +
@@ -359,7 +362,8 @@ int Convert(const Direction& direction, const Options& options, Console& console
   }
   ProgressSource input(files.input, SizeOf(files.input));
   Outcome outcome =
-      direction.convert(files, {options, output_name, console, names, old_phonebook, input});
+      direction.convert(files,
+                        {options, output_name, console, names, message_names, old_phonebook, input});
   // The input is read: the progress is over.
   EndStatusLine();
   switch (outcome.kind) {
@@ -429,14 +433,19 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   }
   std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);
   const NameDisplay& names = terminal ? *terminal : NamesAsTheyAre();
-  if (options->check) return RunCheck(*options, console, names);
+  // Names in warnings and notes follow the locale wherever they go.
+  const std::unique_ptr<NameDisplay> messages =
+      NameDisplayForMessages(options->charset.code_page);
+  if (options->check) return RunCheck(*options, console, *messages);
   if (options->export_format && !options->output) {
     options->output = DefaultExportName(options->input, *options->export_format);
   }
   if (options->export_format || options->import_format) {
-    return Convert(options->export_format ? kExporting : kImporting, *options, console, names);
+    return Convert(options->export_format ? kExporting : kImporting, *options, console, names,
+                   *messages);
   }
-  return Convert(options->reverse ? kCompiling : kDecompiling, *options, console, names);
+  return Convert(options->reverse ? kCompiling : kDecompiling, *options, console, names,
+                 *messages);
 }
 
 }  // namespace kv::phonebook

@@ -159,11 +159,12 @@ class BlockSink : public SeekableSink {
 class Compiler {
  public:
   Compiler(ByteReader& in, SeekableSink& out, ByteSink& console, const NameDisplay& names,
-           ListingNotes* notes, bool past_errors)
+           const NameDisplay& note_names, ListingNotes* notes, bool past_errors)
       : lines_(in),
         out_(out),
         console_(console),
         names_(names),
+        note_names_(note_names),
         notes_(notes != nullptr ? *notes : own_notes_),
         past_errors_(past_errors) {
     lines_.set_notes(&notes_);
@@ -281,11 +282,11 @@ class Compiler {
     }
   }
 
-  // A value as the console shows names.
+  // A value as the notes show names.
   std::string Shown(std::string_view value) const {
     MemorySink sink;
     DosTextWriter text(sink);
-    names_.Show(value, text);
+    note_names_.Show(value, text);
     return sink.bytes();
   }
 
@@ -359,6 +360,7 @@ class Compiler {
   BlockSink out_;
   DosTextWriter console_;
   const NameDisplay& names_;
+  const NameDisplay& note_names_;
   ListingNotes own_notes_;  // when the caller wants none
   ListingNotes& notes_;
   bool past_errors_;
@@ -372,8 +374,12 @@ class Compiler {
 }  // namespace
 
 CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
-                      const NameDisplay& names, ListingNotes* notes, bool past_errors) {
-  CompileResult result = Compiler(listing, phonebook, console, names, notes, past_errors).Run();
+                      const NameDisplay& names, ListingNotes* notes, bool past_errors,
+                      const NameDisplay* note_names) {
+  CompileResult result =
+      Compiler(listing, phonebook, console, names, note_names != nullptr ? *note_names : names,
+               notes, past_errors)
+          .Run();
   // A failed read ends the text early; whatever was made of it is not the
   // listing, whether it compiled or not.
   if (listing.error() != 0) {

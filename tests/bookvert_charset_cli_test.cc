@@ -742,6 +742,47 @@ TEST(BookvertWarnings, NamesAsTheReportLinesShowThem) {
                 shown + "\n");
 }
 
+// Names quoted in warnings and notes follow the locale, as the report does
+// on a terminal, wherever standard error goes: here a pipe, under a UTF-8
+// locale (with --charset=UTF-8 too) and in the C locale.
+TEST(BookvertWarnings, NamesFollowTheLocaleWhereverStandardErrorGoes) {
+  KV_SKIP_ON_WINDOWS("POSIX locales");
+  const std::string private866 = Hex("8B A8 E7 AD AE A5");                       // Личное
+  const std::string private_utf8 = Hex("D0 9B D0 B8 D1 87 D0 BD D0 BE D0 B5");  // Личное
+  TempDir dir;
+  WriteFile(dir / "kv.phn", Phonebook({{private866, "pw", {{"Card", "1"}}}}));
+  WriteFile(dir / "odd.lst", "D:" + kFamily866 + "\r\n");  // the value is read from byte 4
+  const std::string is_protected =
+      "\" is password-protected: a listing leaves out its 1 entry, and a phone book compiled "
+      "from it has the directory empty\n";
+  const std::string odd_tag =
+      "bookvert: odd.lst:1:2: warning: the tag 'D' is not followed by \": \"; the value is read "
+      "from the fourth character on all the same, and is \"";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* locale;
+    std::string err;
+  } cases[] = {
+      {"checked, UTF-8 locale", {"--check", "kv.phn"}, "C.UTF-8",
+       "bookvert: kv.phn: warning: directory \"" + private_utf8 + is_protected},
+      {"checked with --charset=UTF-8", {"--check", "--charset=UTF-8", "kv.phn"}, "C.UTF-8",
+       "bookvert: kv.phn: warning: directory \"" + private_utf8 + is_protected},
+      {"checked, C locale", {"--check", "kv.phn"}, "C",
+       "bookvert: kv.phn: warning: directory \"??????" + is_protected},
+      {"compiled, UTF-8 locale", {"-R", "odd.lst", "odd.phn"}, "C.UTF-8",
+       odd_tag + Hex("D0 B5 D0 BC D1 8C D1 8F") + "\"\n"},  // емья
+      {"compiled, C locale", {"-R", "odd.lst", "odd.phn"}, "C", odd_tag + "????\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.env["LC_ALL"] = c.locale;
+    const RunResult run = Bookvert(dir, c.args, options);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 // A phone book that may be replaced but not read: what it held cannot be
 // known, and the run says so instead of taking it for one without
 // protected entries.

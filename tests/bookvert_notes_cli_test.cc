@@ -190,7 +190,10 @@ void ExpectCheck(const CheckCase& c, const std::string& file) {
   WriteFile(dir / file, c.input);
   std::vector<std::string> args = c.args;
   args.push_back(file);
-  const RunResult run = Bookvert(dir, args);
+  // Names in the notes follow the locale.
+  RunOptions options;
+  options.env["LC_ALL"] = "C.UTF-8";
+  const RunResult run = Bookvert(dir, args, options);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.out, kBookvertBanner + "Checking " + file + " \r\n" + c.summary + "\r\n");
   EXPECT_EQ(run.status, c.status);
@@ -344,12 +347,16 @@ TEST(BookvertCheck, PhoneBooksEveryProblemNoFileWritten) {
       {"texts the character set cannot hold",
        {"--check", "--charset=ASCII"},
        Book({{"Work", "", {{"\x88\xA2\xA0\xAD", "1", ""}}}}),
-       book + "directory \"Work\", entry \"\x88\xA2\xA0\xAD\": its name holds 88 (U+0418) of "
-              "code page 866, which ASCII cannot hold\n",
+       book + "directory \"Work\", entry \"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\": its name holds 88 "
+              "(U+0418) of code page 866, which ASCII cannot hold\n",
        "kv.phn: 0 errors, 1 warning",
        3},
   };
-  for (const CheckCase& c : cases) ExpectCheck(c, "kv.phn");
+  for (const CheckCase& c : cases) {
+    // On Windows names follow the console's code page, not the locale.
+    if (TargetIsWindows() && c.input.find('\x88') != std::string::npos) continue;
+    ExpectCheck(c, "kv.phn");
+  }
 }
 
 TEST(BookvertCheck, CommandLines) {

@@ -47,6 +47,7 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
       notes.DropFrom(source.problem_line());
       notes.Add(NoteKind::kError, source.problem_line(), 0,
                 CompileProblemText(source.problem(), charset) +
+                    CodePageListingHint(source.problem(), charset) +
                     ", and the listing is checked no further");
       return 0;
     }
@@ -54,6 +55,8 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
   }
   if (LooksLikeUtf8(input.start(), input.whole())) {
     notes.Add(NoteKind::kLooksUtf8, 0, 0, LooksLikeUtf8Text(options));
+  } else {
+    notes.WatchUtf8Lines();
   }
   ByteReader reader(input);
   (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);

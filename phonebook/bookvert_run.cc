@@ -239,7 +239,8 @@ Outcome CompileConverted(ByteSource& input, const ListingCharset& charset, Conve
       problem.kind != CharsetProblem::Kind::kNone) {
     const std::string text = CompileProblemText(problem, charset);
     notes.DropFrom(source.problem_line());
-    notes.Add(NoteKind::kError, source.problem_line(), 0, text);
+    notes.Add(NoteKind::kError, source.problem_line(), 0,
+              text + CodePageListingHint(problem, charset));
     Outcome outcome =
         BadInput("Error in line " + std::to_string(source.problem_line()) + ": " + text);
     outcome.notes = notes.Lines(DisplayName(run.options.input, STDERR_FILENO));
@@ -251,14 +252,17 @@ Outcome CompileConverted(ByteSource& input, const ListingCharset& charset, Conve
 }
 
 // Compiles a listing that holds the phone book's bytes. One that looks like
-// UTF-8 is said to be so before anything is converted, with the fix.
+// UTF-8 is said to be so before anything is converted, with the fix; in any
+// other, each line that holds UTF-8 gets a note.
 Outcome CompilePlain(LookAheadSource& input, ConversionFiles& files, const RunContext& run) {
+  ListingNotes notes;
   if (LooksLikeUtf8(input.start(), input.whole())) {
     run.console.BreakLineFor(STDERR_FILENO);
     PrintWarning(kCommand, WarningName(run.options.input) + " " + LooksLikeUtf8Text(run.options));
+  } else {
+    notes.WatchUtf8Lines();
   }
   ByteReader reader(input);
-  ListingNotes notes;
   Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes,
                                            /*past_errors=*/false, &run.message_names));
   outcome.notes = notes.Lines(DisplayName(run.options.input, STDERR_FILENO));

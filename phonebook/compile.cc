@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/charset/charset_stream.h"
 #include "common/io/byte_scan.h"
 #include "common/io/dos_text.h"
 #include "phonebook/listing_reader.h"
@@ -253,6 +254,19 @@ class Compiler {
     const std::string_view line = lines_.line();
     field.Set(ValueOf(line));
     if (!PlainTagged(line)) NoteOddLine(line);
+    if (notes_.watches_utf8_lines()) NoteUtf8Line(line);
+  }
+
+  // A line typed in UTF-8 into a listing read as code-page bytes: its
+  // letters would come back as pairs of others.
+  void NoteUtf8Line(std::string_view line) {
+    if (!LooksLikeUtf8(line, /*whole=*/true) || !notes_.Wants(NoteKind::kUtf8Line)) return;
+    std::size_t first = 0;
+    while (first < line.size() && static_cast<unsigned char>(line[first]) < 0x80) ++first;
+    notes_.Add(NoteKind::kUtf8Line, lines_.editor_line(), lines_.column() + first,
+               "the line holds UTF-8, which is read as code-page bytes: retype it in the phone "
+               "book's code page, or, if the whole listing is UTF-8, compile it with "
+               "--charset=UTF-8");
   }
 
   // A tagged line whose value is not what it seems: notes why.

@@ -22,6 +22,8 @@ std::string_view OmittedText(NoteKind kind) {
       return "more notes of lines that end with CR alone";
     case NoteKind::kLooksUtf8:
       return "more notes of UTF-8";
+    case NoteKind::kUtf8Line:
+      return "more lines that hold UTF-8";
     case NoteKind::kProtected:
       return "more password-protected directories";
     case NoteKind::kValue:

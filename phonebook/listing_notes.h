@@ -25,12 +25,13 @@ enum class NoteKind {
   kBlanks,        // spaces or tabs at the start or the end of a value
   kCrWithoutLf,   // CR bytes but no LF: lines that end with CR alone
   kLooksUtf8,     // a listing read as code-page bytes looks like UTF-8
+  kUtf8Line,      // a line of such a listing holds UTF-8 (only when watched for)
   // Checking a phone book (line 0: the note names its place in words):
   kProtected,  // a password-protected directory, whose entries a listing leaves out
   kValue,      // a text that does not come back intact through a listing
   kCharacter,  // a text the listing's character set cannot hold
 };
-inline constexpr std::size_t kNoteKinds = 9;
+inline constexpr std::size_t kNoteKinds = 10;
 
 struct ListingNote {
   NoteKind kind = NoteKind::kError;
@@ -55,6 +56,11 @@ class ListingNotes {
     ++omitted_[Index(kind)];
     return false;
   }
+  // Lines that hold UTF-8 are noted (kUtf8Line) only once this is asked
+  // for: in a listing read as code-page bytes, which a line typed in UTF-8
+  // spoils; a listing converted from UTF-8 holds such bytes by right.
+  void WatchUtf8Lines() { utf8_lines_ = true; }
+  bool watches_utf8_lines() const { return utf8_lines_; }
   // The errors and the warnings noted, those omitted counted.
   std::uint64_t errors() const { return counts_[Index(NoteKind::kError)]; }
   std::uint64_t warnings() const;
@@ -83,6 +89,7 @@ class ListingNotes {
   static std::size_t Index(NoteKind kind) { return static_cast<std::size_t>(kind); }
 
   std::uint64_t shown_per_kind_;
+  bool utf8_lines_ = false;
   std::vector<ListingNote> notes_;
   std::array<std::uint64_t, kNoteKinds> counts_ = {};
   std::array<std::uint64_t, kNoteKinds> omitted_ = {};

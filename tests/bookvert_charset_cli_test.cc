@@ -742,6 +742,40 @@ TEST(BookvertWarnings, NamesAsTheReportLinesShowThem) {
                 shown + "\n");
 }
 
+// A code-page listing compiled with --charset=UTF-8: the note on the bytes
+// that are not UTF-8 says to drop --charset when they are the code page's
+// letters; UTF-8 merely cut short gets no such hint. Standard output and
+// the status are as ever.
+TEST(BookvertCharset, CodePageLettersAsUtf8SayToDropTheCharset) {
+  const std::string hint =
+      "; read as code page 866 they are letters: if the listing is in code page 866, compile it "
+      "without --charset";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string listing;
+    std::string err;
+  } cases[] = {
+      {"compiled", {"--charset=UTF-8", "-R", "in.lst", "out.phn"}, "D: " + kFamily866 + "\r\n",
+       "bookvert: in.lst:1: error: bytes 91 A5 AC EC are not valid UTF-8" + hint + "\n"},
+      {"checked", {"--check", "--charset=UTF-8", "-R", "in.lst"}, "D: " + kFamily866 + "\r\n",
+       "bookvert: in.lst:1: error: bytes 91 A5 AC EC are not valid UTF-8" + hint +
+           ", and the listing is checked no further\n"},
+      {"UTF-8 cut short", {"--charset=UTF-8", "-R", "in.lst", "out.phn"},
+       "D: Work\r\nN: Bob \xE2\x80",
+       "bookvert: in.lst:2: error: bytes E2 80 are not valid UTF-8\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.lst", c.listing);
+    const RunResult run = Bookvert(dir, c.args);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.lst"});
+  }
+}
+
 // Names quoted in warnings and notes follow the locale, as the report does
 // on a terminal, wherever standard error goes: here a pipe, under a UTF-8
 // locale (with --charset=UTF-8 too) and in the C locale.

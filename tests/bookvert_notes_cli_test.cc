@@ -139,6 +139,32 @@ TEST(BookvertNotes, SpacesAndTabsAtTheEndsOfAValue) {
   for (const Case& c : cases) ExpectNotes(c);
 }
 
+// A line typed in UTF-8 into a listing of code-page bytes: a note on each
+// such line, at its first byte beyond ASCII, whatever the rest of the file
+// holds; code-page text, even where some of its bytes could start UTF-8,
+// gets none.
+TEST(BookvertNotes, LinesThatHoldUtf8) {
+  const std::string utf8_line =
+      "warning: the line holds UTF-8, which is read as code-page bytes: retype it in the phone "
+      "book's code page, or, if the whole listing is UTF-8, compile it with --charset=UTF-8\n";
+  const std::string family866 = Hex("91 A5 AC EC EF");                 // Семья
+  const std::string neighbours_utf8 = Hex("D0 A1 D0 BE D1 81 D0 B5 D0 B4 D0 B8");  // Соседи
+  const Case cases[] = {
+      {"one directory typed in UTF-8",
+       DosLines({"D: " + family866, "N: Bob", "D: " + neighbours_utf8, "N: Ann"}),
+       kWarn + "3:4: " + utf8_line},
+      {"after ASCII in the value, in an entry's T field",
+       DosLines({"D: " + family866, "N: Bob", "T: +7 " + neighbours_utf8}),
+       kWarn + "3:7: " + utf8_line},
+      {"code-page text alone", DosLines({"D: " + family866, "N: " + Hex("88 A2 A0 AD")}), ""},
+      // E0 A0 A4 is "рад" in code page 866, and valid UTF-8 too; the line
+      // holds other code-page letters as well.
+      {"code-page text with a UTF-8-like word",
+       DosLines({"D: " + family866 + " " + Hex("E0 A0 A4")}), ""},
+  };
+  for (const Case& c : cases) ExpectNotes(c);
+}
+
 TEST(BookvertNotes, LinesThatEndWithCrAlone) {
   const std::string note =
       kWarn +
@@ -254,6 +280,14 @@ TEST(BookvertCheck, ListingsEveryProblemNoFileWritten) {
        DosLines({"D: \xD0\x98\xD0\xB2"}),
        "bookvert: in.lst: warning: looks like UTF-8, and is read as code page 866 bytes; if it "
        "is UTF-8, compile it with --charset=UTF-8\n",
+       "in.lst: 0 errors, 1 warning",
+       3},
+      {"a line in UTF-8 in a code-page listing",
+       {"--check", "-R"},
+       DosLines({"D: \x91\xA5\xAC\xEC\xEF", "N: \xD0\x98\xD0\xB2", "T: 1"}),
+       kWarn + "2:4: warning: the line holds UTF-8, which is read as code-page bytes: retype it "
+               "in the phone book's code page, or, if the whole listing is UTF-8, compile it "
+               "with --charset=UTF-8\n",
        "in.lst: 0 errors, 1 warning",
        3},
       {"a character the code page lacks stops the check at its line",

@@ -41,16 +41,14 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
   if (charset.name) {
     std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
     ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
+    // Every character that will not convert is an error of its own line;
+    // the check goes on after it, the character read as '?'.
+    source.GoOnPastProblems([&notes, &charset](const CharsetProblem& problem, std::uint64_t line) {
+      notes.Add(NoteKind::kError, line, 0,
+                CompileProblemText(problem, charset) + CodePageListingHint(problem, charset));
+    });
     ByteReader reader(source);
     (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
-    if (source.problem().kind != CharsetProblem::Kind::kNone) {
-      notes.DropFrom(source.problem_line());
-      notes.Add(NoteKind::kError, source.problem_line(), 0,
-                CompileProblemText(source.problem(), charset) +
-                    CodePageListingHint(source.problem(), charset) +
-                    ", and the listing is checked no further");
-      return 0;
-    }
     return source.error();
   }
   if (LooksLikeUtf8(input.start(), input.whole())) {
@@ -124,7 +122,8 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   }
   text.Line(CheckSummary(DisplayName(options.input, console.fd()), notes));
   if (console.Flush() != 0) return ConsoleFailed(console);
-  return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
+  // Warnings alone pass: they say what a listing changes, not that it fails.
+  return notes.errors() == 0 ? kExitOk : kExitBadInput;
 }
 
 }  // namespace kv::phonebook

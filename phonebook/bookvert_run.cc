@@ -61,8 +61,8 @@ constexpr std::string_view kHelp =
     "  --codepage=N    the phone book's texts are in DOS code page N (default 866)\n"
     "  --check         read INFILE and list every problem on standard error (what\n"
     "                  a listing would not carry back, or with -R what compiling\n"
-    "                  would change or refuse); writes no file; status 0 when\n"
-    "                  there is nothing to report, 3 when there is\n"
+    "                  would change or refuse); writes no file; status 3 when\n"
+    "                  it finds errors, else 0 (warnings alone pass)\n"
     "  --export=FORMAT write the contacts of PHONEBOOK in UTF-8 to OUT (default:\n"
     "                  its name with .vcf or .csv); FORMAT: vcard (3.0), vcard4,\n"
     "                  csv, csv-google, csv-outlook\n"
@@ -365,9 +365,8 @@ int Convert(const Direction& direction, const Options& options, Console& console
     return status;
   }
   ProgressSource input(files.input, SizeOf(files.input));
-  Outcome outcome =
-      direction.convert(files,
-                        {options, output_name, console, names, message_names, old_phonebook, input});
+  Outcome outcome = direction.convert(
+      files, {options, output_name, console, names, message_names, old_phonebook, input});
   // The input is read: the progress is over.
   EndStatusLine();
   switch (outcome.kind) {
@@ -414,7 +413,8 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
   argv = backup.argv();
-  if (auto status = HandleInfoOption(argc, argv, kCommand, kProgram.version, kHelp, console)) return *status;
+  if (auto status = HandleInfoOption(argc, argv, kCommand, kProgram.version, kHelp, console))
+    return *status;
   std::string problem = backup.fault;
   std::optional<Options> options;
   if (problem.empty()) options = ParseArguments(argc, argv, &problem);
@@ -438,8 +438,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);
   const NameDisplay& names = terminal ? *terminal : NamesAsTheyAre();
   // Names in warnings and notes follow the locale wherever they go.
-  const std::unique_ptr<NameDisplay> messages =
-      NameDisplayForMessages(options->charset.code_page);
+  const std::unique_ptr<NameDisplay> messages = NameDisplayForMessages(options->charset.code_page);
   if (options->check) return RunCheck(*options, console, *messages);
   if (options->export_format && !options->output) {
     options->output = DefaultExportName(options->input, *options->export_format);
@@ -448,8 +447,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
     return Convert(options->export_format ? kExporting : kImporting, *options, console, names,
                    *messages);
   }
-  return Convert(options->reverse ? kCompiling : kDecompiling, *options, console, names,
-                 *messages);
+  return Convert(options->reverse ? kCompiling : kDecompiling, *options, console, names, *messages);
 }
 
 }  // namespace kv::phonebook

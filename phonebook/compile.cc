@@ -390,10 +390,9 @@ class Compiler {
 CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
                       const NameDisplay& names, ListingNotes* notes, bool past_errors,
                       const NameDisplay* note_names) {
-  CompileResult result =
-      Compiler(listing, phonebook, console, names, note_names != nullptr ? *note_names : names,
-               notes, past_errors)
-          .Run();
+  CompileResult result = Compiler(listing, phonebook, console, names,
+                                  note_names != nullptr ? *note_names : names, notes, past_errors)
+                             .Run();
   // A failed read ends the text early; whatever was made of it is not the
   // listing, whether it compiled or not.
   if (listing.error() != 0) {

@@ -24,8 +24,8 @@ bool CodePageLetters(const std::string& bytes, int code_page) {
     if (utf8.size() != 2) return false;  // U+0080 to U+07FF
     const char32_t character = ((static_cast<unsigned char>(utf8[0]) & 0x1Fu) << 6) |
                                (static_cast<unsigned char>(utf8[1]) & 0x3Fu);
-    const bool latin = character >= 0xC0 && character <= 0x24F && character != 0xD7 &&
-                       character != 0xF7;
+    const bool latin =
+        character >= 0xC0 && character <= 0x24F && character != 0xD7 && character != 0xF7;
     const bool greek_or_cyrillic = character >= 0x386 && character <= 0x4FF;
     if (!latin && !greek_or_cyrillic) return false;
   }

@@ -440,13 +440,13 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, Backups, testing::ValuesIn(BackupTools())
 // entry: what no listing carries.
 std::string LockedPhonebook() {
   return Hex(
-      "D3 14 01 00 0A 00 0A 00"         // file header: 1 directory
-      "8A 20 04 'Bank' 00 00 02 'pw'"   // directory: name, field 1, field 2, password
-      "D3 14 02 00 0A 00 0A 00"         // entry collection: 2 entries
+      "D3 14 01 00 0A 00 0A 00"        // file header: 1 directory
+      "8A 20 04 'Bank' 00 00 02 'pw'"  // directory: name, field 1, field 2, password
+      "D3 14 02 00 0A 00 0A 00"        // entry collection: 2 entries
       "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00"  // Sub-Dir entry
-      "A2 1C 01 '1' 04 'Card' 00 00"    // entry: T, name, field 1, field 2
-      "01"                              // flag byte of the entries
-      "01");                            // flag byte of the file
+      "A2 1C 01 '1' 04 'Card' 00 00"                    // entry: T, name, field 1, field 2
+      "01"                                              // flag byte of the entries
+      "01");                                            // flag byte of the file
 }
 
 // Compiling over a phone book whose protected directories hold entries keeps
@@ -471,13 +471,28 @@ TEST(BookvertUnaskedBackup, KeepsWhatAListingCannotHold) {
   } cases[] = {
       {"kept simple", LockedPhonebook(), {}, {}, {}, "kv.phn~", true},
       {"over an older simple one", LockedPhonebook(), {"kv.phn~"}, {}, {}, "kv.phn~", true},
-      {"numbered beside numbered ones", LockedPhonebook(), {"kv.phn.~2~"}, {}, {}, "kv.phn.~3~",
+      {"numbered beside numbered ones",
+       LockedPhonebook(),
+       {"kv.phn.~2~"},
+       {},
+       {},
+       "kv.phn.~3~",
        true},
-      {"the environment's suffix", LockedPhonebook(), {}, {}, {{"SIMPLE_BACKUP_SUFFIX", ".old"}},
-       "kv.phn.old", true},
+      {"the environment's suffix",
+       LockedPhonebook(),
+       {},
+       {},
+       {{"SIMPLE_BACKUP_SUFFIX", ".old"}},
+       "kv.phn.old",
+       true},
       {"--backup=none keeps none", LockedPhonebook(), {}, {"--backup=none"}, {}, "", false},
-      {"an asked backup is not announced", LockedPhonebook(), {}, {"--backup=numbered"}, {},
-       "kv.phn.~1~", false},
+      {"an asked backup is not announced",
+       LockedPhonebook(),
+       {},
+       {"--backup=numbered"},
+       {},
+       "kv.phn.~1~",
+       false},
       {"nothing a listing loses", WorkBobPhonebook(), {}, {}, {}, "", false},
   };
   for (const Case& c : cases) {
@@ -511,9 +526,9 @@ TEST(BookvertUnaskedBackup, KeepsWhatAListingCannotHold) {
                          expected_names.end());
     EXPECT_EQ(dir.List(), expected_names);
     const std::string lost = c.old_book == LockedPhonebook() ? emptied : "";
-    EXPECT_EQ(run.err, (c.announced ? kept_warning + c.made + " (--backup=none keeps no backup)\n"
-                                    : "") +
-                           lost);
+    EXPECT_EQ(
+        run.err,
+        (c.announced ? kept_warning + c.made + " (--backup=none keeps no backup)\n" : "") + lost);
   }
 }
 

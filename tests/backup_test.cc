@@ -144,8 +144,7 @@ TEST(BackupOptions, KeptUnaskedOnlyWhereTheOldFileWouldBeLost) {
        BackupMode::kExisting, ".old"},
       {"an invalid suffix in the environment", TakeBackupOptions(3, plain, nullptr, "a/b"), true,
        BackupMode::kExisting, "~"},
-      {"--backup=none", TakeBackupOptions(4, none, nullptr, nullptr), true, BackupMode::kNone,
-       "~"},
+      {"--backup=none", TakeBackupOptions(4, none, nullptr, nullptr), true, BackupMode::kNone, "~"},
       {"--backup=simple", TakeBackupOptions(4, simple, nullptr, nullptr), false,
        BackupMode::kSimple, "~"},
   };

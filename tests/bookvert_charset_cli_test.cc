@@ -509,11 +509,14 @@ TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
       {"code page 866", DosLines({"D: " + kFamily866}), {}, ""},
       {"ASCII", DosLines({"D: Work", "N: Bob"}), {}, ""},
       {"UTF-8, named", DosLines({"D: " + kFamilyUtf8}), {"--charset=UTF-8"}, ""},
-      {"UTF-8 only after the first 64 KiB: not looked at",
+      // Not looked at before: its line's note says so.
+      {"UTF-8 only after the first 64 KiB",
        DosLines({"D: Work"}) + Repeated(DosLines({"; " + std::string(68, '-')}), 1000) +
            DosLines({"N: " + kIvanUtf8}),
        {},
-       ""},
+       "bookvert: in.lst:1002:4: warning: the line holds UTF-8, which is read as code-page bytes: "
+       "retype it in the phone book's code page, or, if the whole listing is UTF-8, compile it "
+       "with --charset=UTF-8\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -756,12 +759,18 @@ TEST(BookvertCharset, CodePageLettersAsUtf8SayToDropTheCharset) {
     std::string listing;
     std::string err;
   } cases[] = {
-      {"compiled", {"--charset=UTF-8", "-R", "in.lst", "out.phn"}, "D: " + kFamily866 + "\r\n",
+      {"compiled",
+       {"--charset=UTF-8", "-R", "in.lst", "out.phn"},
+       "D: " + kFamily866 + "\r\n",
        "bookvert: in.lst:1: error: bytes 91 A5 AC EC are not valid UTF-8" + hint + "\n"},
-      {"checked", {"--check", "--charset=UTF-8", "-R", "in.lst"}, "D: " + kFamily866 + "\r\n",
+      // Checked on past them: the last letter, EF, could begin UTF-8.
+      {"checked",
+       {"--check", "--charset=UTF-8", "-R", "in.lst"},
+       "D: " + kFamily866 + "\r\n",
        "bookvert: in.lst:1: error: bytes 91 A5 AC EC are not valid UTF-8" + hint +
-           ", and the listing is checked no further\n"},
-      {"UTF-8 cut short", {"--charset=UTF-8", "-R", "in.lst", "out.phn"},
+           "\nbookvert: in.lst:1: error: byte EF is not valid UTF-8\n"},
+      {"UTF-8 cut short",
+       {"--charset=UTF-8", "-R", "in.lst", "out.phn"},
        "D: Work\r\nN: Bob \xE2\x80",
        "bookvert: in.lst:2: error: bytes E2 80 are not valid UTF-8\n"},
   };
@@ -781,7 +790,7 @@ TEST(BookvertCharset, CodePageLettersAsUtf8SayToDropTheCharset) {
 // locale (with --charset=UTF-8 too) and in the C locale.
 TEST(BookvertWarnings, NamesFollowTheLocaleWhereverStandardErrorGoes) {
   KV_SKIP_ON_WINDOWS("POSIX locales");
-  const std::string private866 = Hex("8B A8 E7 AD AE A5");                       // Личное
+  const std::string private866 = Hex("8B A8 E7 AD AE A5");                      // Личное
   const std::string private_utf8 = Hex("D0 9B D0 B8 D1 87 D0 BD D0 BE D0 B5");  // Личное
   TempDir dir;
   WriteFile(dir / "kv.phn", Phonebook({{private866, "pw", {{"Card", "1"}}}}));
@@ -798,13 +807,21 @@ TEST(BookvertWarnings, NamesFollowTheLocaleWhereverStandardErrorGoes) {
     const char* locale;
     std::string err;
   } cases[] = {
-      {"checked, UTF-8 locale", {"--check", "kv.phn"}, "C.UTF-8",
+      {"checked, UTF-8 locale",
+       {"--check", "kv.phn"},
+       "C.UTF-8",
        "bookvert: kv.phn: warning: directory \"" + private_utf8 + is_protected},
-      {"checked with --charset=UTF-8", {"--check", "--charset=UTF-8", "kv.phn"}, "C.UTF-8",
+      {"checked with --charset=UTF-8",
+       {"--check", "--charset=UTF-8", "kv.phn"},
+       "C.UTF-8",
        "bookvert: kv.phn: warning: directory \"" + private_utf8 + is_protected},
-      {"checked, C locale", {"--check", "kv.phn"}, "C",
+      {"checked, C locale",
+       {"--check", "kv.phn"},
+       "C",
        "bookvert: kv.phn: warning: directory \"??????" + is_protected},
-      {"compiled, UTF-8 locale", {"-R", "odd.lst", "odd.phn"}, "C.UTF-8",
+      {"compiled, UTF-8 locale",
+       {"-R", "odd.lst", "odd.phn"},
+       "C.UTF-8",
        odd_tag + Hex("D0 B5 D0 BC D1 8C D1 8F") + "\"\n"},  // емья
       {"compiled, C locale", {"-R", "odd.lst", "odd.phn"}, "C", odd_tag + "????\"\n"},
   };

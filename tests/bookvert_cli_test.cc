@@ -316,7 +316,8 @@ TEST(BookvertCli, APhoneBookWithTheKeyIsSaidToBeOne) {
       {"the names swapped",
        WorkBobPhonebook(),
        {"-R", "new.phn", "swap.lst"},
-       DosLines({"Compiling new.phn to swap.lst ", "Error in line 1: First characters must be 'D:'"}),
+       DosLines(
+           {"Compiling new.phn to swap.lst ", "Error in line 1: First characters must be 'D:'"}),
        not_a_directory_line,
        true,
        3},
@@ -337,8 +338,8 @@ TEST(BookvertCli, APhoneBookWithTheKeyIsSaidToBeOne) {
       {"a listing",
        WorkBobListing(),
        {"-R", "new.phn", "swap.lst"},
-       DosLines({"Compiling new.phn to swap.lst ", ">Work [2]",
-                 "End of compilation. Directories [1]"}),
+       DosLines(
+           {"Compiling new.phn to swap.lst ", ">Work [2]", "End of compilation. Directories [1]"}),
        "",
        false,
        0},

@@ -239,7 +239,8 @@ int RunMapforge(int argc, const char* const* argv, Console& console) {
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
   argv = backup.argv();
-  if (auto status = HandleInfoOption(argc, argv, kProgram, kProgramVersion, kHelp, console)) return *status;
+  if (auto status = HandleInfoOption(argc, argv, kProgram, kProgramVersion, kHelp, console))
+    return *status;
   // Standard output carries the table alone: the console goes to standard
   // error.
   if (TableToStandardOutput(argc, argv)) console.SendTo(STDERR_FILENO);

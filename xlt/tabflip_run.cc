@@ -15,10 +15,10 @@
 #include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
-#include "xlt/table_check.h"
 #include "xlt/tabflip.h"
 #include "xlt/tabflip_report.h"
 #include "xlt/tabflip_screen.h"
+#include "xlt/table_check.h"
 
 namespace kv::xlt {
 namespace {
@@ -223,8 +223,8 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
   argv = backup.argv();
-  if (auto status = HandleInfoOption(argc, argv, kProgram, kProgramVersion, kHelp,
-                                     setting.stdout_console)) {
+  if (auto status =
+          HandleInfoOption(argc, argv, kProgram, kProgramVersion, kHelp, setting.stdout_console)) {
     return *status;
   }
   if (AsksForTableReport(argc, argv)) return RunTabflipReport(argc, argv, setting);

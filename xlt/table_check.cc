@@ -177,7 +177,8 @@ std::string ReverseCheck::Summary() const {
     std::vector<std::string> lines;
     KeptCodeLines(ascii, lines, codes);
     if (lines.empty()) continue;
-    parts.push_back(Count(lines.size(), "reversed pair") + (lines.size() == 1 ? " changes " : " change ") +
+    parts.push_back(Count(lines.size(), "reversed pair") +
+                    (lines.size() == 1 ? " changes " : " change ") +
                     (ascii ? "printable ASCII" : "other codes the table keeps"));
   }
   if (!lost_.empty()) parts.push_back(Count(lost_.size(), "pair") + " lost");

@@ -161,7 +161,7 @@ class SafeOutputFile : public SeekableSink {
   std::string access_acl_;   // see ReadAccessAcl()
   bool existed_ = false;
   BackupPolicy backup_;
-  std::string input_;  // see SetBackup()
+  std::string input_;                                      // see SetBackup()
   std::function<void(const std::string&)> backup_notice_;  // see OnBackup()
   // The real target's directory with its separator, or "" (on Windows
   // always: target_ holds the whole name there).

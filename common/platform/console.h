@@ -56,7 +56,7 @@ class Console : public ByteSink {
   [[nodiscard]] int WriteOut(std::string_view text);
 
   int fd_ = -1;
-  bool by_line_ = false;  // a terminal: complete lines go out at once
+  bool by_line_ = false;    // a terminal: complete lines go out at once
   bool line_open_ = false;  // the last byte written is not a line end
   std::string buffer_;
   int error_ = 0;

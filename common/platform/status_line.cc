@@ -1,7 +1,6 @@
 #include "common/platform/status_line.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -53,15 +52,24 @@ bool ClearWrapped(std::size_t columns) {
       !TakesCursorEscapes(kStandardError)) {
     return false;
   }
-  const std::size_t rows_above = (columns - 1) / static_cast<std::size_t>(width);
-  char text[32];
-  int length = 0;
+  std::size_t rows_above = (columns - 1) / static_cast<std::size_t>(width);
+  // "\r", then "ESC [ N A" when N > 0, then "ESC [ J"; the digits by hand.
+  char text[48] = "\r";
+  std::size_t length = 1;
   if (rows_above > 0) {
-    length = std::snprintf(text, sizeof text, "\r\x1b[%zuA\x1b[J", rows_above);
-  } else {
-    length = std::snprintf(text, sizeof text, "\r\x1b[J");
+    char digits[24];
+    std::size_t count = 0;
+    for (; rows_above > 0; rows_above /= 10)
+      digits[count++] = static_cast<char>('0' + rows_above % 10);
+    text[length++] = '\x1b';
+    text[length++] = '[';
+    while (count > 0) text[length++] = digits[--count];
+    text[length++] = 'A';
   }
-  (void)WriteAll(kStandardError, text, static_cast<std::size_t>(length));
+  text[length++] = '\x1b';
+  text[length++] = '[';
+  text[length++] = 'J';
+  (void)WriteAll(kStandardError, text, length);
   return true;
 }
 

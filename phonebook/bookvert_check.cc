@@ -45,8 +45,8 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
     // Every character that will not convert is an error of its own line;
     // the check goes on after it, the character read as '?'.
     source.GoOnPastProblems([&notes, &charset](const CharsetProblem& problem, std::uint64_t line) {
-      notes.Add(NoteKind::kError, line, 0,
-                CompileProblemText(problem, charset) + CodePageListingHint(problem, charset));
+      notes.AddAhead(NoteKind::kError, line,
+                     CompileProblemText(problem, charset) + CodePageListingHint(problem, charset));
     });
     ByteReader reader(source);
     (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);

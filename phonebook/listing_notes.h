@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,11 @@ class ListingNotes {
   std::uint64_t warnings() const;
   // Keeps a note that Wants() asked for (or holds it for the writer).
   void Add(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text);
+  // A note for a line that the compile has not reached yet (a character
+  // that will not convert, found as a block is converted ahead of the
+  // lines), in the order of their lines: for the writer it waits, and goes
+  // out in its place once a note of a later line comes, or at Flush().
+  void AddAhead(NoteKind kind, std::uint64_t line, std::string text);
   // Counts `count` notes of `kind` as omitted, unwritten.
   void Omit(NoteKind kind, std::uint64_t count) { omitted_[Index(kind)] += count; }
   // Writes the notes held for the writer.
@@ -113,11 +119,15 @@ class ListingNotes {
 
   // Writes the held notes, in order, and forgets them.
   void WriteHeld();
+  // Add() without the notes ahead; and those of the lines before `before`.
+  void AddInOrder(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text);
+  void ReleaseAhead(std::uint64_t before);
 
   std::uint64_t shown_per_kind_;
   bool utf8_lines_ = false;
-  Writer write_;                 // none: the notes are kept
-  std::uint64_t held_line_ = 0;  // for a writer: the line whose notes are held
+  std::deque<ListingNote> ahead_;  // see AddAhead()
+  Writer write_;                   // none: the notes are kept
+  std::uint64_t held_line_ = 0;    // for a writer: the line whose notes are held
   std::vector<ListingNote> notes_;
   std::array<std::uint64_t, kNoteKinds> counts_ = {};
   std::array<std::uint64_t, kNoteKinds> omitted_ = {};

@@ -306,9 +306,7 @@ TEST(BookvertCheck, ListingsEveryProblemNoFileWritten) {
        kWarn +
            "2:1: error: the line begins with 'x', but after a record's lines only a directory "
            "(\"D:\") or an entry (\"N:\") may begin\n" +
-           kWarn +
-           "3: error: character U+2014 (bytes E2 80 94) is not in code page 866, and the listing "
-           "is checked no further\n",
+           kWarn + "3: error: character U+2014 (bytes E2 80 94) is not in code page 866\n",
        "in.lst: 2 errors, 0 warnings",
        3},
   };

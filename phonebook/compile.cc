@@ -423,8 +423,8 @@ class Compiler {
 CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
                       const NameDisplay& names, ListingNotes* notes, bool past_errors,
                       const NameDisplay* note_names) {
-  Compiler compiler(listing, phonebook, console, names,
-                    note_names != nullptr ? *note_names : names, notes, past_errors);
+  Compiler compiler(listing, phonebook, console, names, note_names != nullptr ? *note_names : names,
+                    notes, past_errors);
   CompileResult result = compiler.Run();
   // A failed read ends the text early; whatever was made of it is not the
   // listing, whether it compiled or not, and neither is the line it cut.

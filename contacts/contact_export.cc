@@ -38,6 +38,7 @@ class Exporter {
     if (!IsVcard(format_)) AppendCsvHeader(Layout(), text_);
     CollectionHeader header;
     if (!ReadCollectionHeader(in_, header)) return false;
+    directory_.number = 0;
     for (std::int16_t index = 0; index < header.count; ++index) {
       if (!Directory()) return false;
     }
@@ -62,6 +63,8 @@ class Exporter {
       return false;
     }
     directory_.place = ++directory_places_[std::string(record_.name.Value())];
+    ++directory_.number;
+    entry_.number = 0;
     if (format_ == ExportFormat::kCsv) {
       AppendCsvDirectory(directory_, text_);
       ++result_.written;
@@ -97,6 +100,7 @@ class Exporter {
       return false;
     }
     entry_.place = ++entry_places_[std::string(entry_record_.name.Value())];
+    ++entry_.number;
     switch (format_) {
       case ExportFormat::kVcard3:
       case ExportFormat::kVcard4: {

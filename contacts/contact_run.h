@@ -6,6 +6,7 @@
 #ifndef KV_PHONEBOOK_CONTACT_RUN_H_
 #define KV_PHONEBOOK_CONTACT_RUN_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ struct ContactOutcome {
   std::string message;
   int error = 0;
   std::vector<std::string> warnings;  // for standard error, after the summary
+  // "FILE:LINE: error: ..." and "FILE:LINE: warning: ...", for standard
+  // error, in the order of the lines.
+  std::vector<std::string> notes;
+  std::uint64_t errors = 0;
+  std::uint64_t warning_count = 0;  // the notes' warnings and the others
 };
 
 // "vcard", "vcard4", "csv", "csv-google", "csv-outlook"; nullopt otherwise.
@@ -44,11 +50,23 @@ std::string DefaultExportName(std::string_view phonebook, ExportFormat format);
 // Writes the contacts of the phone book `input` (texts in `code_page`).
 ContactOutcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page);
 
+// The input's name with .lst in place of its extension: contacts.vcf
+// gives contacts.lst.
+std::string DefaultImportName(std::string_view input);
+
+struct ImportOptions {
+  ImportFormat format;
+  const ListingCharset& charset;  // the listing's
+  const ProgramId& program;
+  std::string_view input_name;  // for the messages
+  bool replace_unmappable = false;
+  std::string_view input_charset;  // or "" (UTF-8)
+};
+
 // Writes the listing of the contacts in `input`, in the code page or in the
-// character set `charset` names. `input_name` is for the warnings.
-ContactOutcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
-                         const ListingCharset& charset, const ProgramId& program,
-                         std::string_view input_name);
+// character set `charset` names. Every problem is in the notes; on an
+// error the outcome is kBadInput with the first.
+ContactOutcome ImportRun(ByteSource& input, ByteSink& output, const ImportOptions& options);
 
 }  // namespace kv::phonebook
 

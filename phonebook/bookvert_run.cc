@@ -45,7 +45,9 @@ constexpr std::string_view kHelp =
     "Usage: bookvert [--charset=NAME] [--codepage=N] INFILE [OUTFILE] [-R]\n"
     "       bookvert --check [--charset=NAME] [--codepage=N] INFILE [-R]\n"
     "       bookvert --export=FORMAT [--codepage=N] PHONEBOOK [OUT]\n"
-    "       bookvert --import=FORMAT [--charset=NAME] [--codepage=N] FILE [LISTING]\n"
+    "       bookvert --import=FORMAT [--charset=NAME] [--codepage=N]\n"
+    "                [--input-charset=NAME] [--replace-unmappable] FILE [LISTING]\n"
+    "       bookvert --check --import=FORMAT [--codepage=N] [--input-charset=NAME] FILE\n"
     "       bookvert --help | --version\n"
     "\n"
     "Decompiles the Korvane phone book INFILE into a text listing you can edit\n"
@@ -65,10 +67,18 @@ constexpr std::string_view kHelp =
     "                  would change or refuse); writes no file; status 0 when\n"
     "                  there is nothing to report, 3 when there is\n"
     "  --export=FORMAT write the contacts of PHONEBOOK in UTF-8 to OUT (default:\n"
-    "                  its name with .vcf or .csv); FORMAT: vcard (3.0), vcard4,\n"
-    "                  csv, csv-google, csv-outlook\n"
+    "                  its name with .vcf, .v4.vcf, .csv, .google.csv or\n"
+    "                  .outlook.csv); FORMAT: vcard (3.0), vcard4, csv,\n"
+    "                  csv-google, csv-outlook\n"
     "  --import=FORMAT read the contacts of FILE (FORMAT vcard or csv) into a\n"
-    "                  listing (LISTING, default kvphn.lst) that -R compiles\n"
+    "                  listing (LISTING, default FILE's name with .lst) that -R\n"
+    "                  compiles; with --check, only list its problems\n"
+    "  --input-charset=NAME\n"
+    "                  FILE is in character set NAME (default UTF-8, or UTF-16\n"
+    "                  by its byte-order mark)\n"
+    "  --replace-unmappable\n"
+    "                  write a look-alike or '?' for a character the code page\n"
+    "                  lacks, each one a warning\n"
     "  --backup[=CONTROL]\n"
     "                  keep the OUTFILE a run replaces: CONTROL numbered or t\n"
     "                  (OUTFILE.~N~), simple or never (OUTFILE~), existing or nil\n"
@@ -430,6 +440,7 @@ Outcome FromContactOutcome(ContactOutcome contact) {
       break;
   }
   outcome.warnings = std::move(contact.warnings);
+  outcome.notes = std::move(contact.notes);
   return outcome;
 }
 
@@ -438,15 +449,24 @@ Outcome ExportInto(ConversionFiles& files, const RunContext& run) {
                                       run.options.charset.code_page));
 }
 
-Outcome ImportInto(ConversionFiles& files, const RunContext& run) {
-  return FromContactOutcome(ImportRun(run.input, files.output, *run.options.import_format,
-                                      run.options.charset, kProgram,
-                                      WarningName(run.options.input)));
+ImportOptions ImportOptionsOf(const Options& options, const std::string& input_name) {
+  return {*options.import_format,
+          options.charset,
+          kProgram,
+          input_name,
+          options.replace_unmappable,
+          options.input_charset.value_or("")};
 }
 
-// The export's output is named after its input (Convert() is given it).
+Outcome ImportInto(ConversionFiles& files, const RunContext& run) {
+  const std::string name = WarningName(run.options.input);
+  return FromContactOutcome(ImportRun(run.input, files.output, ImportOptionsOf(run.options, name)));
+}
+
+// The export's and the import's outputs are named after their inputs
+// (Convert() is given them).
 constexpr Direction kExporting = {"Exporting", "", ExportInto, false};
-constexpr Direction kImporting = {"Importing", kDefaultListing, ImportInto, false};
+constexpr Direction kImporting = {"Importing", "", ImportInto, false};
 
 void PrintWarnings(const Outcome& outcome, Console& console) {
   (void)console.Flush();
@@ -558,6 +578,32 @@ std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
   return name + ": " + count(notes.errors(), "error") + ", " + count(notes.warnings(), "warning");
 }
 
+// --check --import: the import run to nowhere, its problems listed.
+int CheckImport(ByteSource& input, const Options& options, Console& console) {
+  DosTextWriter text(console);
+  NowhereSink nowhere;
+  const std::string name = WarningName(options.input);
+  const ContactOutcome outcome = ImportRun(input, nowhere, ImportOptionsOf(options, name));
+  if (outcome.kind == ContactOutcome::Kind::kReadFailed) {
+    text.Line("Error reading " + DisplayName(options.input, console.fd()));
+    Reason(console, options.input, outcome.error);
+    return kExitCantOpen;
+  }
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  for (const std::string& line : outcome.notes) PrintMessage(kCommand, line);
+  for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
+  const auto count = [](std::uint64_t n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  const std::string shown = DisplayName(options.input, console.fd());
+  text.Line(outcome.errors == 0 && outcome.warning_count == 0
+                ? shown + ": nothing to report"
+                : shown + ": " + count(outcome.errors, "error") + ", " +
+                      count(outcome.warning_count, "warning"));
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  return outcome.errors == 0 ? kExitOk : kExitBadInput;
+}
+
 // --check: reads the input, lists every problem, writes nothing.
 int Check(const Options& options, Console& console, const NameDisplay& names) {
   DosTextWriter text(console);
@@ -565,6 +611,7 @@ int Check(const Options& options, Console& console, const NameDisplay& names) {
   InputFile file;
   if (int error = file.Open(options.input)) return CantOpen(console, options.input, error);
   ProgressSource input(file, SizeOf(file));
+  if (options.import_format) return CheckImport(input, options, console);
   ListingNotes notes(ListingNotes::kAll);
   int error = 0;
   if (options.reverse) {
@@ -626,6 +673,11 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   if (options) {
     options->backup = backup.policy;
     problem = CharsetCheck(options->charset);
+    if (problem.empty() && options->input_charset &&
+        !OpenCharsets(*options->input_charset, "UTF-8")) {
+      problem = "--input-charset=" + *options->input_charset + ": unknown character set (" +
+                KnownCharsetsHint() + ")";
+    }
   }
   if (!options || !problem.empty()) {
     const int status = Usage(text);
@@ -637,6 +689,9 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   if (options->check) return Check(*options, console, terminal ? *terminal : NamesAsTheyAre());
   if (options->export_format && !options->output) {
     options->output = DefaultExportName(options->input, *options->export_format);
+  }
+  if (options->import_format && !options->output) {
+    options->output = DefaultImportName(options->input);
   }
   if (options->export_format || options->import_format) {
     return Convert(options->export_format ? kExporting : kImporting, *options, console,

@@ -300,22 +300,25 @@ struct Tel {
 };
 
 // "2;5;Work": the directory's place in the book, the entry's in it, and
-// the directory's name as exported. False when it is not that.
+// the directory's name as exported. The value is taken as text, unescaped
+// as a whole, since programs that keep a property they do not know may
+// escape its ';' (1\\;2\\;Work). False when it is not that.
 bool ParsePlace(std::string_view value, std::uint64_t& directory, std::uint64_t& entry,
                 std::string& name) {
-  const std::vector<std::string> parts = SplitEscaped(value, ';');
-  if (parts.size() != 3) return false;
-  for (std::size_t i = 0; i < 2; ++i) {
-    std::uint64_t number = 0;
-    if (parts[i].empty() || parts[i].size() > 9) return false;
-    for (char c : parts[i]) {
+  const std::string plain = Unescape(value);
+  std::string_view rest = plain;
+  for (std::uint64_t* number : {&directory, &entry}) {
+    const std::size_t end = rest.find(';');
+    if (end == 0 || end == std::string_view::npos || end > 9) return false;
+    *number = 0;
+    for (char c : rest.substr(0, end)) {
       if (c < '0' || c > '9') return false;
-      number = number * 10 + static_cast<std::uint64_t>(c - '0');
+      *number = *number * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    if (number == 0) return false;
-    (i == 0 ? directory : entry) = number;
+    if (*number == 0) return false;
+    rest.remove_prefix(end + 1);
   }
-  name = Unescape(parts[2]);
+  name = std::string(rest);
   return true;
 }
 

@@ -115,7 +115,8 @@ TEST(ContactImportEdits, OrderComesBack) {
       {"FN:a2", "CATEGORIES:A", "X-KV-PLACE:1;2;A"},
       {"FN:second A", "CATEGORIES:A", "X-KV-DIR-PLACE:2", "X-KV-PLACE:2;1;A"},
       {"FN:unnamed directory", "X-KV-PLACE:5;1;"},
-      {"FN:a1", "CATEGORIES:A", "X-KV-PLACE:1;1;A"},
+      {"FN:a1", "CATEGORIES:A", "X-KV-PLACE:1\\;1\\;A"},  // as some programs write it again
+      {"FN:c1", "CATEGORIES:C\\,\\;", "X-KV-PLACE:4;1;C\\,\\;"},
   });
   const Imported imported = Import(input, ImportFormat::kVcard);
   ASSERT_FALSE(imported.result.error) << imported.result.error->text;
@@ -146,6 +147,14 @@ TEST(ContactImportEdits, OrderComesBack) {
                                        kSeparator,
                                        "",
                                        "N: b1",
+                                       "T: ",
+                                       "",
+                                       "",
+                                       kSeparator,
+                                       "D: C,;",
+                                       kSeparator,
+                                       "",
+                                       "N: c1",
                                        "T: ",
                                        "",
                                        "",

@@ -199,7 +199,9 @@ class ListingOfBook {
 // The line of byte `offset` of `text`.
 std::uint64_t LineAt(std::string_view text, std::size_t offset) {
   std::uint64_t line = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') ++line;
+  }
   return line;
 }
 

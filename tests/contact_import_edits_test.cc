@@ -211,14 +211,16 @@ TEST(ContactImportEdits, TelTextAndNativeDirectories) {
 TEST(ContactImportEdits, JoinedNotesSplitAgain) {
   const std::string field1(200, 'a');
   const std::string field2(251, 'b');
-  for (const std::string& input :
-       {"Name,Notes,Group Membership,Phone 1 - Type,Phone 1 - Value\r\n"
-        "Bob,\"" +
-            field1 + "\n" + field2 + "\",Work ::: * myContacts,Other,1\r\n",
-        "\xEF\xBB\xBF"
-        "First Name,Primary Phone,Notes,Categories\r\n"
-        "Bob,1,\"" +
-            field1 + "\n" + field2 + "\",Work\r\n"}) {
+  std::string google = "Name,Notes,Group Membership,Phone 1 - Type,Phone 1 - Value\r\nBob,\"";
+  std::string outlook =
+      "\xEF\xBB\xBF"
+      "First Name,Primary Phone,Notes,Categories\r\nBob,1,\"";
+  for (std::string* text : {&google, &outlook}) {
+    text->append(field1).append("\n").append(field2);
+  }
+  google += "\",Work ::: * myContacts,Other,1\r\n";
+  outlook += "\",Work\r\n";
+  for (const std::string& input : {google, outlook}) {
     const Imported imported = Import(input, ImportFormat::kCsv);
     ASSERT_FALSE(imported.result.error) << imported.result.error->text;
     EXPECT_EQ(imported.listing, Listing({kSeparator, "D: Work", kSeparator, "", "N: Bob", "T: 1",
@@ -284,6 +286,10 @@ TEST(ContactImportEdits, EverydayFiles) {
             (std::vector<std::string>{"2: error: bytes 98 are not valid CP1251"}));
 }
 
+const std::string kBadPlace =
+    "13: error: X-KV-PLACE must be two numbers from 1 and a name (DIRECTORY;ENTRY;NAME), not "
+    "'1;x;W'";
+
 // Every card or row that cannot be taken is named, with its line; the
 // input's control characters never reach the message.
 TEST(ContactImportEdits, EveryProblemAtOnce) {
@@ -309,9 +315,7 @@ TEST(ContactImportEdits, EveryProblemAtOnce) {
                 "8: error: FN?[31M outside BEGIN:VCARD and END:VCARD",
                 "9: error: ?]2? outside BEGIN:VCARD and END:VCARD",
                 "11: error: unknown character set CHARSET=?[2J",
-                "12: error: X-KV-DIR-PLACE must be a number from 1, not '?'",
-                "13: error: X-KV-PLACE must be two numbers from 1 and a name "
-                "(DIRECTORY;ENTRY;NAME), not '1;x;W'",
+                "12: error: X-KV-DIR-PLACE must be a number from 1, not '?'", kBadPlace,
                 "18: error: the card begun here has no END:VCARD"}));
   const Imported rows = Import(
       "Kind,Directory,Name,T,Field 1,Field 2\r\nD,W,,,,\r\n\x1B[5m,W,,,,\r\nN,W,\"a\"b,,,\r\n"

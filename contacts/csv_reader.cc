@@ -66,13 +66,16 @@ bool CsvRows::Next(CsvRecord& row, ImportNotes& notes) {
   while (at_ < text_.size()) {
     row.line = line_;
     row.fields.clear();
+    std::size_t count = 0;
+    std::string field;
     while (true) {
-      std::string field;
       if (std::string problem = Field(field); !problem.empty()) {
         notes.Error(line_, problem);
         if (at_ >= text_.size()) return false;  // never closed: nothing more to read
       }
-      row.fields.push_back(std::move(field));
+      // Past kMaxCsvFields the fields are only counted: a row of a million
+      // empty fields takes no more memory than its text.
+      if (++count <= kMaxCsvFields) row.fields.push_back(field);
       if (at_ < text_.size() && text_[at_] == separator_) {
         ++at_;
         continue;
@@ -83,6 +86,11 @@ bool CsvRows::Next(CsvRecord& row, ImportNotes& notes) {
     if (at_ < text_.size() && text_[at_] == '\r') ++at_;
     if (at_ < text_.size() && text_[at_] == '\n') ++at_;
     ++line_;
+    if (count > kMaxCsvFields) {
+      notes.Error(row.line, "a row of " + std::to_string(count) + " fields; at most " +
+                                std::to_string(kMaxCsvFields) + " are read");
+      continue;
+    }
     if (row.fields.size() != 1 || !row.fields[0].empty()) return true;
   }
   return false;

@@ -24,8 +24,8 @@
 // Bad input, each an error in the book's notes naming its line, after
 // which the reading goes on where it can: a quoted field never closed (the
 // reading stops), text after a closing quote, a header of no layout known,
-// a row with more fields than the header, a native row of another kind
-// than D or N, an empty file.
+// a row with more fields than the header or than kMaxCsvFields, a native
+// row of another kind than D or N, an empty file.
 #ifndef KV_PHONEBOOK_CSV_READER_H_
 #define KV_PHONEBOOK_CSV_READER_H_
 
@@ -38,6 +38,9 @@
 #include "contacts/contact_book.h"
 
 namespace kv::phonebook {
+
+// The most fields a row may have (Google's own layout has about 90).
+inline constexpr std::size_t kMaxCsvFields = 10000;
 
 struct CsvRecord {
   std::uint64_t line = 0;  // where the row begins

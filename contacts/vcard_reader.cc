@@ -143,6 +143,16 @@ bool IsEncodingName(std::string_view upper) {
          upper == "B";
 }
 
+constexpr std::size_t kMaxParameters = 16;
+
+// Whether the import reads a parameter: the encoding, the character set,
+// the value type and what makes a number the preferred one.
+bool IsReadParameter(const Parameter& parameter) {
+  if (parameter.name == "TYPE") return Upper(parameter.value).find("PREF") != std::string::npos;
+  return parameter.name == "ENCODING" || parameter.name == "CHARSET" || parameter.name == "VALUE" ||
+         parameter.name == "PREF";
+}
+
 // Splits "NAME;P=V;P2:value". Returns the problem, or "".
 std::string ParseContentLine(const LogicalLine& logical, ContentLine& out) {
   const std::string& text = logical.text;
@@ -166,11 +176,17 @@ std::string ParseContentLine(const LogicalLine& logical, ContentLine& out) {
     }
     if (at == text.size()) return "no ':' between the property's name and its value";
     const std::size_t equals = parameter.find('=');
+    Parameter read;
     if (equals == std::string::npos) {
       const std::string upper = Upper(parameter);
-      out.parameters.push_back({IsEncodingName(upper) ? "ENCODING" : "TYPE", parameter});
+      read = {IsEncodingName(upper) ? "ENCODING" : "TYPE", parameter};
     } else {
-      out.parameters.push_back({Upper(parameter.substr(0, equals)), parameter.substr(equals + 1)});
+      read = {Upper(parameter.substr(0, equals)), parameter.substr(equals + 1)};
+    }
+    // Only the parameters the import reads are kept, and only so many: a
+    // line of a million parameters takes no more memory than its text.
+    if (IsReadParameter(read) && out.parameters.size() < kMaxParameters) {
+      out.parameters.push_back(std::move(read));
     }
   }
   out.value = text.substr(at + 1);
@@ -226,21 +242,31 @@ std::string DecodeValue(const ContentLine& content, std::string_view default_cha
   return "";
 }
 
-// Splits an escaped value at each `separator` that no backslash escapes.
-std::vector<std::string> SplitEscaped(std::string_view text, char separator) {
-  std::vector<std::string> parts(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      parts.back() += text.substr(i, 2);
-      ++i;
-    } else if (text[i] == separator) {
-      parts.emplace_back();
-    } else {
-      parts.back() += text[i];
-    }
+// The parts of an escaped value between the `separator`s that no
+// backslash escapes, each still escaped, one at a time (a list of a million
+// parts takes no more memory than the value).
+class EscapedParts {
+ public:
+  EscapedParts(std::string_view text, char separator) : text_(text), separator_(separator) {}
+
+  // The next part; false after the last.
+  bool Next(std::string_view& part) {
+    if (done_) return false;
+    std::size_t i = at_;
+    while (i < text_.size() && text_[i] != separator_) i += text_[i] == '\\' ? 2u : 1u;
+    i = std::min(i, text_.size());
+    part = text_.substr(at_, i - at_);
+    done_ = i == text_.size();
+    at_ = i + 1;
+    return true;
   }
-  return parts;
-}
+
+ private:
+  std::string_view text_;
+  char separator_;
+  std::size_t at_ = 0;
+  bool done_ = false;
+};
 
 std::string Unescape(std::string_view text) {
   std::string plain;
@@ -264,12 +290,17 @@ std::string Unescape(std::string_view text) {
 
 // The name the parts of N make: prefix, given, additional, family, suffix.
 std::string NameFromParts(std::string_view value) {
-  const std::vector<std::string> parts = SplitEscaped(value, ';');
+  std::string_view parts[5];
+  EscapedParts components(value, ';');
+  for (std::string_view& part : parts) {
+    if (!components.Next(part)) break;
+  }
   std::string name;
   static constexpr std::size_t kOrder[] = {3, 1, 2, 0, 4};
   for (std::size_t index : kOrder) {
-    if (index >= parts.size()) continue;
-    for (const std::string& word : SplitEscaped(parts[index], ',')) {
+    EscapedParts words(parts[index], ',');
+    std::string_view word;
+    while (words.Next(word)) {
       const std::string plain = Unescape(word);
       if (plain.empty()) continue;
       if (!name.empty()) name += ' ';
@@ -459,9 +490,11 @@ class Card {
   void Directory(ReadyCard& card, ImportedBook& book) const {
     std::optional<std::string> first;
     if (categories_) {
-      const std::vector<std::string> all = SplitEscaped(categories_->text, ',');
-      first = Unescape(all[0]);
-      book.left_out += all.size() - 1;
+      EscapedParts all(categories_->text, ',');
+      std::string_view part;
+      all.Next(part);
+      first = Unescape(part);
+      while (all.Next(part)) ++book.left_out;
     }
     const std::uint64_t line = categories_ ? categories_->line : begin_;
     card.directory = {kImportedDirectory, line, "CATEGORIES"};

@@ -12,6 +12,7 @@
 
 #include "common/charset/charset_stream.h"
 #include "contacts/contact_import.h"
+#include "contacts/csv_reader.h"
 #include "tests/phonebook_fixtures.h"
 
 namespace kv::phonebook {
@@ -376,6 +377,25 @@ TEST(ContactImportEdits, NoMoreThanAPhoneBookHolds) {
   EXPECT_EQ(Import(rows, ImportFormat::kCsv).notes,
             (std::vector<std::string>{"32769: error: one directory too many: a phone book holds "
                                       "at most 32767 directories"}));
+}
+
+// Lists as long as the file is large are read without a copy of each of
+// their parts: a million categories, parameters, name parts; a CSV row of
+// more fields than any layout has is refused.
+TEST(ContactImportEdits, LongListsInOneLine) {
+  std::string categories = "BEGIN:VCARD\r\nTEL";
+  for (int i = 0; i < 100000; ++i) categories += ";X=1";
+  categories += ";TYPE=pref:5\r\nN:" + std::string(100000, ',') + "b;c\r\nCATEGORIES:first";
+  for (int i = 0; i < 100000; ++i) categories += ",x";
+  categories += "\r\nEND:VCARD\r\n";
+  const Imported cards = Import(categories, ImportFormat::kVcard);
+  EXPECT_EQ(cards.listing,
+            Listing({kSeparator, "D: first", kSeparator, "", "N: c b", "T: 5", "", ""}));
+  EXPECT_EQ(cards.result.left_out, 100000u);  // the other categories
+  std::string rows =
+      "Name,Group Membership\r\nAnn," + std::string(kMaxCsvFields, ',') + "\r\nBob,x\r\n";
+  EXPECT_EQ(Import(rows, ImportFormat::kCsv).notes,
+            (std::vector<std::string>{"2: error: a row of 10002 fields; at most 10000 are read"}));
 }
 
 // Unfolding takes time in proportion to the input, however the lines are

@@ -73,12 +73,8 @@ class ListingOfBook {
       : target_(target), notes_(notes), listing_(sink) {}
 
   void Write(const ImportedBook& book) {
-    listing_.Line("; *** Korvane Phonebook ***");
-    listing_.Line("; imported by " + std::string(target_.program.name) + " " +
-                  std::string(target_.program.version) + " ");
-    if (!target_.charset.empty())
-      listing_.Line(std::string(kCharsetLine) + std::string(target_.charset));
-    listing_.Line();
+    listing_.Header(ListingWriter::Origin::kImported, target_.program.name, target_.program.version,
+                    target_.charset);
     for (std::size_t i = 0; i < book.directories.size(); ++i) {
       const ImportedDirectory& directory = book.directories[i];
       if (i == kMaxImportedDirectories) {

@@ -9,20 +9,6 @@
 namespace kv::phonebook {
 namespace {
 
-ContactOutcome BadInput(std::string message) {
-  ContactOutcome outcome;
-  outcome.kind = ContactOutcome::Kind::kBadInput;
-  outcome.message = std::move(message);
-  return outcome;
-}
-
-ContactOutcome ReadFailed(int error) {
-  ContactOutcome outcome;
-  outcome.kind = ContactOutcome::Kind::kReadFailed;
-  outcome.error = error;
-  return outcome;
-}
-
 // The converters a contact run needs: UTF-8 to and from the code page, and
 // the listing's character set. A code page or set given on the command line
 // was checked at start (CharsetCheck), and the default code page 866 has
@@ -140,7 +126,7 @@ std::string DefaultExportName(std::string_view phonebook, ExportFormat format) {
 
 std::string DefaultImportName(std::string_view input) { return WithExtension(input, ".lst"); }
 
-ContactOutcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page) {
+Outcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page) {
   std::unique_ptr<CharsetConverter> to_utf8 = OpenFromCodePage(code_page, "UTF-8");
   ByteReader reader(input);
   const ExportResult result = ExportContacts(reader, output, format, Needed(to_utf8));
@@ -158,12 +144,11 @@ ContactOutcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat forma
                       (result.problem.bytes.size() == 1 ? "is" : "are") +
                       " no character of code page " + std::to_string(code_page));
   }
-  ContactOutcome outcome;
-  outcome.closing = ExportSummary(result, format);
-  return outcome;
+  return Converted(ExportSummary(result, format));
 }
 
-ContactOutcome ImportRun(ByteSource& input, ByteSink& output, const ImportOptions& options) {
+Outcome ImportRun(ByteSource& input, ByteSink& output, const ImportOptions& options,
+                  ImportCounts* counts) {
   const ListingCharset& charset = options.charset;
   std::unique_ptr<CharsetConverter> to_code_page = OpenToCodePage("UTF-8", charset.code_page);
   std::unique_ptr<CharsetConverter> to_listing;
@@ -183,34 +168,34 @@ ContactOutcome ImportRun(ByteSource& input, ByteSink& output, const ImportOption
   const ImportResult result = ImportContacts(text, options.format, target, *listing);
   text = std::string();
   if (converting) converting->Finish();
+  ImportCounts ignored;
+  if (counts == nullptr) counts = &ignored;
+  *counts = {result.errors, result.warnings};
   const std::string name(options.input_name);
-  ContactOutcome outcome;
+  std::vector<std::string> notes;
   for (const ImportNote& note : result.notes) {
-    outcome.notes.push_back(name + ":" + std::to_string(note.line) +
-                            (note.error ? ": error: " : ": warning: ") + note.text);
+    notes.push_back(name + ":" + std::to_string(note.line) +
+                    (note.error ? ": error: " : ": warning: ") + note.text);
   }
   if (result.dropped > 0) {
-    outcome.notes.push_back(name + ": " + Count(result.dropped, "more problem", "more problems") +
-                            " not shown");
+    notes.push_back(name + ": " + Count(result.dropped, "more problem", "more problems") +
+                    " not shown");
   }
-  outcome.errors = result.errors;
-  outcome.warning_count = result.warnings;
   if (result.error) {
-    ContactOutcome bad =
+    Outcome bad =
         BadInput("Error in line " + std::to_string(result.error->line) + ": " + result.error->text);
-    bad.notes = std::move(outcome.notes);
-    bad.errors = outcome.errors;
-    bad.warning_count = outcome.warning_count;
+    bad.notes = std::move(notes);
     return bad;
   }
   if (converting && converting->problem().kind != CharsetProblem::Kind::kNone) {
-    ContactOutcome bad =
-        BadInput(DecompileProblemText(converting->problem(), converting->problem_line(), charset));
-    bad.errors = 1;
-    return bad;
+    ++counts->errors;
+    return BadInput(
+        DecompileProblemText(converting->problem(), converting->problem_line(), charset));
   }
-  outcome.closing = "End of import: " + Count(result.entries, "entry", "entries") + " in " +
-                    Count(result.directories, "directory", "directories") + EditedText(result);
+  Outcome outcome =
+      Converted("End of import: " + Count(result.entries, "entry", "entries") + " in " +
+                Count(result.directories, "directory", "directories") + EditedText(result));
+  outcome.notes = std::move(notes);
   if (result.left_out > 0) {
     outcome.warnings.push_back(name + ": " + Count(result.left_out, "value", "values") +
                                " that a phone book cannot hold left out (further numbers, "
@@ -221,7 +206,7 @@ ContactOutcome ImportRun(ByteSource& input, ByteSink& output, const ImportOption
                                Count(result.line_breaks, "line break", "line breaks") +
                                " in notes written as spaces (a listing line holds none)");
   }
-  outcome.warning_count += outcome.warnings.size();
+  counts->warnings += outcome.warnings.size();
   return outcome;
 }
 

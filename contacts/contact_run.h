@@ -10,49 +10,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/io/byte_io.h"
 #include "contacts/contact_export.h"
 #include "contacts/contact_import.h"
+#include "phonebook/bookvert_outcome.h"
 #include "phonebook/decompile.h"
 #include "phonebook/listing_charset.h"
 
 namespace kv::phonebook {
 
-struct ContactOutcome {
-  enum class Kind {
-    kConverted,   // closing: the summary line
-    kBadInput,    // message: the error line (status 3)
-    kReadFailed,  // error: the errno (status 2)
-  };
-  Kind kind = Kind::kConverted;
-  std::string closing;
-  std::string message;
-  int error = 0;
-  std::vector<std::string> warnings;  // for standard error, after the summary
-  // "FILE:LINE: error: ..." and "FILE:LINE: warning: ...", for standard
-  // error, in the order of the lines.
-  std::vector<std::string> notes;
-  std::uint64_t errors = 0;
-  std::uint64_t warning_count = 0;  // the notes' warnings and the others
-};
-
-// "vcard", "vcard4", "csv", "csv-google", "csv-outlook"; nullopt otherwise.
+// "vcard", "vcard4", "csv", "csv-google", "csv-outlook", in any letter
+// case; nullopt otherwise.
 std::optional<ExportFormat> ParseExportFormat(std::string_view name);
 // "vcard", "csv"; nullopt otherwise.
 std::optional<ImportFormat> ParseImportFormat(std::string_view name);
 
-// The phone book's name with its extension (if any) replaced by .vcf or
-// .csv: kv.phn gives kv.vcf.
+// The phone book's name with its extension (if any) replaced by one that
+// names the layout: kv.phn gives kv.vcf, kv.v4.vcf, kv.csv, kv.google.csv
+// or kv.outlook.csv.
 std::string DefaultExportName(std::string_view phonebook, ExportFormat format);
 
 // Writes the contacts of the phone book `input` (texts in `code_page`).
-ContactOutcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page);
+Outcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page);
 
 // The input's name with .lst in place of its extension: contacts.vcf
 // gives contacts.lst.
 std::string DefaultImportName(std::string_view input);
+
+struct ImportCounts {
+  std::uint64_t errors = 0;
+  std::uint64_t warnings = 0;
+};
 
 struct ImportOptions {
   ImportFormat format;
@@ -66,7 +55,9 @@ struct ImportOptions {
 // Writes the listing of the contacts in `input`, in the code page or in the
 // character set `charset` names. Every problem is in the notes; on an
 // error the outcome is kBadInput with the first.
-ContactOutcome ImportRun(ByteSource& input, ByteSink& output, const ImportOptions& options);
+// `counts`, when given, gets the count of errors and warnings.
+Outcome ImportRun(ByteSource& input, ByteSink& output, const ImportOptions& options,
+                  ImportCounts* counts = nullptr);
 
 }  // namespace kv::phonebook
 

@@ -62,17 +62,6 @@ std::string EditedText(const ImportResult& result) {
   return text;
 }
 
-// The whole of `input`; false when reading it fails.
-bool ReadAll(ByteSource& input, std::string& text) {
-  ByteReader reader(input);
-  const std::uint8_t* bytes = nullptr;
-  while (std::size_t count = reader.Buffered(bytes)) {
-    text.append(reinterpret_cast<const char*>(bytes), count);
-    reader.Skip(count);
-  }
-  return reader.error() == 0;
-}
-
 // `name` with its extension (if any) replaced by `extension`.
 std::string WithExtension(std::string_view name, std::string_view extension) {
   const std::size_t base = name.find_last_of("/\\:") + 1;  // npos + 1 is 0
@@ -160,7 +149,7 @@ Outcome ImportRun(ByteSource& input, ByteSink& output, const ImportOptions& opti
     listing = converting.get();
   }
   std::string text;
-  if (!ReadAll(input, text)) return ReadFailed(input.error());
+  if (int error = ReadAll(input, text)) return ReadFailed(error);
   const std::string charset_name = charset.name.value_or("");  // outlives the view to it
   const ImportTarget target = {
       Needed(to_code_page), charset.code_page,          options.program,

@@ -112,11 +112,13 @@ namespace {
 // directory (or names the one that N rows of its name opened before it);
 // an N row goes to the directory of its Directory column: the last opened
 // of that name, else a new one.
-void ReadNative(CsvRows& rows, ImportedBook& book) {
+std::uint64_t ReadNative(CsvRows& rows, ImportedBook& book) {
   CsvRecord row;
+  std::uint64_t read = 0;
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::size_t current = kNone;  // the directory of the last D row
   while (rows.Next(row, book.notes)) {
+    ++read;
     if (row.fields.size() != 6) {
       book.notes.Error(
           row.line, "a row of " + std::to_string(row.fields.size()) + " fields; the header has 6");
@@ -148,6 +150,7 @@ void ReadNative(CsvRows& rows, ImportedBook& book) {
                        "the Kind of a row must be D or N, not '" + Shown(row.fields[0]) + "'");
     }
   }
+  return read;
 }
 
 // The columns of the Google and Outlook layouts that the import reads.
@@ -160,9 +163,12 @@ class ForeignLayout {
   }
   bool IsOutlook() const { return Has("First Name") || Has("Primary Phone"); }
 
-  void Read(CsvRows& rows, ImportedBook& book) const {
+  // Returns the count of rows read.
+  std::uint64_t Read(CsvRows& rows, ImportedBook& book) const {
     CsvRecord row;
+    std::uint64_t read = 0;
     while (rows.Next(row, book.notes)) {
+      ++read;
       if (row.fields.size() > header_.size()) {
         book.notes.Error(row.line, "a row of " + std::to_string(row.fields.size()) +
                                        " fields; the header has " + std::to_string(header_.size()));
@@ -170,6 +176,7 @@ class ForeignLayout {
       }
       Row(row, book);
     }
+    return read;
   }
 
  private:
@@ -274,13 +281,21 @@ void ReadCsv(std::string_view text, ImportedBook& book) {
     if (book.notes.errors() == 0) book.notes.Error(1, "no header row: the file is empty");
     return;
   }
-  if (JoinHeader(header.fields) == kNativeCsvHeader) return ReadNative(rows, book);
+  const bool native = JoinHeader(header.fields) == kNativeCsvHeader;
   const ForeignLayout layout(header.fields);
-  if (layout.IsGoogle() || layout.IsOutlook()) return layout.Read(rows, book);
-  book.notes.Error(
-      header.line,
-      "a header of no layout bookvert reads (its own: " + std::string(kNativeCsvHeader) +
-          "; Google's, with Group Membership; Outlook's, with First Name)");
+  if (!native && !layout.IsGoogle() && !layout.IsOutlook()) {
+    book.notes.Error(
+        header.line,
+        "a header of no layout bookvert reads (its own: " + std::string(kNativeCsvHeader) +
+            "; Google's, with Group Membership; Outlook's, with First Name)");
+    return;
+  }
+  const std::uint64_t read = native ? ReadNative(rows, book) : layout.Read(rows, book);
+  // Every row makes a directory or an entry in one; with none, the listing
+  // would hold no directory, which no phone book can be compiled from.
+  if (read == 0 && book.notes.errors() == 0) {
+    book.notes.Error(header.line, "no contacts after the header row");
+  }
 }
 
 }  // namespace kv::phonebook

@@ -25,7 +25,8 @@
 // which the reading goes on where it can: a quoted field never closed (the
 // reading stops), text after a closing quote, a header of no layout known,
 // a row with more fields than the header or than kMaxCsvFields, a native
-// row of another kind than D or N, an empty file.
+// row of another kind than D or N, an empty file, a header with no row
+// after it.
 #ifndef KV_PHONEBOOK_CSV_READER_H_
 #define KV_PHONEBOOK_CSV_READER_H_
 

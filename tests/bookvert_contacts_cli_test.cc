@@ -334,6 +334,12 @@ TEST(BookvertImportCli, EveryProblemNamedAndNothingWritten) {
   run = Bookvert(dir, {"--check", "--import=vcard", "--replace-unmappable", "c.vcf"});
   EXPECT_EQ(run.out, kBanner + "Checking c.vcf \r\nc.vcf: 0 errors, 1 warning\r\n");
   EXPECT_EQ(run.status, 0);
+  WriteFile(dir / "c.vcf", "BEGIN:VCARD\r\nFN:Noel\r\nEND:VCARD\r\n");
+  run = Bookvert(dir, {"--check", "--import=vcard", "c.vcf"});
+  EXPECT_EQ(run.out, kBanner + "Checking c.vcf \r\nc.vcf: nothing to report\r\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"c.lst", "c.vcf"}));
 }
 
 // Bookvert's own cards edited elsewhere and put in another order (as a

@@ -34,17 +34,40 @@ struct ImportedText {
   std::string_view what;   // the property or column, for messages
 };
 
+// An entry's place in the book it was exported from, for the order of the
+// import: its directory's place in the high half, its own in the low one.
+inline constexpr std::uint64_t kNoOrder = ~std::uint64_t{0};
+
 struct ImportedEntry {
   ImportedText name, t_field, field1, field2;
-  std::uint64_t line = 0;  // where its card or row begins
+  std::uint64_t line = 0;          // where its card or row begins
+  std::uint64_t order = kNoOrder;  // or kNoOrder: after those that have one
 };
+
+// The most entries a directory keeps: one more than a phone book's
+// directory holds besides its Sub-Dir entry, so that the one too many is
+// there to be named; those after it are only counted (a file of a million
+// tiny cards takes no more memory than a directory can use).
+inline constexpr std::size_t kMaxKeptEntries = 32767;
+// The same for the directories of a book.
+inline constexpr std::size_t kMaxKeptDirectories = 32768;
 
 struct ImportedDirectory {
   ImportedText name, field1, field2;
-  int place = 1;                  // among directories of the same name
-  bool has_fields = false;        // the fields came from the file (not defaulted)
-  std::uint64_t fields_line = 0;  // the card they came from, when from a card
+  int place = 1;                          // among directories of the same name
+  bool has_fields = false;                // the fields came from the file (not defaulted)
+  std::uint64_t fields_line = 0;          // the card they came from, when from a card
+  std::uint64_t fields_order = kNoOrder;  // and that card's order
   std::vector<ImportedEntry> entries;
+  std::uint64_t entries_not_kept = 0;
+
+  void Add(ImportedEntry&& entry) {
+    if (entries.size() < kMaxKeptEntries) {
+      entries.push_back(std::move(entry));
+    } else {
+      ++entries_not_kept;
+    }
+  }
 };
 
 // The first error of an import: "Error in line N: text".
@@ -103,6 +126,7 @@ class ImportedBook {
   std::uint64_t edited_notes = 0;
   std::uint64_t edited_names = 0;
   std::uint64_t moved = 0;  // cards filed under another group
+  std::uint64_t directories_not_kept = 0;
 
   // A note from another program as one line, as a listing value must be:
   // each line break (CR LF, CR or LF) becomes a space, counted in
@@ -140,8 +164,14 @@ class ImportedBook {
     entry.field2.text = OneLine(std::string_view(note.text).substr(rest));
   }
 
-  // The directory of this name and place, made at the end when new.
+  // The directory of this name and place, made at the end when new. Past
+  // kMaxKeptDirectories new directories are only counted, and their
+  // entries go to one that is not kept.
   ImportedDirectory& Directory(const ImportedText& name, int place) {
+    if (directories.size() >= kMaxKeptDirectories && index_.count({name.text, place}) == 0) {
+      ++directories_not_kept;
+      return not_kept_;
+    }
     const auto [at, added] = index_.try_emplace({name.text, place}, directories.size());
     if (added) {
       ImportedDirectory& directory = directories.emplace_back();
@@ -149,6 +179,29 @@ class ImportedBook {
       directory.place = place;
     }
     return directories[at->second];
+  }
+
+  // Puts the entries that carry an order in it, within each directory and
+  // the directories by their first entry; those without one keep their
+  // places after them. No directory is added after this.
+  void SortByOrder() {
+    index_.clear();
+    const auto by_order = [](const ImportedEntry& a, const ImportedEntry& b) {
+      return a.order < b.order;
+    };
+    std::vector<std::pair<std::uint64_t, std::size_t>> keys;
+    keys.reserve(directories.size());
+    for (ImportedDirectory& directory : directories) {
+      std::stable_sort(directory.entries.begin(), directory.entries.end(), by_order);
+      const std::uint64_t first = directory.entries.empty() ? kNoOrder : directory.entries[0].order;
+      keys.emplace_back(first, keys.size());
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ImportedDirectory> sorted;
+    sorted.reserve(directories.size());
+    for (const auto& key : keys) sorted.push_back(std::move(directories[key.second]));
+    directories = std::move(sorted);
   }
 
   // The last directory of this name made so far, or nullptr.
@@ -161,6 +214,7 @@ class ImportedBook {
 
  private:
   std::map<std::pair<std::string, int>, std::size_t> index_;  // into `directories`
+  ImportedDirectory not_kept_;
 };
 
 }  // namespace kv::phonebook

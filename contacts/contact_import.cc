@@ -65,6 +65,8 @@ std::string LookAlike(char32_t code_point) {
 // entries with its Sub-Dir entry, a book as many directories.
 constexpr std::size_t kMaxImportedEntries = kMaxCollectionCount - 1;
 constexpr std::size_t kMaxImportedDirectories = kMaxCollectionCount;
+static_assert(kMaxKeptEntries == kMaxImportedEntries + 1,
+              "the entry too many is kept, for its line");
 
 // Converts the listing's values, checking each, and writes the listing.
 class ListingOfBook {
@@ -283,9 +285,9 @@ ImportResult ImportContacts(std::string_view input, ImportFormat format, const I
   result.errors = book.notes.errors();
   result.warnings = book.notes.warnings();
   result.dropped = book.notes.dropped();
-  result.directories = book.directories.size();
+  result.directories = book.directories.size() + book.directories_not_kept;
   for (const ImportedDirectory& directory : book.directories) {
-    result.entries += directory.entries.size();
+    result.entries += directory.entries.size() + directory.entries_not_kept;
   }
   result.left_out = book.left_out;
   result.line_breaks = book.line_breaks;

@@ -143,8 +143,7 @@ std::uint64_t ReadNative(CsvRows& rows, ImportedBook& book) {
                                     ? &book.directories[current]
                                     : last;
       if (into == nullptr) into = &book.Directory(text(1, "Directory"), 1);
-      into->entries.push_back(
-          {text(2, "Name"), text(3, "T"), text(4, "Field 1"), text(5, "Field 2"), row.line});
+      into->Add({text(2, "Name"), text(3, "T"), text(4, "Field 1"), text(5, "Field 2"), row.line});
     } else {
       book.notes.Error(row.line,
                        "the Kind of a row must be D or N, not '" + Shown(row.fields[0]) + "'");
@@ -257,7 +256,7 @@ class ForeignLayout {
     for (std::size_t i = 0; i < header_.size(); ++i) {
       if (!used[i] && !cell(i).empty()) ++book.left_out;
     }
-    book.Directory(directory, 1).entries.push_back(std::move(entry));
+    book.Directory(directory, 1).Add(std::move(entry));
   }
 
   const std::vector<std::string>& header_;

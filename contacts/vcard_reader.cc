@@ -1,7 +1,6 @@
 #include "contacts/vcard_reader.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -304,18 +303,14 @@ std::string NameFromParts(std::string_view value) {
   return name;
 }
 
-constexpr std::uint64_t kNoPlace = std::numeric_limits<std::uint64_t>::max();
-
-// A card made ready for filing: its entry, the directory it goes to, and
-// its place in the book where it carries one.
+// A card made ready for filing: its entry (with its order where it carries
+// one) and the directory it goes to.
 struct ReadyCard {
   ImportedText directory;
   int directory_place = 1;
   bool gives_directory_fields = false;  // a card of bookvert's still in its directory
   ImportedText directory_field1, directory_field2;
   ImportedEntry entry;
-  std::uint64_t order_directory = kNoPlace;
-  std::uint64_t order_entry = kNoPlace;
 };
 
 struct Tel {
@@ -517,10 +512,7 @@ class Card {
     card.gives_directory_fields = true;
     card.directory_field1 = Plain(directory_field1_, "X-KV-DIR-FIELD1");
     card.directory_field2 = Plain(directory_field2_, "X-KV-DIR-FIELD2");
-    if (place_) {
-      card.order_directory = directory;
-      card.order_entry = entry;
-    }
+    if (place_) card.entry.order = directory << 32 | entry;  // each below 10^9 < 2^30
   }
 
   int DirectoryPlace(ImportedBook& book) const {
@@ -555,34 +547,34 @@ bool IsCardEdge(const ContentLine& content, std::string_view edge) {
   return content.name == edge && Upper(content.value) == "VCARD";
 }
 
-// Files the cards: those that carry their place in the book by it, the
-// others after them in file order. A directory's fields come from the
-// first of bookvert's cards still filed under it; one that says otherwise
-// is a warning.
-void File(std::vector<ReadyCard>& cards, ImportedBook& book) {
-  std::stable_sort(cards.begin(), cards.end(), [](const ReadyCard& a, const ReadyCard& b) {
-    return a.order_directory != b.order_directory ? a.order_directory < b.order_directory
-                                                  : a.order_entry < b.order_entry;
-  });
-  for (ReadyCard& card : cards) {
-    ImportedDirectory& directory = book.Directory(card.directory, card.directory_place);
-    if (card.gives_directory_fields && !directory.has_fields) {
+// Files a card under its directory. A directory's fields come from the
+// first (in the book's order) of bookvert's cards still filed under it;
+// one that says otherwise is a warning.
+void File(ReadyCard& card, ImportedBook& book) {
+  ImportedDirectory& directory = book.Directory(card.directory, card.directory_place);
+  ImportedEntry& entry = card.entry;
+  if (card.gives_directory_fields && !directory.has_fields) {
+    directory.field1 = std::move(card.directory_field1);
+    directory.field2 = std::move(card.directory_field2);
+    directory.has_fields = true;
+    directory.fields_line = entry.line;
+    directory.fields_order = entry.order;
+  } else if (card.gives_directory_fields && (directory.field1.text != card.directory_field1.text ||
+                                             directory.field2.text != card.directory_field2.text)) {
+    std::uint64_t later = entry.line;
+    std::uint64_t first = directory.fields_line;
+    if (entry.order < directory.fields_order) {
+      std::swap(later, first);
       directory.field1 = std::move(card.directory_field1);
       directory.field2 = std::move(card.directory_field2);
-      directory.has_fields = true;
-      directory.fields_line = card.entry.line;
-    } else if (card.gives_directory_fields &&
-               (directory.field1.text != card.directory_field1.text ||
-                directory.field2.text != card.directory_field2.text)) {
-      book.notes.Warning(card.entry.line,
-                         "this card gives its directory '" + Shown(directory.name.text) +
-                             "' other fields than the card in line " +
-                             std::to_string(directory.fields_line) +
-                             " (X-KV-DIR-FIELD1, X-KV-DIR-FIELD2); the first card's are kept");
+      directory.fields_line = entry.line;
+      directory.fields_order = entry.order;
     }
-    directory.entries.push_back(std::move(card.entry));
+    book.notes.Warning(later, "this card gives its directory '" + Shown(directory.name.text) +
+                                  "' other fields than the card in line " + std::to_string(first) +
+                                  " (X-KV-DIR-FIELD1, X-KV-DIR-FIELD2); the first card's are kept");
   }
-  cards.clear();
+  directory.Add(std::move(entry));
 }
 
 }  // namespace
@@ -590,7 +582,6 @@ void File(std::vector<ReadyCard>& cards, ImportedBook& book) {
 void ReadVcards(std::string_view text, std::string_view charset, ImportedBook& book) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::optional<Card> card;
-  std::vector<ReadyCard> cards;
   bool any = false;
   Unfolder lines(text);
   LogicalLine logical;
@@ -610,7 +601,8 @@ void ReadVcards(std::string_view text, std::string_view charset, ImportedBook& b
     } else if (!card) {
       book.notes.Error(logical.line, Shown(content.name) + " outside BEGIN:VCARD and END:VCARD");
     } else if (IsCardEdge(content, "END")) {
-      cards.push_back(card->Finish(book));
+      ReadyCard ready = card->Finish(book);
+      File(ready, book);
       card.reset();
     } else {
       card->Take(content, book);
@@ -618,7 +610,7 @@ void ReadVcards(std::string_view text, std::string_view charset, ImportedBook& b
   }
   if (card) book.notes.Error(card->begin(), "the card begun here has no END:VCARD");
   if (!any) book.notes.Error(1, "no vCard (BEGIN:VCARD) in this file");
-  File(cards, book);
+  book.SortByOrder();
 }
 
 }  // namespace kv::phonebook

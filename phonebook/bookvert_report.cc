@@ -79,12 +79,9 @@ std::string LooksLikeUtf8Text(const Options& options) {
 }
 
 ImportOptions ImportOptionsOf(const Options& options, const std::string& input_name) {
-  return {*options.import_format,
-          options.charset,
-          kProgram,
-          input_name,
-          options.replace_unmappable,
-          options.input_charset.value_or("")};
+  return {*options.import_format, options.charset, kProgram, input_name, options.replace_unmappable,
+          // A view of the option itself (value_or would give a temporary).
+          options.input_charset ? std::string_view(*options.input_charset) : std::string_view()};
 }
 
 }  // namespace kv::phonebook

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A round trip through a real contact server and a real client, on
 # 127.0.0.1 only: a phone book exported as vCard, uploaded to a CardDAV
-# server (radicale) with vdirsyncer, fetched by the console client khard,
+# server (radicale, run from its Python module: no system service) with
+# vdirsyncer, fetched by the console client khard,
 # which changes a note, a name and a group (driven by its own command
 # line: `khard edit --input-file`), synced back, fetched again in the
 # server's order, imported, compiled, and compared field by field with the
@@ -9,8 +10,8 @@
 #
 #   contacts_client_test.sh BOOKVERT
 #
-# Exits 77 (skipped) when radicale, vdirsyncer, khard or python3 is missing
-# or the server does not start. Every step has a time limit; the server and
+# Exits 77 (skipped) when the radicale module, vdirsyncer, khard or python3
+# is missing, or the server does not start. Every step has a time limit; the server and
 # the files are removed whatever happens.
 set -u
 bookvert=$1
@@ -20,10 +21,20 @@ skip() {
   echo "$1: test skipped"
   exit 77
 }
-for tool in radicale vdirsyncer khard python3 timeout; do
+for tool in vdirsyncer khard python3 timeout; do
   command -v "$tool" >/dev/null 2>&1 ||
-    skip "no $tool (Debian: radicale, vdirsyncer, khard; scripts/prereqs.sh test installs them)"
+    skip "no $tool (Debian: vdirsyncer, khard; scripts/prereqs.sh test installs them)"
 done
+# The server's Python: the system's, where Debian puts the module.
+server_python=""
+for python in /usr/bin/python3 python3; do
+  if "$python" -c 'import radicale' >/dev/null 2>&1; then
+    server_python=$python
+    break
+  fi
+done
+[ -n "$server_python" ] ||
+  skip "no radicale module (Debian: python3-radicale; scripts/prereqs.sh test installs it)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-client.XXXXXX") || exit 1
 server=""
@@ -87,7 +98,7 @@ filesystem_folder = $work/server
 [logging]
 level = warning
 EOF
-radicale -C radicale.conf >server.log 2>&1 &
+"$server_python" -m radicale -C radicale.conf >server.log 2>&1 &
 server=$!
 python3 - "$port" <<'EOF' || skip "the CardDAV server (radicale) did not start on 127.0.0.1"
 import socket, sys, time

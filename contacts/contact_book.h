@@ -97,12 +97,12 @@ class ImportNotes {
   // Those counted but not kept.
   std::uint64_t dropped() const { return errors_ + warnings_ - notes_.size(); }
 
-  // The kept notes in the order of their lines (found order within a line).
-  std::vector<ImportNote> InLineOrder() const {
-    std::vector<ImportNote> sorted = notes_;
-    std::stable_sort(sorted.begin(), sorted.end(),
+  // The kept notes in the order of their lines (found order within a
+  // line), taken out (count what was dropped before).
+  std::vector<ImportNote> TakeInLineOrder() {
+    std::stable_sort(notes_.begin(), notes_.end(),
                      [](const ImportNote& a, const ImportNote& b) { return a.line < b.line; });
-    return sorted;
+    return std::move(notes_);
   }
 
  private:

@@ -275,7 +275,8 @@ ImportResult ImportContacts(std::string_view input, ImportFormat format, const I
     ListingOfBook(target, book.notes, listing).Write(book);
   }
   ImportResult result;
-  result.notes = book.notes.InLineOrder();
+  result.dropped = book.notes.dropped();
+  result.notes = book.notes.TakeInLineOrder();
   for (const ImportNote& note : result.notes) {
     if (note.error) {
       result.error = ImportError{note.line, note.text};
@@ -284,7 +285,6 @@ ImportResult ImportContacts(std::string_view input, ImportFormat format, const I
   }
   result.errors = book.notes.errors();
   result.warnings = book.notes.warnings();
-  result.dropped = book.notes.dropped();
   result.directories = book.directories.size() + book.directories_not_kept;
   for (const ImportedDirectory& directory : book.directories) {
     result.entries += directory.entries.size() + directory.entries_not_kept;

@@ -102,7 +102,7 @@ std::optional<ImportError> ParseCsv(std::string_view text, std::vector<CsvRecord
   CsvRecord row;
   while (rows.Next(row, notes)) records.push_back(row);
   if (notes.errors() == 0) return std::nullopt;
-  const ImportNote first = notes.InLineOrder().front();
+  const ImportNote first = notes.TakeInLineOrder().front();
   return ImportError{first.line, first.text};
 }
 

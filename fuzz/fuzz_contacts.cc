@@ -37,10 +37,11 @@ void Release(void* block) {
 }
 
 // The most an import may hold: a multiple of its input, and room for what
-// it holds whatever the input (the listing writer's block of 256 KiB, a
-// converter's buffers).
+// it holds whatever the input (the listing writer's block of 256 KiB, the
+// UTF-8 converter's wide table of 128 KiB, a converter's buffers, and the
+// problems an import keeps to name: at most ImportNotes::kKept lines).
 constexpr std::size_t kBytesPerInputByte = 64;
-constexpr std::size_t kFixedRoom = 512 * 1024;
+constexpr std::size_t kFixedRoom = 1024 * 1024;
 
 // A run's own converter, as each run of bookvert has; `replace` as
 // --replace-unmappable.

@@ -332,6 +332,18 @@ TEST(ContactImportEdits, EveryProblemAtOnce) {
                 "6: error: Name: character U+2014 (bytes E2 80 94) is not in code page 866"}));
 }
 
+// The first ImportNotes::kKept problems are kept to be named, the others
+// counted.
+TEST(ContactImportEdits, ProblemsKeptAndCounted) {
+  std::string lines;
+  for (int i = 0; i < 1005; ++i) lines += "x\r\n";
+  const Imported imported = Import(lines, ImportFormat::kVcard);
+  EXPECT_EQ(imported.result.errors, 1006u);  // and no card at all
+  EXPECT_EQ(imported.notes.size(), ImportNotes::kKept);
+  EXPECT_EQ(imported.result.dropped, 6u);
+  EXPECT_EQ(imported.notes.front(), "1: error: no ':' between the property's name and its value");
+}
+
 // --replace-unmappable: a look-alike where there is one, else '?', each a
 // warning with its line; what the code page holds is kept.
 TEST(ContactImportEdits, ReplacementsOfWhatTheCodePageLacks) {

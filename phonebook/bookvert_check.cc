@@ -9,6 +9,7 @@
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
 #include "common/platform/platform.h"
+#include "common/platform/status_line.h"
 #include "common/program/diagnostics.h"
 #include "common/program/progress.h"
 #include "phonebook/bookvert_report.h"
@@ -41,19 +42,20 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
   if (charset.name) {
     std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
     ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
+    // Every character that will not convert is an error of its own line;
+    // the check goes on after it, the character read as '?'.
+    source.GoOnPastProblems([&notes, &charset](const CharsetProblem& problem, std::uint64_t line) {
+      notes.AddAhead(NoteKind::kError, line,
+                     CompileProblemText(problem, charset) + CodePageListingHint(problem, charset));
+    });
     ByteReader reader(source);
     (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
-    if (source.problem().kind != CharsetProblem::Kind::kNone) {
-      notes.DropFrom(source.problem_line());
-      notes.Add(NoteKind::kError, source.problem_line(), 0,
-                CompileProblemText(source.problem(), charset) +
-                    ", and the listing is checked no further");
-      return 0;
-    }
     return source.error();
   }
   if (LooksLikeUtf8(input.start(), input.whole())) {
     notes.Add(NoteKind::kLooksUtf8, 0, 0, LooksLikeUtf8Text(options));
+  } else {
+    notes.WatchUtf8Lines();
   }
   ByteReader reader(input);
   (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
@@ -83,6 +85,33 @@ std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
   return name + ": " + count(notes.errors(), "error") + ", " + count(notes.warnings(), "warning");
 }
 
+// --check --import: the import run to nowhere, its problems listed.
+int CheckImport(ByteSource& input, const Options& options, Console& console) {
+  DosTextWriter text(console);
+  NowhereSink nowhere;
+  const std::string name = WarningName(options.input);
+  ImportCounts counts;
+  const Outcome outcome = ImportRun(input, nowhere, ImportOptionsOf(options, name), &counts);
+  if (outcome.kind == Outcome::Kind::kReadFailed) {
+    text.Line("Error reading " + DisplayName(options.input, console.fd()));
+    Reason(console, options.input, outcome.error);
+    return kExitCantOpen;
+  }
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  for (const std::string& line : outcome.notes) PrintMessage(kCommand, line);
+  for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
+  const auto count = [](std::uint64_t n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  const std::string shown = DisplayName(options.input, console.fd());
+  text.Line(counts.errors == 0 && counts.warnings == 0
+                ? shown + ": nothing to report"
+                : shown + ": " + count(counts.errors, "error") + ", " +
+                      count(counts.warnings, "warning"));
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  return counts.errors == 0 ? kExitOk : kExitBadInput;
+}
+
 }  // namespace
 
 int RunCheck(const Options& options, Console& console, const NameDisplay& names) {
@@ -91,6 +120,7 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   InputFile file;
   if (int error = file.Open(options.input)) return CantOpen(console, options.input, error);
   ProgressSource input(file, SizeOf(file));
+  if (options.import_format) return CheckImport(input, options, console);
   // Each problem goes out as it is found (after the lines of standard
   // output before it): however many there are, none is kept.
   const std::string shown_name = DisplayName(options.input, STDERR_FILENO);
@@ -101,10 +131,11 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   int error = 0;
   if (options.reverse) {
     LookAheadSource start(input, kLookAhead);
+    WarnIfPhonebook(start.start(), options, console);
     ListingCharset charset;
     const std::string refusal = ListingCharsetFor(start.start(), options, charset);
     if (!refusal.empty()) {
-      (void)console.Flush();
+      console.BreakLineFor(STDERR_FILENO);
       PrintMessage(kCommand, refusal);
       return kExitUsage;
     }
@@ -112,6 +143,8 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   } else {
     error = CheckBook(input, options, console, names, notes);
   }
+  // The input is read: the progress is over.
+  EndStatusLine();
   // The problems, then the summary (or the failed read), in the order a
   // terminal shows them.
   notes.Flush();
@@ -124,7 +157,8 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   for (const std::string& line : notes.OmittedLines(shown_name)) PrintMessage(kCommand, line);
   text.Line(CheckSummary(DisplayName(options.input, console.fd()), notes));
   if (console.Flush() != 0) return ConsoleFailed(console);
-  return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
+  // Warnings alone pass: they say what a listing changes, not that it fails.
+  return notes.errors() == 0 ? kExitOk : kExitBadInput;
 }
 
 }  // namespace kv::phonebook

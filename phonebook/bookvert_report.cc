@@ -12,7 +12,7 @@
 namespace kv::phonebook {
 
 void Reason(Console& console, std::string_view name, int error) {
-  (void)console.Flush();
+  console.BreakLineFor(STDERR_FILENO);
   PrintReason(kCommand, name, error);
 }
 
@@ -44,9 +44,16 @@ void WarnIfListing(ByteReader& reader, const Options& options, Console& console)
   const std::uint8_t* bytes = nullptr;
   const std::size_t count = reader.BufferedAtLeast(ByteReader::kMinBufferSize, bytes);
   if (!BeginsLikeListing({reinterpret_cast<const char*>(bytes), count})) return;
-  (void)console.Flush();
+  console.BreakLineFor(STDERR_FILENO);
   PrintWarning(kCommand, WarningName(options.input) +
                              " looks like a listing, not a phone book; to compile it, add -R");
+}
+
+void WarnIfPhonebook(std::string_view start, const Options& options, Console& console) {
+  if (!BeginsLikePhonebook(start)) return;
+  console.BreakLineFor(STDERR_FILENO);
+  PrintWarning(kCommand, WarningName(options.input) +
+                             " looks like a phone book, not a listing; to decompile it, drop -R");
 }
 
 // The character set a listing is read in: the one --charset names, else
@@ -76,6 +83,12 @@ std::string ListingCharsetFor(std::string_view start, const Options& options,
 std::string LooksLikeUtf8Text(const Options& options) {
   return "looks like UTF-8, and is read as code page " + std::to_string(options.charset.code_page) +
          " bytes; if it is UTF-8, compile it with --charset=UTF-8";
+}
+
+ImportOptions ImportOptionsOf(const Options& options, const std::string& input_name) {
+  return {*options.import_format, options.charset, kProgram, input_name, options.replace_unmappable,
+          // A view of the option itself (value_or would give a temporary).
+          options.input_charset ? std::string_view(*options.input_charset) : std::string_view()};
 }
 
 }  // namespace kv::phonebook

@@ -14,18 +14,23 @@
 #include "common/io/byte_io.h"
 #include "common/io/input_file.h"
 #include "common/platform/console.h"
+#include "common/program/version.h"
+#include "contacts/contact_run.h"
 #include "phonebook/bookvert_options.h"
+#include "phonebook/decompile.h"
 #include "phonebook/listing_charset.h"
 
 namespace kv::phonebook {
 
 // The name the user runs, for the lines on standard error.
 inline constexpr std::string_view kCommand = "bookvert";
+// The program as its banner and the listings' headers name it.
+inline constexpr ProgramId kProgram = {"Bookvert", kPackageVersionTag};
 // How much of a listing is looked at before it is compiled.
 inline constexpr std::size_t kLookAhead = 64 * 1024;
 
 // Standard output goes out before a line on standard error, so that a
-// terminal shows them in the order they happened.
+// terminal shows them in the order they happened, each on its own line.
 void Reason(Console& console, std::string_view name, int error);
 
 // The console itself cannot be written (a full disk behind `>`, a closed
@@ -48,6 +53,11 @@ std::string WarningName(const std::string& name);
 // run then goes on as asked.
 void WarnIfListing(ByteReader& reader, const Options& options, Console& console);
 
+// A phone book given with -R (the file names swapped, or -R by mistake):
+// said before it is read as a listing, from its first bytes `start`. The
+// run then goes on as asked.
+void WarnIfPhonebook(std::string_view start, const Options& options, Console& console);
+
 // The character set a listing is read in: the one --charset names, else
 // the one its header names (FindCharsetLine), else none. Returns why the
 // listing is refused, or "": its header names another set than --charset,
@@ -57,6 +67,10 @@ std::string ListingCharsetFor(std::string_view start, const Options& options,
 
 // The warning for a listing read as code-page bytes that looks like UTF-8.
 std::string LooksLikeUtf8Text(const Options& options);
+
+// What an import (or its --check) takes from the command line;
+// `input_name` as the warnings show it.
+ImportOptions ImportOptionsOf(const Options& options, const std::string& input_name);
 
 }  // namespace kv::phonebook
 

@@ -74,7 +74,20 @@ TEST(BookvertCli, UsageForBadCommandLines) {
       {{"--export=vcard"}, "the phone book to export is missing"},
       {{"--import=csv"}, "the file to import is missing"},
       {{"--export=vcard", "-R", "kv.phn"}, "--export goes without -R and --check"},
-      {{"--import=csv", "--check", "a.csv"}, "--import goes without -R and --check"},
+      {{"--import=csv", "-R", "a.csv"}, "--import goes without -R"},
+      {{"--export=csv", "--check", "kv.phn"}, "--export goes without -R and --check"},
+      {{"--check", "--import=csv", "a.csv", "b.lst"}, "--check reads one file and writes none"},
+      {{"--input-charset=CP1251", "a.csv"}, "--input-charset goes with --import"},
+      {{"--replace-unmappable", "-R", "a.lst"}, "--replace-unmappable goes with --import"},
+      {{"--import=csv", "--input-charset=", "a.csv"},
+       "--input-charset=: the name of a character set is missing"},
+      {{"--import=csv", "--input-charset=NO-SUCH-SET", "a.csv"},
+       "--input-charset=NO-SUCH-SET: unknown character set (" +
+           std::string(TargetIsWindows() ? "known here: a code page number (1251, CP1251, "
+                                           "IBM866), UTF-8, KOI8-R, KOI8-U, ISO-8859-1 to "
+                                           "ISO-8859-15, ASCII"
+                                         : "iconv -l lists those known") +
+           ")"},
       {{"--export=vcard", "--import=csv", "a"}, "--export and --import go apart"},
       {{"--export=csv", "--charset=UTF-8", "kv.phn"},
        "--export writes UTF-8: --charset has no place there"},
@@ -316,7 +329,7 @@ TEST(BookvertCli, FailuresLeaveEveryFileUntouched) {
        {"--import=vcard", "none.vcf"},
        nullptr,
        "",
-       "Importing none.vcf to kvphn.lst \r\nCan't open none.vcf",
+       "Importing none.vcf to none.lst \r\nCan't open none.vcf",
        2},
   };
   // The files every case finds, with their modes.
@@ -436,6 +449,71 @@ TEST(BookvertCli, AListingWithoutTheKeyIsSaidToBeOne) {
     EXPECT_EQ(run.out, kBanner + c.out);
     EXPECT_EQ(run.err, (c.warned ? warning : "") + c.err);
     EXPECT_EQ(run.status, c.status);
+  }
+}
+
+// A phone book given with -R (here the names swapped): standard error says
+// so before it is read as a listing, and the run goes on as ever, to the
+// listing error; the file named as the output is not touched.
+TEST(BookvertCli, APhoneBookWithTheKeyIsSaidToBeOne) {
+  const std::string warning =
+      "bookvert: warning: new.phn looks like a phone book, not a listing; to decompile it, drop "
+      "-R\n";
+  const std::string not_a_directory_line =
+      "bookvert: new.phn:1:1: error: the line begins with byte D3, but the listing must begin "
+      "with a directory line (\"D: name\")\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> args;
+    std::string out;  // the console after the banner
+    std::string err;  // after the warning, if any
+    bool warned;
+    int status;
+  } cases[] = {
+      {"the names swapped",
+       WorkBobPhonebook(),
+       {"-R", "new.phn", "swap.lst"},
+       DosLines(
+           {"Compiling new.phn to swap.lst ", "Error in line 1: First characters must be 'D:'"}),
+       not_a_directory_line,
+       true,
+       3},
+      {"in a character set",
+       WorkBobPhonebook(),
+       {"--charset=UTF-8", "-R", "new.phn", "swap.lst"},
+       DosLines({"Compiling new.phn to swap.lst ", "Error in line 1: byte D3 is not valid UTF-8"}),
+       "bookvert: new.phn:1: error: byte D3 is not valid UTF-8\n",
+       true,
+       3},
+      {"checked as a listing",
+       WorkBobPhonebook(),
+       {"--check", "-R", "new.phn"},
+       DosLines({"Checking new.phn ", "new.phn: 1 error, 0 warnings"}),
+       not_a_directory_line,
+       true,
+       3},
+      {"a listing",
+       WorkBobListing(),
+       {"-R", "new.phn", "swap.lst"},
+       DosLines(
+           {"Compiling new.phn to swap.lst ", ">Work [2]", "End of compilation. Directories [1]"}),
+       "",
+       false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "new.phn", c.input);
+    WriteFile(dir / "swap.lst", WorkBobListing());
+    RunResult run = Bookvert(dir, c.args);
+    EXPECT_EQ(run.out, kBanner + c.out);
+    EXPECT_EQ(run.err, (c.warned ? warning : "") + c.err);
+    EXPECT_EQ(run.status, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(ReadFile(dir / "swap.lst"), WorkBobListing());
+    }
   }
 }
 

@@ -318,60 +318,81 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
       : TableConverter(std::move(general)) {
     for (std::size_t byte = 0; byte < 256; ++byte) {
       const char32_t code_point = characters[byte];
-      Utf8& entry = utf8_[byte];
-      if (code_point == kUndefinedByte || code_point > 0xFFFF) {
-        entry.length = kUndefined;
-        continue;
+      unsigned char entry[4] = {0, 0, 0, kUndefined};
+      std::size_t length = 0;
+      if (code_point != kUndefinedByte && code_point <= 0xFFFF) {
+        char encoded[4] = {};
+        length = EncodeUtf8(code_point, encoded);
+        std::memcpy(entry, encoded, 3);
+        entry[3] = 0;
       }
-      char encoded[4] = {};
-      entry.length = static_cast<unsigned char>(EncodeUtf8(code_point, encoded));
-      std::memcpy(entry.bytes, encoded, sizeof entry.bytes);
+      std::memcpy(&words_[byte], entry, sizeof entry);
+      lengths_[byte] = static_cast<std::uint8_t>(length);
     }
+    const unsigned char undefined[4] = {0, 0, 0, kUndefined};
+    std::memcpy(&undefined_word_, undefined, sizeof undefined);
   }
 
  private:
   friend class TableConverter<CodePageToUtf8>;
-  // A byte's UTF-8 bytes (at most three: single-byte pages hold no
-  // character past U+FFFF) and their count, or kUndefined for a byte the
-  // page leaves undefined, which the general converter decides. Four bytes
-  // in all, so that an entry is stored whole.
-  struct Utf8 {
-    unsigned char bytes[3];
-    unsigned char length;
-  };
-  static_assert(sizeof(Utf8) == 4, "an entry is stored as one word");
-  static constexpr unsigned kLengthBits = 7;
-  static constexpr unsigned kUndefined = 0x80;
+  // Each byte's UTF-8 bytes as they lie in memory (at most three: single-byte
+  // pages hold no character past U+FFFF), the fourth kUndefined for a byte
+  // the page leaves undefined, which the general converter decides. A word,
+  // so that an entry is stored whole; what lies past its length is
+  // overwritten by the next.
+  static constexpr unsigned char kUndefined = 0x80;
 
-  // Every byte's entry (ASCII ones included) is stored whole (a fixed size
-  // costs less) and the write moves on by its length; a byte the page
-  // leaves undefined, whose entry is marked, sends the block through a
-  // careful loop that stops before it. True when the block is done.
+  // A whole block goes a lane of sixteen bytes at a time: a lane of ASCII
+  // is copied as it is; in any other, every byte's word is stored and the
+  // write moves on by its length. A byte the page leaves undefined, found
+  // in the words or-ed together once the block is done, sends the block
+  // through the careful loop, which stops before it, as does the text's
+  // last block when it is shorter. True when the block is done.
   bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
                   char*& write) const {
+    if (size - at < kScanBlock) return CarefulBlock(bytes, size, at, write);
+    const std::uint8_t* const from = bytes + at;
+    const std::uint32_t* const words = words_;
+    const std::uint8_t* const lengths = lengths_;
+    char* out = write;
+    std::uint32_t seen = 0;  // every word stored, or-ed together
+    for (std::size_t lane = 0; lane < kScanBlock; lane += ByteLane::kLane) {
+      const std::uint8_t* const in = from + lane;
+      if (ByteLane(in).High() == 0) {
+        std::memcpy(out, in, ByteLane::kLane);
+        out += ByteLane::kLane;
+        continue;
+      }
+      for (std::size_t i = 0; i < ByteLane::kLane; ++i) {
+        const std::uint8_t byte = in[i];  // read once: the stores may alias it
+        const std::uint32_t word = words[byte];
+        std::memcpy(out, &word, sizeof word);
+        out += lengths[byte];
+        seen |= word;
+      }
+    }
+    if ((seen & undefined_word_) != 0) return CarefulBlock(bytes, size, at, write);
+    write = out;
+    at += kScanBlock;
+    return true;
+  }
+
+  // Byte by byte up to the block's end or the first byte the page leaves
+  // undefined; as MixedBlock().
+  bool CarefulBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
+                    char*& write) const {
     const std::size_t end = std::min(size, at + kScanBlock);
-    char* const start = write;
-    unsigned marks = 0;
-    for (std::size_t i = at; i < end; ++i) {
-      const Utf8& entry = utf8_[bytes[i]];
-      std::memcpy(write, &entry, sizeof entry);
-      write += entry.length & kLengthBits;
-      marks |= entry.length;
-    }
-    if ((marks & kUndefined) == 0) {
-      at = end;
-      return true;
-    }
-    write = start;
-    for (; at < end && (utf8_[bytes[at]].length & kUndefined) == 0; ++at) {
-      const Utf8& entry = utf8_[bytes[at]];
-      std::memcpy(write, &entry, sizeof entry);
-      write += entry.length;
+    for (; at < end && (words_[bytes[at]] & undefined_word_) == 0; ++at) {
+      const std::uint8_t byte = bytes[at];
+      std::memcpy(write, &words_[byte], sizeof words_[0]);
+      write += lengths_[byte];
     }
     return at == end;
   }
 
-  Utf8 utf8_[256] = {};
+  std::uint32_t words_[256] = {};
+  std::uint8_t lengths_[256] = {};  // 0 for a byte the page leaves undefined
+  std::uint32_t undefined_word_;    // kUndefined in the fourth byte's place
 };
 
 }  // namespace

@@ -331,6 +331,7 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
     }
     const unsigned char undefined[4] = {0, 0, 0, kUndefined};
     std::memcpy(&undefined_word_, undefined, sizeof undefined);
+    all_defined_ = std::find(std::begin(lengths_), std::end(lengths_), 0) == std::end(lengths_);
   }
 
  private:
@@ -344,14 +345,25 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
 
   // A whole block goes a lane of sixteen bytes at a time: a lane of ASCII
   // is copied as it is; in any other, every byte's word is stored and the
-  // write moves on by its length. A byte the page leaves undefined, found
-  // in the words or-ed together once the block is done, sends the block
-  // through the careful loop, which stops before it, as does the text's
-  // last block when it is shorter. True when the block is done.
+  // write moves on by its length. On a page with undefined bytes, one of
+  // them, found in the words or-ed together once the block is done, sends
+  // the block through the careful loop, which stops before it, as does the
+  // text's last block when it is shorter. True when the block is done.
   bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
                   char*& write) const {
     if (size - at < kScanBlock) return CarefulBlock(bytes, size, at, write);
-    const std::uint8_t* const from = bytes + at;
+    const bool done =
+        all_defined_ ? WholeBlock<false>(bytes + at, write) : WholeBlock<true>(bytes + at, write);
+    if (!done) return CarefulBlock(bytes, size, at, write);
+    at += kScanBlock;
+    return true;
+  }
+
+  // The block at `from` converted to `write`, which moves past it; false
+  // (`write` unmoved) when `kMayBeUndefined` and the block holds a byte the
+  // page leaves undefined.
+  template <bool kMayBeUndefined>
+  bool WholeBlock(const std::uint8_t* from, char*& write) const {
     const std::uint32_t* const words = words_;
     const std::uint8_t* const lengths = lengths_;
     char* out = write;
@@ -368,12 +380,11 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
         const std::uint32_t word = words[byte];
         std::memcpy(out, &word, sizeof word);
         out += lengths[byte];
-        seen |= word;
+        if (kMayBeUndefined) seen |= word;
       }
     }
-    if ((seen & undefined_word_) != 0) return CarefulBlock(bytes, size, at, write);
+    if (kMayBeUndefined && (seen & undefined_word_) != 0) return false;
     write = out;
-    at += kScanBlock;
     return true;
   }
 
@@ -393,6 +404,7 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
   std::uint32_t words_[256] = {};
   std::uint8_t lengths_[256] = {};  // 0 for a byte the page leaves undefined
   std::uint32_t undefined_word_;    // kUndefined in the fourth byte's place
+  bool all_defined_;                // no byte of the page left undefined
 };
 
 }  // namespace

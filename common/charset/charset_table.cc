@@ -183,51 +183,56 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   bool WideBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
     if (size - at <= kScanBlock) return ScalarBlock(bytes, size, at, write);
     const std::uint8_t* const from = bytes + at;
-    const std::uint16_t* const wide = wide_.get();
+    const std::uint32_t* const wide = wide_.get();
     std::uint64_t starts = ~ByteBlock(from).Continuations();
     // A character at the block's last place, its entry the last looked at.
     const auto ends_block = static_cast<std::uint32_t>(starts >> 63);
     std::size_t written = 0;
-    std::uint32_t lengths = 0;
+    std::uint32_t sum = 0;  // the entries added up: the lengths in the high half
     std::uint32_t last = 0;
     while (starts != 0) {
-      const auto place = static_cast<std::size_t>(__builtin_ctzll(starts));
+      const auto place = static_cast<unsigned>(__builtin_ctzll(starts));
       starts &= starts - 1;
       last = wide[Word(from + place)];
       write[written++] = static_cast<char>(last & 0xFF);
-      lengths += last >> 8;
+      sum += last;
     }
-    const std::uint32_t spills = ends_block & last >> 9;
+    const std::uint32_t lengths = sum >> kLengthShift;
+    const std::uint32_t spills = ends_block & last >> (kLengthShift + 1);
     if (lengths != kScanBlock + spills) return ScalarBlock(bytes, size, at, write);
     at += lengths;
     write += written;
     return true;
   }
 
-  // The two bytes at `bytes` as the wide table's index, the first byte
-  // high: the entries of one first byte lie together, so that the few
-  // first bytes a text uses keep their rows in the nearest cache.
+  // The two bytes at `bytes` as the wide table's index. The first byte low
+  // (one load on a little-endian machine): the few first bytes a text uses
+  // take no more cache lines that way than rows of their own would.
   static std::size_t Word(const std::uint8_t* bytes) {
-    return static_cast<std::size_t>(bytes[0] << 8 | bytes[1]);
+    return static_cast<std::size_t>(bytes[0] | bytes[1] << 8);
   }
 
-  // The wide table's entry for every pair of bytes: the page's byte, and in
-  // the high byte how many of the two it stands for (1 after an ASCII byte,
-  // 2 for a 2-byte sequence the page has), or kUnanswered where the tables
-  // cannot tell at a glance: a length no block adds up to.
-  static constexpr std::uint16_t kUnanswered = 0x8000;
+  // The wide table's entry for every pair of bytes: the page's byte in the
+  // low half, and in the high half how many of the two it stands for (1
+  // after an ASCII byte, 2 for a 2-byte sequence the page has), or
+  // kUnanswered where the tables cannot tell at a glance: a length no block
+  // adds up to. The low halves of a block's entries add up to less than
+  // the high half's unit.
+  static constexpr unsigned kLengthShift = 16;
+  static constexpr std::uint32_t kUnanswered = 0x80u << kLengthShift;
+  static_assert(kScanBlock * 0xFF < (1u << kLengthShift), "the page's bytes add up apart");
   void MakeWideTable() {
-    wide_.reset(new std::uint16_t[kWideEntries]);
+    wide_.reset(new std::uint32_t[kWideEntries]);
     for (unsigned first = 0; first < 256; ++first) {
       for (unsigned second = 0; second < 256; ++second) {
         const std::uint8_t pair[2] = {static_cast<std::uint8_t>(first),
                                       static_cast<std::uint8_t>(second)};
-        std::uint16_t entry = kUnanswered;
+        std::uint32_t entry = kUnanswered;
         if (first < 0x80) {
-          entry = static_cast<std::uint16_t>(1 << 8 | first);
+          entry = 1u << kLengthShift | first;
         } else if ((first & 0xE0) == 0xC0) {
           const int byte = pairs_[PairIndex(pair[0], pair[1])];
-          if (byte >= 0) entry = static_cast<std::uint16_t>(2 << 8 | byte);
+          if (byte >= 0) entry = 2u << kLengthShift | static_cast<std::uint32_t>(byte);
         }
         wide_[Word(pair)] = entry;
       }
@@ -305,9 +310,9 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
 
   std::int16_t pairs_[32 * 256];                         // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
-  std::unique_ptr<std::uint16_t[]> wide_;  // see MakeWideTable(); made when first needed
+  std::unique_ptr<std::uint32_t[]> wide_;  // see MakeWideTable(); made when first needed
   // Blocks left on the scalar road. A run starts on it: the wide table
-  // (128 KiB to fill) pays only once a listing has more than a few pages of
+  // (256 KiB to fill) pays only once a listing has more than a few pages of
   // text outside ASCII.
   int scalar_blocks_ = kScalarBlocksFirst;
 };

@@ -77,7 +77,8 @@ TEST_P(CharsetTable, EveryByteOfThePageToUtf8) {
 // a time: a byte of each kind (ASCII, each length of UTF-8 the page gives,
 // each byte the page leaves undefined) at every place around the lane ends
 // of the first two blocks and the text's end, between lanes all ASCII and
-// lanes of the page's own letters.
+// lanes of the page's own letters; at the start of a run, and again once a
+// run has converted enough text outside ASCII to take two bytes a look.
 TEST_P(CharsetTable, LongPageTextsAtEveryPlaceAroundTheLaneEnds) {
   const int page = GetParam();
   auto table = OpenFromCodePage(page, "UTF-8");
@@ -104,18 +105,27 @@ TEST_P(CharsetTable, LongPageTextsAtEveryPlaceAroundTheLaneEnds) {
     for (std::size_t j = 0; j < 9 + i % 5; ++j) filler += letters[(i * 7 + j) % letters.size()];
     filler += ' ';
   }
-  for (const char probe : probes) {
-    for (std::size_t place = 0; place <= 140; ++place) {
-      std::string text = filler.substr(0, place) + probe + filler.substr(place);
-      for (const std::string& cut : {text, text.substr(0, 130), text.substr(0, place + 1)}) {
-        for (bool at_end : {false, true}) {
-          const Outcome expected = Convert(*alone, cut, at_end);
-          const Outcome got = Convert(*table, cut, at_end);
-          if (Describe(got) != Describe(expected)) {
-            ADD_FAILURE() << Page(page) << " byte " << HexBytesText(std::string(1, probe)) << " at "
-                          << place << " of " << cut.size() << (at_end ? " at the end" : "") << ": "
-                          << Describe(got) << " instead of " << Describe(expected);
-            return;
+  std::string warm_up;  // every letter of the page, in more blocks than a run takes to warm up
+  while (warm_up.size() < 1024 * 1024) warm_up += letters + filler;
+  for (const bool warm : {false, true}) {
+    if (warm) {
+      ASSERT_EQ(Describe(Convert(*table, warm_up, false)),
+                Describe(Convert(*alone, warm_up, false)));
+    }
+    for (const char probe : probes) {
+      for (std::size_t place = 0; place <= 140; ++place) {
+        std::string text = filler.substr(0, place) + probe + filler.substr(place);
+        for (const std::string& cut : {text, text.substr(0, 130), text.substr(0, place + 1)}) {
+          for (bool at_end : {false, true}) {
+            const Outcome expected = Convert(*alone, cut, at_end);
+            const Outcome got = Convert(*table, cut, at_end);
+            if (Describe(got) != Describe(expected)) {
+              ADD_FAILURE() << Page(page) << (warm ? " warm" : "") << " byte "
+                            << HexBytesText(std::string(1, probe)) << " at " << place << " of "
+                            << cut.size() << (at_end ? " at the end" : "") << ": " << Describe(got)
+                            << " instead of " << Describe(expected);
+              return;
+            }
           }
         }
       }

@@ -350,24 +350,24 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
 
   // A whole block goes a lane of sixteen bytes at a time: a lane of ASCII
   // is copied as it is; in any other, every byte's word is stored and the
-  // write moves on by its length. On a page with undefined bytes, one of
-  // them, found in the words or-ed together once the block is done, sends
-  // the block through the careful loop, which stops before it, as does the
-  // text's last block when it is shorter. True when the block is done.
-  bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
-                  char*& write) const {
+  // write moves on by its length. A byte the page leaves undefined, found
+  // in the words or-ed together once the block is done, sends the block
+  // through the careful loop, which stops before it, as does the text's
+  // last block when it is shorter. On a page with no undefined byte, once
+  // a run has converted enough text outside ASCII to pay for them, tables
+  // of every pair of bytes take two bytes a look. True when the block is
+  // done.
+  bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
     if (size - at < kScanBlock) return CarefulBlock(bytes, size, at, write);
-    const bool done =
-        all_defined_ ? WholeBlock<false>(bytes + at, write) : WholeBlock<true>(bytes + at, write);
+    if (all_defined_ && !pair_words_ && ++mixed_blocks_ > kBlocksBeforePairs) MakePairTables();
+    const bool done = pair_words_ ? PairBlock(bytes + at, write) : WholeBlock(bytes + at, write);
     if (!done) return CarefulBlock(bytes, size, at, write);
     at += kScanBlock;
     return true;
   }
 
   // The block at `from` converted to `write`, which moves past it; false
-  // (`write` unmoved) when `kMayBeUndefined` and the block holds a byte the
-  // page leaves undefined.
-  template <bool kMayBeUndefined>
+  // (`write` unmoved) when the block holds a byte the page leaves undefined.
   bool WholeBlock(const std::uint8_t* from, char*& write) const {
     const std::uint32_t* const words = words_;
     const std::uint8_t* const lengths = lengths_;
@@ -385,12 +385,60 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
         const std::uint32_t word = words[byte];
         std::memcpy(out, &word, sizeof word);
         out += lengths[byte];
-        if (kMayBeUndefined) seen |= word;
+        seen |= word;
       }
     }
-    if (kMayBeUndefined && (seen & undefined_word_) != 0) return false;
+    if ((seen & undefined_word_) != 0) return false;
     write = out;
     return true;
+  }
+
+  // As WholeBlock(), on a page with no undefined byte, through the tables
+  // of pairs: the pair at each even place of a lane, one look.
+  bool PairBlock(const std::uint8_t* from, char*& write) const {
+    const std::uint64_t* const words = pair_words_.get();
+    const std::uint8_t* const lengths = pair_lengths_.get();
+    char* out = write;
+    for (std::size_t lane = 0; lane < kScanBlock; lane += ByteLane::kLane) {
+      const std::uint8_t* const in = from + lane;
+      if (ByteLane(in).High() == 0) {
+        std::memcpy(out, in, ByteLane::kLane);
+        out += ByteLane::kLane;
+        continue;
+      }
+      for (std::size_t i = 0; i < ByteLane::kLane; i += 2) {
+        const std::size_t pair = PairIndex(in[i], in[i + 1]);  // read once, as above
+        const std::uint64_t word = words[pair];
+        std::memcpy(out, &word, sizeof word);
+        out += lengths[pair];
+      }
+    }
+    write = out;
+    return true;
+  }
+
+  // A pair's place in the tables of pairs, the first byte low (one load on
+  // a little-endian machine).
+  static std::size_t PairIndex(std::uint8_t first, std::uint8_t second) {
+    return static_cast<std::size_t>(first | second << 8);
+  }
+
+  // For every pair of bytes, the UTF-8 of both (at most six bytes) as eight
+  // bytes that lie as they are stored, and its length: 576 KiB to fill.
+  void MakePairTables() {
+    pair_words_.reset(new std::uint64_t[kPairs]);
+    pair_lengths_.reset(new std::uint8_t[kPairs]);
+    for (unsigned first = 0; first < 256; ++first) {
+      for (unsigned second = 0; second < 256; ++second) {
+        unsigned char both[8] = {};
+        std::memcpy(both, &words_[first], sizeof words_[0]);
+        std::memcpy(both + lengths_[first], &words_[second], sizeof words_[0]);
+        const std::size_t pair =
+            PairIndex(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
+        std::memcpy(&pair_words_[pair], both, sizeof both);
+        pair_lengths_[pair] = static_cast<std::uint8_t>(lengths_[first] + lengths_[second]);
+      }
+    }
   }
 
   // Byte by byte up to the block's end or the first byte the page leaves
@@ -410,6 +458,14 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
   std::uint8_t lengths_[256] = {};  // 0 for a byte the page leaves undefined
   std::uint32_t undefined_word_;    // kUndefined in the fourth byte's place
   bool all_defined_;                // no byte of the page left undefined
+  // The tables of pairs (see MakePairTables()), made once a run has
+  // converted kBlocksBeforePairs blocks that are not all ASCII: filling
+  // them costs about what they save on that much text.
+  static constexpr std::size_t kPairs = 256 * 256;
+  static constexpr int kBlocksBeforePairs = 8192;
+  int mixed_blocks_ = 0;
+  std::unique_ptr<std::uint64_t[]> pair_words_;
+  std::unique_ptr<std::uint8_t[]> pair_lengths_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 #include "common/charset/charset_stream.h"
 #include "common/io/dos_text.h"
@@ -82,6 +83,33 @@ std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
   return name + ": " + count(notes.errors(), "error") + ", " + count(notes.warnings(), "warning");
 }
 
+// --check --import: the import run to nowhere, its problems listed.
+int CheckImport(ByteSource& input, const Options& options, Console& console) {
+  DosTextWriter text(console);
+  NowhereSink nowhere;
+  const std::string name = WarningName(options.input);
+  ImportCounts counts;
+  const Outcome outcome = ImportRun(input, nowhere, ImportOptionsOf(options, name), &counts);
+  if (outcome.kind == Outcome::Kind::kReadFailed) {
+    text.Line("Error reading " + DisplayName(options.input, console.fd()));
+    Reason(console, options.input, outcome.error);
+    return kExitCantOpen;
+  }
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  for (const std::string& line : outcome.notes) PrintMessage(kCommand, line);
+  for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
+  const auto count = [](std::uint64_t n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  const std::string shown = DisplayName(options.input, console.fd());
+  text.Line(counts.errors == 0 && counts.warnings == 0
+                ? shown + ": nothing to report"
+                : shown + ": " + count(counts.errors, "error") + ", " +
+                      count(counts.warnings, "warning"));
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  return counts.errors == 0 ? kExitOk : kExitBadInput;
+}
+
 }  // namespace
 
 int RunCheck(const Options& options, Console& console, const NameDisplay& names) {
@@ -90,7 +118,14 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   InputFile file;
   if (int error = file.Open(options.input)) return CantOpen(console, options.input, error);
   ProgressSource input(file, SizeOf(file));
-  ListingNotes notes(ListingNotes::kAll);
+  if (options.import_format) return CheckImport(input, options, console);
+  // Each problem goes out as it is found (after the lines of standard
+  // output before it): however many there are, none is kept.
+  const std::string shown_name = DisplayName(options.input, STDERR_FILENO);
+  ListingNotes notes([&console, &shown_name](const ListingNote& note) {
+    (void)console.Flush();
+    PrintMessage(kCommand, ListingNotes::NoteLine(shown_name, note));
+  });
   int error = 0;
   if (options.reverse) {
     LookAheadSource start(input, kLookAhead);
@@ -105,16 +140,16 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   } else {
     error = CheckBook(input, options, console, names, notes);
   }
+  // The problems, then the summary (or the failed read), in the order a
+  // terminal shows them.
+  notes.Flush();
   if (error != 0) {
     text.Line("Error reading " + DisplayName(options.input, console.fd()));
     Reason(console, options.input, error);
     return kExitCantOpen;
   }
-  // The problems, then the summary, in the order a terminal shows them.
   if (console.Flush() != 0) return ConsoleFailed(console);
-  for (const std::string& line : notes.Lines(DisplayName(options.input, STDERR_FILENO))) {
-    PrintMessage(kCommand, line);
-  }
+  for (const std::string& line : notes.OmittedLines(shown_name)) PrintMessage(kCommand, line);
   text.Line(CheckSummary(DisplayName(options.input, console.fd()), notes));
   if (console.Flush() != 0) return ConsoleFailed(console);
   return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;

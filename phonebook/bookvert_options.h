@@ -23,6 +23,8 @@ struct Options {
   ListingCharset charset;
   std::optional<ExportFormat> export_format;  // --export=FORMAT
   std::optional<ImportFormat> import_format;  // --import=FORMAT
+  std::optional<std::string> input_charset;   // --input-charset=NAME (with --import)
+  bool replace_unmappable = false;            // --replace-unmappable (with --import)
   BackupPolicy backup;  // --backup, --suffix: kept apart from the rest (backup_option.h)
 };
 

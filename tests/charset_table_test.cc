@@ -241,7 +241,9 @@ TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
       // `place` or just after it.
       std::size_t cut = place;
       while ((static_cast<unsigned char>(filler[cut]) & 0xC0) == 0x80) ++cut;
-      const std::string text = filler.substr(0, cut) + probe + filler;
+      std::string text = filler.substr(0, cut);
+      text += probe;
+      text += filler;
       for (bool at_end : {false, true}) {
         const Outcome expected = Convert(*alone, text, at_end);
         const Outcome got = Convert(*table, text, at_end);

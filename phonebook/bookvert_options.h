@@ -20,10 +20,12 @@ struct Options {
   std::optional<std::string> output;
   bool reverse = false;
   bool check = false;  // --check: read INFILE, note every problem, write nothing
+  bool edit = false;   // --edit: the phone book `input` (or kv.phn) in the user's editor
   ListingCharset charset;
   std::optional<ExportFormat> export_format;  // --export=FORMAT
   std::optional<ImportFormat> import_format;  // --import=FORMAT
   BackupPolicy backup;  // --backup, --suffix: kept apart from the rest (backup_option.h)
+  bool backup_given = false;  // whether --backup or --suffix was given
 };
 
 // Reads the arguments (argv[1] to argv[argc - 1]); nullopt calls for the

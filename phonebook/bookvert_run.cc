@@ -24,6 +24,7 @@
 #include "common/program/progress.h"
 #include "common/program/version.h"
 #include "contacts/contact_run.h"
+#include "phonebook/bookvert_edit.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 #include "phonebook/listing_reader.h"
@@ -609,6 +610,7 @@ int BookvertOutOfMemory(Console& console) {
 }
 
 int RunBookvert(int argc, const char* const* argv, Console& console) {
+  const int argc_given = argc;
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
   argv = backup.argv();
@@ -625,6 +627,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   PrintBanner(text);
   if (options) {
     options->backup = backup.policy;
+    options->backup_given = backup.argc() != argc_given;
     problem = CharsetCheck(options->charset);
   }
   if (!options || !problem.empty()) {
@@ -635,6 +638,9 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   }
   std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);
   if (options->check) return Check(*options, console, terminal ? *terminal : NamesAsTheyAre());
+  if (options->edit) {
+    return EditPhonebook(*options, console, terminal ? *terminal : NamesAsTheyAre(), kProgram);
+  }
   if (options->export_format && !options->output) {
     options->output = DefaultExportName(options->input, *options->export_format);
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/io/dos_text.h"
+#include "phonebook/listing_reader.h"
 #include "phonebook/listing_writer.h"
 #include "phonebook/phonebook_format.h"
 
@@ -49,7 +50,7 @@ class Decompiler {
     bool locked = directory_.IsProtected();
     ReportDirectory(entries.count, locked);
     if (locked) {
-      listing_.Line("; [Password protected area - skipped]");
+      listing_.Line(kProtectedMark);
       ++protected_directories_;
     }
     if (!present) return true;

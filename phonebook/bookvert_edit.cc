@@ -1,0 +1,421 @@
+#include "phonebook/bookvert_edit.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/charset/charset_stream.h"
+#include "common/hash/sha1.h"
+#include "common/io/dos_text.h"
+#include "common/io/input_file.h"
+#include "common/output/safe_output.h"
+#include "common/output/scratch_file.h"
+#include "common/platform/editor.h"
+#include "common/platform/platform.h"
+#include "common/program/diagnostics.h"
+#include "phonebook/bookvert_run.h"
+#include "phonebook/compile.h"
+#include "phonebook/kept_directories.h"
+#include "phonebook/listing_charset.h"
+
+namespace kv::phonebook {
+namespace {
+
+constexpr std::string_view kCommand = "bookvert";
+constexpr std::string_view kDefaultPhonebook = "kv.phn";
+// A phone book without directories: what a missing book is edited as.
+constexpr char kEmptyBookBytes[] = "\xD3\x14\x00\x00\x0A\x00\x0A\x00\x01";
+constexpr std::string_view kEmptyBook(kEmptyBookBytes, sizeof kEmptyBookBytes - 1);
+
+// The phone book as it was read, to tell whether another program changed it
+// while the editor was open.
+struct BookState {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::filesystem::file_time_type modified{};
+  Sha1Digest hash{};
+
+  bool operator==(const BookState& other) const {
+    return exists == other.exists && size == other.size && modified == other.modified &&
+           hash == other.hash;
+  }
+};
+
+// Reads the whole file `name` into `bytes`. Returns 0 or an errno.
+int ReadWhole(const std::string& name, std::string& bytes) {
+  InputFile file;
+  if (int error = file.Open(name)) return error;
+  bytes.clear();
+  std::uint8_t buffer[64 * 1024];
+  while (true) {
+    const std::ptrdiff_t got = file.Read(buffer, sizeof buffer);
+    if (got < 0) return file.error();
+    if (got == 0) return 0;
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
+  }
+}
+
+// The state of the book `name`, and its bytes. Returns 0 (a missing book is
+// one that does not exist) or an errno.
+int ReadBook(const std::string& name, BookState& state, std::string& bytes) {
+  state = BookState();
+  bytes.clear();
+  const int error = ReadWhole(name, bytes);
+  if (error == ENOENT) return 0;
+  if (error != 0) return error;
+  std::error_code failed;
+  state.exists = true;
+  state.size = bytes.size();
+  state.modified = std::filesystem::last_write_time(name, failed);
+  state.hash = Sha1Of(bytes);
+  return 0;
+}
+
+// The character set the listing is written in: --charset's; else the
+// locale's, unless it is ASCII or the code page itself or one the code page
+// cannot be converted to (the listing then holds the book's bytes).
+ListingCharset EditCharset(const Options& options) {
+  ListingCharset charset = options.charset;
+  if (charset.name) return charset;
+  const std::string locale = LocaleCharset();
+  const std::string folded = FoldedCharsetName(locale);
+  if (locale.empty() || folded == "ANSIX3.41968" || folded == "ASCII" || folded == "USASCII" ||
+      NamesCodePage(locale, charset.code_page)) {
+    return charset;
+  }
+  if (OpenFromCodePage(charset.code_page, locale) && OpenToCodePage(locale, charset.code_page)) {
+    charset.name = locale;
+  }
+  return charset;
+}
+
+// A ByteSink that keeps nothing: the decompile's report, and the check's.
+class Nowhere : public SeekableSink {
+ public:
+  using ByteSink::Write;
+  void Write(const void*, std::size_t count) override { position_ += count; }
+  std::uint64_t Position() const override { return position_; }
+  void PatchAt(std::uint64_t, const void*, std::size_t) override {}
+
+ private:
+  std::uint64_t position_ = 0;
+};
+
+// The listing of `book` in `charset`. Returns "" or the message that says
+// why there is none (the book is cut short, or holds a text the character
+// set lacks).
+std::string ListingOf(std::string_view book, const ListingCharset& charset,
+                      const ProgramId& program, std::string& listing) {
+  MemorySource source(book);
+  ByteReader reader(source);
+  MemorySink sink;
+  Nowhere report;
+  std::unique_ptr<CharsetConverter> converter;
+  std::unique_ptr<ConvertingSink> converting;
+  ByteSink* out = &sink;
+  if (charset.name) {
+    converter = OpenFromCodePage(charset.code_page, *charset.name);
+    converting = std::make_unique<ConvertingSink>(sink, *converter);
+    out = converting.get();
+  }
+  const DecompileResult result =
+      Decompile(reader, *out, report, program, NamesAsTheyAre(), charset.name.value_or(""));
+  if (converting) converting->Finish();
+  if (result.status != DecompileResult::Status::kOk) {
+    return "Error at byte " + std::to_string(result.bytes_read) + ": unexpected end of phonebook";
+  }
+  if (converting && converting->problem().kind != CharsetProblem::Kind::kNone) {
+    return DecompileProblemText(converting->problem(), converting->problem_line(), charset);
+  }
+  listing = sink.bytes();
+  return "";
+}
+
+// The character set the edited listing is read in: the one its charset
+// line names, else the one it was written in. An error is noted when the
+// line names one that cannot be converted.
+std::optional<ListingCharset> EditedCharset(std::string_view listing, const ListingCharset& written,
+                                            ListingNotes& notes) {
+  ListingCharset charset = written;
+  const std::optional<NamedCharset> named = FindCharsetLine(listing);
+  if (!named) return charset;
+  charset.name = named->name;
+  if (CharsetCheck(charset).empty()) return charset;
+  notes.Add(NoteKind::kError, named->line, 0,
+            "the listing names its character set " + named->name +
+                ", which is unknown, or none that code page " +
+                std::to_string(charset.code_page) + " converts to (" + KnownCharsetsHint() + ")");
+  return std::nullopt;
+}
+
+// Compiles the edited listing into `phonebook`, the protected directories
+// of the old book kept, its problems in `notes`.
+CompileResult CompileEdited(std::string_view listing, const ListingCharset& charset,
+                            SeekableSink& phonebook, ByteSink& report, const NameDisplay& names,
+                            ListingNotes& notes, bool past_errors, ProtectedDirectories& kept) {
+  kept.Reset();
+  MemorySource raw(listing);
+  if (!charset.name) {
+    ByteReader reader(raw);
+    return Compile(reader, phonebook, report, names, &notes, past_errors, &kept);
+  }
+  std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
+  ConvertingSource source(raw, *converter, NamesUtf8(*charset.name));
+  ByteReader reader(source);
+  CompileResult result = Compile(reader, phonebook, report, names, &notes, past_errors, &kept);
+  if (source.problem().kind != CharsetProblem::Kind::kNone) {
+    notes.DropFrom(source.problem_line());
+    notes.Add(NoteKind::kError, source.problem_line(), 0,
+              CompileProblemText(source.problem(), charset) +
+                  ", and the listing is checked no further");
+    result.status = CompileResult::Status::kBadListing;
+  }
+  return result;
+}
+
+// A name from the phone book as the console shows it.
+std::string Shown(std::string_view name, const NameDisplay& names) {
+  MemorySink sink;
+  DosTextWriter text(sink);
+  names.Show(ListedText(name), text);
+  return sink.bytes();
+}
+
+std::string EntriesText(int count) {
+  // The Sub-Dir entry is no entry of the user's.
+  const int entries = count > 0 ? count - 1 : 0;
+  return std::to_string(entries) + (entries == 1 ? " entry" : " entries");
+}
+
+// What the check found: the notes on the listing's lines and the protected
+// directories it leaves out.
+struct Findings {
+  std::vector<std::string> lines;  // for standard error, without "bookvert: "
+  std::uint64_t errors = 0;
+  std::uint64_t warnings = 0;
+};
+
+Findings CheckEdited(std::string_view listing, const ListingCharset& written,
+                     const std::string& shown_name, const NameDisplay& names,
+                     ProtectedDirectories& kept) {
+  ListingNotes notes(ListingNotes::kAll);
+  if (std::optional<ListingCharset> charset = EditedCharset(listing, written, notes)) {
+    Nowhere phonebook, report;
+    (void)CompileEdited(listing, *charset, phonebook, report, names, notes, true, kept);
+  }
+  Findings findings{notes.Lines(shown_name), notes.errors(), notes.warnings()};
+  if (notes.errors() != 0) return findings;
+  for (const KeptDirectory* gone : kept.Untaken()) {
+    findings.lines.push_back(shown_name + ": warning: the password-protected directory " +
+                             Shown(gone->name, names) + " is not in the listing: saving deletes " +
+                             "it, with its " + EntriesText(gone->count));
+    ++findings.warnings;
+  }
+  return findings;
+}
+
+enum class Answer { kEdit, kQuit, kSave };
+
+// Asks on the terminal what to do about the problems listed.
+Answer Ask(bool can_save) {
+  Console prompt(STDERR_FILENO);
+  while (true) {
+    prompt.Write(can_save ? "(e)dit again, (q)uit without saving, (s)ave anyway? "
+                          : "(e)dit again, (q)uit without saving? ");
+    (void)prompt.Flush();
+    const std::optional<std::string> answer = ReadAnswer();
+    if (!answer) {
+      prompt.Write("\n");
+      return Answer::kQuit;
+    }
+    const std::size_t first = answer->find_first_not_of(" \t");
+    const char choice = first == std::string::npos
+                            ? '\0'
+                            : static_cast<char>(std::tolower(static_cast<unsigned char>(
+                                  (*answer)[first])));
+    if (choice == 'e') return Answer::kEdit;
+    if (choice == 'q') return Answer::kQuit;
+    if (choice == 's' && can_save) return Answer::kSave;
+  }
+}
+
+// Runs the editor on the listing; false (message printed) when it failed.
+bool Edit(const std::string& command, const ScratchFile& listing, Console& console) {
+  (void)console.Flush();
+  const EditorRun run = RunEditor(command, listing.path());
+  switch (run.kind) {
+    case EditorRun::Kind::kExited:
+      if (run.value == 0) return true;
+      PrintMessage(kCommand, "the editor (" + command + ") ended with status " +
+                                 std::to_string(run.value) + ": nothing is saved");
+      return false;
+    case EditorRun::Kind::kSignalled:
+      PrintMessage(kCommand, "the editor (" + command + ") was ended by signal " +
+                                 std::to_string(run.value) + ": nothing is saved");
+      return false;
+    case EditorRun::Kind::kNotStarted:
+      PrintMessage(kCommand, "the editor (" + command + ") cannot be started: " +
+                                 ErrorText(run.value) + "; nothing is saved");
+      return false;
+  }
+  return false;
+}
+
+// One edit: the state and bytes of the book, its listing, and the files.
+class EditSession {
+ public:
+  EditSession(const Options& options, Console& console, const NameDisplay& names,
+              const ProgramId& program)
+      : options_(options),
+        console_(console),
+        text_(console),
+        names_(names),
+        program_(program),
+        name_(options.input.empty() ? std::string(kDefaultPhonebook) : options.input) {}
+
+  int Run() {
+    text_.Line("Editing " + DisplayName(name_, console_.fd()) + " ");
+    if (int status = Prepare()) return status;
+    const std::string command = EditorCommand();
+    if (command.empty()) {
+      (void)console_.Flush();
+      PrintMessage(kCommand, "no editor found: set VISUAL or EDITOR to the command of one");
+      return kExitUsage;
+    }
+    std::string edited;
+    while (true) {
+      if (!Edit(command, listing_, console_)) return kExitUsage;
+      if (int error = ReadWhole(listing_.path(), edited)) {
+        PrintReason(kCommand, DisplayName(listing_.path(), STDERR_FILENO), error);
+        return kExitCantOpen;
+      }
+      if (edited == original_) {
+        text_.Line(DisplayName(name_, console_.fd()) + ": no changes");
+        return kExitOk;
+      }
+      const Findings findings = CheckEdited(edited, charset_,
+                                            DisplayName(listing_.path(), STDERR_FILENO), names_,
+                                            *kept_);
+      if (findings.lines.empty()) break;
+      (void)console_.Flush();
+      for (const std::string& line : findings.lines) PrintMessage(kCommand, line);
+      if (!IsConsole(STDIN_FILENO)) {
+        if (findings.errors == 0) break;
+        PrintMessage(kCommand, "the listing has errors, and standard input is no terminal to "
+                               "ask on: nothing is saved");
+        return kExitBadInput;
+      }
+      const Answer answer = Ask(findings.errors == 0);
+      if (answer == Answer::kSave) break;
+      if (answer == Answer::kQuit) {
+        PrintMessage(kCommand, "nothing is saved");
+        return kExitUsage;
+      }
+    }
+    return Save(edited);
+  }
+
+ private:
+  // Reads the book, writes its listing, and opens the output: returns 0
+  // or the exit status (message printed).
+  int Prepare() {
+    if (int error = ReadBook(name_, state_, book_)) return CantOpen(name_, error);
+    if (!state_.exists) book_ = std::string(kEmptyBook);
+    charset_ = EditCharset(options_);
+    if (std::string problem = ListingOf(book_, charset_, program_, original_); !problem.empty()) {
+      text_.Line(problem);
+      return kExitBadInput;
+    }
+    kept_ = std::make_unique<ProtectedDirectories>(book_);
+    // Opened now, so that a book that cannot be replaced is said before
+    // any editing.
+    if (int error = output_.Open(name_)) return CantOpen(name_, error);
+    output_.SetBackup(BackupFor(), "");
+    if (int error = listing_.Create("bookvert-", ".lst", original_)) {
+      text_.Line("Can't create a listing in " + DisplayName(ScratchFile::Directory(), console_.fd()));
+      (void)console_.Flush();
+      PrintReason(kCommand, ScratchFile::Directory(), error);
+      return kExitCantOpen;
+    }
+    return 0;
+  }
+
+  BackupPolicy BackupFor() const {
+    if (options_.backup_given) return options_.backup;
+    return {BackupMode::kSimple, "~"};
+  }
+
+  int CantOpen(const std::string& name, int error) {
+    text_.Line("Can't open " + DisplayName(name, console_.fd()));
+    (void)console_.Flush();
+    PrintReason(kCommand, name, error);
+    return kExitCantOpen;
+  }
+
+  // The listing is kept for the user: says where.
+  void KeepListing(const std::string& why) {
+    const std::string kept = DisplayName(listing_.path(), STDERR_FILENO);
+    listing_.Keep();
+    (void)console_.Flush();
+    PrintMessage(kCommand, why + "; the edited listing is kept in " + kept);
+  }
+
+  int Save(const std::string& edited) {
+    BookState now;
+    std::string ignored;
+    if (ReadBook(name_, now, ignored) != 0 || !(now == state_)) {
+      KeepListing(DisplayName(name_, STDERR_FILENO) +
+                  " was changed by another program while it was edited: nothing is saved");
+      return kExitUsage;
+    }
+    text_.Line("Saving " + DisplayName(name_, console_.fd()) + " ");
+    ListingNotes notes;
+    std::optional<ListingCharset> charset = EditedCharset(edited, charset_, notes);
+    const CompileResult result =
+        CompileEdited(edited, *charset, output_, console_, names_, notes, false, *kept_);
+    (void)console_.Flush();
+    if (int error = output_.Commit()) {
+      text_.Line("Error writing " + DisplayName(name_, console_.fd()));
+      (void)console_.Flush();
+      PrintReason(kCommand, output_.FailedName(name_), error);
+      KeepListing("nothing is saved");
+      return kExitWriteFailed;
+    }
+    text_.Line("End of compilation. Directories [" + std::to_string(result.directories) + "]");
+    (void)console_.Flush();
+    for (const KeptDirectory* gone : kept_->Untaken()) {
+      PrintWarning(kCommand, "the password-protected directory " + Shown(gone->name, names_) +
+                                 " is deleted, with its " + EntriesText(gone->count));
+    }
+    return kExitOk;
+  }
+
+  const Options& options_;
+  Console& console_;
+  DosTextWriter text_;
+  const NameDisplay& names_;
+  const ProgramId& program_;
+  const std::string name_;
+  BookState state_;
+  std::string book_;
+  ListingCharset charset_;
+  std::string original_;  // the listing as written, before any edit
+  std::unique_ptr<ProtectedDirectories> kept_;
+  SafeOutputFile output_;
+  ScratchFile listing_;
+};
+
+}  // namespace
+
+int EditPhonebook(const Options& options, Console& console, const NameDisplay& names,
+                  const ProgramId& program) {
+  return EditSession(options, console, names, program).Run();
+}
+
+}  // namespace kv::phonebook

@@ -187,9 +187,7 @@ std::string Shown(std::string_view name, const NameDisplay& names) {
   return sink.bytes();
 }
 
-std::string EntriesText(int count) {
-  // The Sub-Dir entry is no entry of the user's.
-  const int entries = count > 0 ? count - 1 : 0;
+std::string EntriesText(int entries) {
   return std::to_string(entries) + (entries == 1 ? " entry" : " entries");
 }
 
@@ -214,7 +212,7 @@ Findings CheckEdited(std::string_view listing, const ListingCharset& written,
   for (const KeptDirectory* gone : kept.Untaken()) {
     findings.lines.push_back(shown_name + ": warning: the password-protected directory " +
                              Shown(gone->name, names) + " is not in the listing: saving deletes " +
-                             "it, with its " + EntriesText(gone->count));
+                             "it, with its " + EntriesText(gone->held));
     ++findings.warnings;
   }
   return findings;
@@ -391,7 +389,7 @@ class EditSession {
     (void)console_.Flush();
     for (const KeptDirectory* gone : kept_->Untaken()) {
       PrintWarning(kCommand, "the password-protected directory " + Shown(gone->name, names_) +
-                                 " is deleted, with its " + EntriesText(gone->count));
+                                 " is deleted, with its " + EntriesText(gone->held));
     }
     return kExitOk;
   }

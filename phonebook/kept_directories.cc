@@ -30,6 +30,7 @@ bool ReadKept(std::string_view book, ByteReader& in, KeptDirectory& kept, bool& 
     EntryRecord entry;
     for (std::int16_t index = 0; index < header.count; ++index) {
       if (!ReadEntryRecord(in, entry)) return false;
+      if (!entry.IsSubDir()) ++kept.held;
     }
     if (!ReadFlagByte(in)) return false;
   }

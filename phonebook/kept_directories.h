@@ -22,6 +22,7 @@ struct KeptDirectory {
   std::string_view password;
   std::string_view entries;
   int count = 0;  // the collection's count (0 when absent), for the report
+  int held = 0;   // its entries besides the Sub-Dir entry
 };
 
 // What the compiler asks.

@@ -122,6 +122,9 @@ struct RunOptions {
   // Standard output and error are one pseudo-terminal, as in a terminal
   // window: RunResult::out gets all it showed, `err` nothing.
   bool one_terminal = false;
+  // With one_terminal: standard input is that pseudo-terminal too, what
+  // Process::Type() writes (a session of its own, as in a terminal window).
+  bool terminal_input = false;
   // Standard output is a non-blocking pipe, read only this long after the
   // start (so that it fills); 0: a blocking pipe read at once.
   int late_nonblocking_stdout_ms = 0;
@@ -157,6 +160,11 @@ class Process {
 
   pid_t pid() const { return pid_; }
   void Signal(int signal_number);
+  // Sends `signal_number` to the process's whole group, as a terminal's
+  // keys do (the run must have a terminal, and with it a session of its own).
+  void SignalGroup(int signal_number);
+  // Types `text` on the terminal of a run with terminal_input.
+  void Type(std::string_view text);
   // Reads standard output (or the terminal) until what it has shown holds
   // `text`, or `timeout_ms` have passed. Returns whether it does; Wait()
   // gives these bytes too.

@@ -24,9 +24,11 @@ std::string ScratchFile::Directory() {
 int ScratchFile::Create(std::string_view prefix, std::string_view suffix,
                         std::string_view contents) {
   const std::string directory = Directory();
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  // A name of the process's own, made fresh for each attempt.
+  const DWORD seed = ::GetCurrentProcessId() * 7919u + ::GetTickCount();
+  for (DWORD attempt = 0; attempt < 100; ++attempt) {
     const std::string name = directory + "\\" + std::string(prefix) +
-                             std::to_string((::GetTickCount() + attempt * 7919) % 1000000) +
+                             std::to_string((seed + attempt * 104729u) % 1000000u) +
                              std::string(suffix);
     HANDLE file = ::CreateFileW(windows::FileName(name).c_str(), GENERIC_WRITE, 0, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -149,8 +149,8 @@ std::optional<ListingCharset> EditedCharset(std::string_view listing, const List
   if (CharsetCheck(charset).empty()) return charset;
   notes.Add(NoteKind::kError, named->line, 0,
             "the listing names its character set " + named->name +
-                ", which is unknown, or none that code page " +
-                std::to_string(charset.code_page) + " converts to (" + KnownCharsetsHint() + ")");
+                ", which is unknown, or none that code page " + std::to_string(charset.code_page) +
+                " converts to (" + KnownCharsetsHint() + ")");
   return std::nullopt;
 }
 
@@ -171,9 +171,9 @@ CompileResult CompileEdited(std::string_view listing, const ListingCharset& char
   CompileResult result = Compile(reader, phonebook, report, names, &notes, past_errors, &kept);
   if (source.problem().kind != CharsetProblem::Kind::kNone) {
     notes.DropFrom(source.problem_line());
-    notes.Add(NoteKind::kError, source.problem_line(), 0,
-              CompileProblemText(source.problem(), charset) +
-                  ", and the listing is checked no further");
+    notes.Add(
+        NoteKind::kError, source.problem_line(), 0,
+        CompileProblemText(source.problem(), charset) + ", and the listing is checked no further");
     result.status = CompileResult::Status::kBadListing;
   }
   return result;
@@ -233,10 +233,10 @@ Answer Ask(bool can_save) {
       return Answer::kQuit;
     }
     const std::size_t first = answer->find_first_not_of(" \t");
-    const char choice = first == std::string::npos
-                            ? '\0'
-                            : static_cast<char>(std::tolower(static_cast<unsigned char>(
-                                  (*answer)[first])));
+    const char choice =
+        first == std::string::npos
+            ? '\0'
+            : static_cast<char>(std::tolower(static_cast<unsigned char>((*answer)[first])));
     if (choice == 'e') return Answer::kEdit;
     if (choice == 'q') return Answer::kQuit;
     if (choice == 's' && can_save) return Answer::kSave;
@@ -297,16 +297,16 @@ class EditSession {
         text_.Line(DisplayName(name_, console_.fd()) + ": no changes");
         return kExitOk;
       }
-      const Findings findings = CheckEdited(edited, charset_,
-                                            DisplayName(listing_.path(), STDERR_FILENO), names_,
-                                            *kept_);
+      const Findings findings = CheckEdited(
+          edited, charset_, DisplayName(listing_.path(), STDERR_FILENO), names_, *kept_);
       if (findings.lines.empty()) break;
       (void)console_.Flush();
       for (const std::string& line : findings.lines) PrintMessage(kCommand, line);
       if (!IsConsole(STDIN_FILENO)) {
         if (findings.errors == 0) break;
-        PrintMessage(kCommand, "the listing has errors, and standard input is no terminal to "
-                               "ask on: nothing is saved");
+        PrintMessage(kCommand,
+                     "the listing has errors, and standard input is no terminal to "
+                     "ask on: nothing is saved");
         return kExitBadInput;
       }
       const Answer answer = Ask(findings.errors == 0);
@@ -336,7 +336,8 @@ class EditSession {
     if (int error = output_.Open(name_)) return CantOpen(name_, error);
     output_.SetBackup(BackupFor(), "");
     if (int error = listing_.Create("bookvert-", ".lst", original_)) {
-      text_.Line("Can't create a listing in " + DisplayName(ScratchFile::Directory(), console_.fd()));
+      text_.Line("Can't create a listing in " +
+                 DisplayName(ScratchFile::Directory(), console_.fd()));
       (void)console_.Flush();
       PrintReason(kCommand, ScratchFile::Directory(), error);
       return kExitCantOpen;

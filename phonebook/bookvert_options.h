@@ -24,7 +24,7 @@ struct Options {
   ListingCharset charset;
   std::optional<ExportFormat> export_format;  // --export=FORMAT
   std::optional<ImportFormat> import_format;  // --import=FORMAT
-  BackupPolicy backup;  // --backup, --suffix: kept apart from the rest (backup_option.h)
+  BackupPolicy backup;        // --backup, --suffix: kept apart from the rest (backup_option.h)
   bool backup_given = false;  // whether --backup or --suffix was given
 };
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <chrono>
 #include <csignal>
@@ -29,9 +28,10 @@ std::string TwoDirectoryBook(std::string_view bob_t_field = "123") {
              "8A 20 04 'Work' 00 00 00"  // Work: name, field 1, field 2, no password
              "D3 14 02 00 0A 00 0A 00"   // its entries: 2
              "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00") +  // Sub-Dir entry
-         Hex("A2 1C 03") + std::string(bob_t_field) +             // Bob: T field,
-         Hex("03 'Bob' 00 00"                                     // name, fields
-             "01"                                                 // flag byte
+         Hex("A2 1C 03") +
+         std::string(bob_t_field) +               // Bob: T field,
+         Hex("03 'Bob' 00 00"                     // name, fields
+             "01"                                 // flag byte
              "8A 20 04 'Safe' 01 'x' 00 02 'pw'"  // Safe: field 1 "x", password "pw"
              "D3 14 01 00 1E 00 07 00"            // its entries: 1, limit 30, delta 7
              "A2 1C 02 '42' 05 'Alice' 00 00"     // Alice
@@ -112,7 +112,7 @@ class EditTest : public ::testing::Test {
     return options;
   }
 
-  RunResult Edit(const std::string& editor, std::vector<std::string> args = {"--edit"}) {
+  RunResult Edit(const std::string& editor, const std::vector<std::string>& args = {"--edit"}) {
     return RunProgram(BookvertPath(), args, Options(editor));
   }
 
@@ -170,8 +170,9 @@ TEST_F(EditTest, ChangeSavedWithProtectedDirectoryKept) {
   WriteFile(dir_ / "kv.phn", TwoDirectoryBook());
   const RunResult run = Edit(Script("edit.sh", kEditBob));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, SavedReport(DosLines({">Work [2]", ">Safe [1]",
-                                           "End of compilation. Directories [2]"})));
+  EXPECT_EQ(
+      run.out,
+      SavedReport(DosLines({">Work [2]", ">Safe [1]", "End of compilation. Directories [2]"})));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ToHex(Book()), ToHex(TwoDirectoryBook("456")));
   EXPECT_EQ(ReadFile(dir_ / "kv.phn~"), TwoDirectoryBook());
@@ -204,12 +205,12 @@ TEST_F(EditTest, BackupOptions) {
 // second edit that mends it is saved.
 TEST_F(EditTest, ErrorThenEditAgainThenSaved) {
   WriteFile(dir_ / "kv.phn", TwoDirectoryBook());
-  const std::string editor = Script("edit.sh", std::string("if [ -e round1 ]; then\n") +
-                                                   "  grep -q '^X: bad' \"$1\" || exit 9\n"
-                                                   "  sed -i '/^X: bad/d' \"$1\"\n" +
-                                                   std::string(kEditBob) + "else\n  " +
-                                                   std::string(kBreakListing) +
-                                                   "  touch round1\nfi\n");
+  const std::string editor =
+      Script("edit.sh", std::string("if [ -e round1 ]; then\n") +
+                            "  grep -q '^X: bad' \"$1\" || exit 9\n"
+                            "  sed -i '/^X: bad/d' \"$1\"\n" +
+                            std::string(kEditBob) + "else\n  " + std::string(kBreakListing) +
+                            "  touch round1\nfi\n");
   Process run = EditOnTerminal(editor);
   ASSERT_TRUE(run.ReadOutUntil("(e)dit again, (q)uit without saving? ", kWaitMs));
   run.Type("e\n");
@@ -291,8 +292,7 @@ TEST_F(EditTest, ProtectedDirectoryDeleted) {
   {
     WriteFile(dir_ / "kv.phn", TwoDirectoryBook());
     Process run = EditOnTerminal(editor);
-    ASSERT_TRUE(
-        run.ReadOutUntil("(e)dit again, (q)uit without saving, (s)ave anyway? ", kWaitMs));
+    ASSERT_TRUE(run.ReadOutUntil("(e)dit again, (q)uit without saving, (s)ave anyway? ", kWaitMs));
     run.Type("s\n");
     const RunResult result = run.Wait();
     EXPECT_EQ(result.status, 0) << result.out;
@@ -358,8 +358,8 @@ TEST_F(EditTest, BookChangedBehindTheEditor) {
     EXPECT_EQ(run.err.substr(0, at),
               "bookvert: kv.phn was changed by another program while it was edited: nothing is "
               "saved");
-    const std::string kept = run.err.substr(at + kept_in.size(), run.err.size() - at -
-                                                                     kept_in.size() - 1);
+    const std::string kept =
+        run.err.substr(at + kept_in.size(), run.err.size() - at - kept_in.size() - 1);
     EXPECT_EQ(kept.substr(0, scratch_.size() + 1), scratch_ + "/");
     EXPECT_NE(ReadFile(kept).find("T: 456"), std::string::npos);
     EXPECT_NE(Book(), TwoDirectoryBook("456"));
@@ -373,8 +373,8 @@ TEST_F(EditTest, BookChangedBehindTheEditor) {
 // it ends; SIGTERM to bookvert ends bookvert. Either way the book is as it
 // was, and neither the scratch listing nor the book's temporary file stays.
 TEST_F(EditTest, SignalsWhileTheEditorRuns) {
-  const std::string editor = Script(
-      "wait.sh", std::string(kEditBob) + "touch started; exec sleep 60 <&- >&- 2>&-\n");
+  const std::string editor =
+      Script("wait.sh", std::string(kEditBob) + "touch started; exec sleep 60 <&- >&- 2>&-\n");
   for (int signal_number : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal_number);
     WriteFile(dir_ / "kv.phn", TwoDirectoryBook());
@@ -402,8 +402,8 @@ TEST_F(EditTest, SignalsWhileTheEditorRuns) {
       EXPECT_EQ(result.signal, SIGTERM) << result.out;
     }
     EXPECT_EQ(Book(), TwoDirectoryBook());
-    EXPECT_EQ(dir_.List(), (std::vector<std::string>{"kv.phn", "scratch dir", "started",
-                                                     "wait.sh"}));
+    EXPECT_EQ(dir_.List(),
+              (std::vector<std::string>{"kv.phn", "scratch dir", "started", "wait.sh"}));
     EXPECT_TRUE(Scratch().empty());
   }
 }
@@ -415,8 +415,7 @@ TEST_F(EditTest, MissingBook) {
       "add.sh", "cp \"$1\" seen.lst\nprintf 'D: Home\\r\\nN: Ann\\r\\nT: 7\\r\\n' >> \"$1\"\n");
   const RunResult run = Edit(editor, {"--edit", "new.phn"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, kBookvertBanner + DosLines({"Editing new.phn ", "Saving new.phn ",
-                                                 ">Home [2]",
+  EXPECT_EQ(run.out, kBookvertBanner + DosLines({"Editing new.phn ", "Saving new.phn ", ">Home [2]",
                                                  "End of compilation. Directories [1]"}));
   EXPECT_EQ(ReadFile(dir_ / "seen.lst"),
             DosLines({"; *** Korvane Phonebook ***", "; decompiled by Bookvert v1.1 ",
@@ -428,7 +427,8 @@ TEST_F(EditTest, MissingBook) {
                       "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00"
                       "A2 1C 01 '7' 03 'Ann' 00 00"
                       "01 01")));
-  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"add.sh", "new.phn", "scratch dir", "seen.lst"}));
+  EXPECT_EQ(dir_.List(),
+            (std::vector<std::string>{"add.sh", "new.phn", "scratch dir", "seen.lst"}));
   EXPECT_TRUE(Scratch().empty());
 }
 
@@ -437,8 +437,9 @@ TEST_F(EditTest, MissingBook) {
 // one argument. VISUAL goes before EDITOR.
 TEST_F(EditTest, EditorCommandWithArguments) {
   WriteFile(dir_ / "kv.phn", TwoDirectoryBook());
-  Script("my editor.sh", "[ \"$1\" = --flag ] && [ \"$2\" = 'two words' ] && [ $# = 3 ] || exit 7\n" +
-                             std::string(kEditBob).replace(kEditBob.find("$1"), 2, "$3"));
+  Script("my editor.sh",
+         "[ \"$1\" = --flag ] && [ \"$2\" = 'two words' ] && [ $# = 3 ] || exit 7\n" +
+             std::string(kEditBob).replace(kEditBob.find("$1"), 2, "$3"));
   RunOptions options = Options("false");
   options.env["VISUAL"] = "'" + (dir_ / "my editor.sh") + "' --flag \"two words\"";
   const RunResult run = RunProgram(BookvertPath(), {"--edit"}, options);

@@ -22,24 +22,25 @@ using test::ToHex;
 // an entry collection no compile writes: limit 30, delta 7, no Sub-Dir
 // entry), Safe again (password "q", its collection absent), Plain.
 std::string OldBook() {
-  return Hex("D3 14 04 00 0A 00 0A 00"                           // 4 directories
-             "8A 20 04 'Open' 00 00 00"                          // Open
-             "D3 14 02 00 0A 00 0A 00"                           // 2 entries
-             "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00"    // Sub-Dir entry
-             "A2 1C 01 '1' 03 'Bob' 00 00 01"                    // Bob, flag byte
-             "8A 20 04 'Safe' 01 'x' 00 02 'pw'"                 // Safe, password pw
-             "D3 14 01 00 1E 00 07 00"                           // 1 entry, limit 30, delta 7
-             "A2 1C 02 '42' 05 'Alice' 00 00 01"                 // Alice, flag byte
-             "8A 20 04 'Safe' 00 00 01 'q'"                      // Safe again, password q
-             "00 00"                                             // its collection absent
-             "8A 20 05 'Plain' 00 00 00 D3 14 00 00 0A 00 0A 00 01"  // Plain, no entries
-             "01");
+  return Hex(
+      "D3 14 04 00 0A 00 0A 00"                               // 4 directories
+      "8A 20 04 'Open' 00 00 00"                              // Open
+      "D3 14 02 00 0A 00 0A 00"                               // 2 entries
+      "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00"        // Sub-Dir entry
+      "A2 1C 01 '1' 03 'Bob' 00 00 01"                        // Bob, flag byte
+      "8A 20 04 'Safe' 01 'x' 00 02 'pw'"                     // Safe, password pw
+      "D3 14 01 00 1E 00 07 00"                               // 1 entry, limit 30, delta 7
+      "A2 1C 02 '42' 05 'Alice' 00 00 01"                     // Alice, flag byte
+      "8A 20 04 'Safe' 00 00 01 'q'"                          // Safe again, password q
+      "00 00"                                                 // its collection absent
+      "8A 20 05 'Plain' 00 00 00 D3 14 00 00 0A 00 0A 00 01"  // Plain, no entries
+      "01");
 }
 
 // The records of the two Safe directories as the old book holds them.
-const std::string kSafeBytes = Hex(
-    "8A 20 04 'Safe' 01 'x' 00 02 'pw' D3 14 01 00 1E 00 07 00"
-    "A2 1C 02 '42' 05 'Alice' 00 00 01");
+const std::string kSafeBytes =
+    Hex("8A 20 04 'Safe' 01 'x' 00 02 'pw' D3 14 01 00 1E 00 07 00"
+        "A2 1C 02 '42' 05 'Alice' 00 00 01");
 const std::string kSafeAgainBytes = Hex("8A 20 04 'Safe' 00 00 01 'q' 00 00");
 
 struct Compiled {

@@ -350,8 +350,9 @@ class EditSession {
     return {BackupMode::kSimple, "~"};
   }
 
+  // As the conversions say it: without a line end.
   int CantOpen(const std::string& name, int error) {
-    text_.Line("Can't open " + DisplayName(name, console_.fd()));
+    text_.Write("Can't open " + DisplayName(name, console_.fd()));
     (void)console_.Flush();
     PrintReason(kCommand, name, error);
     return kExitCantOpen;

@@ -448,6 +448,51 @@ TEST_F(EditTest, EditorCommandWithArguments) {
   EXPECT_TRUE(Scratch().empty());
 }
 
+// A book that cannot be edited is said before the editor runs: one cut
+// short (status 3), a directory, a read-only book (status 2).
+TEST_F(EditTest, BookThatCannotBeEdited) {
+  const std::string editor = Script("edit.sh", "touch ran\n");
+  const std::string book = TwoDirectoryBook();
+  const struct {
+    const char* name;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"cut.phn", 3, "Error at byte 40: unexpected end of phonebook", ""},
+      {"dir.phn", 2, "Can't open dir.phn", "bookvert: dir.phn: Is a directory\n"},
+      {"readonly.phn", 2, "Can't open readonly.phn", "bookvert: readonly.phn: Permission denied\n"},
+  };
+  WriteFile(dir_ / "cut.phn", book.substr(0, 40));
+  ASSERT_EQ(::mkdir((dir_ / "dir.phn").c_str(), 0755), 0);
+  WriteFile(dir_ / "readonly.phn", book, 0444);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Edit(editor, {"--edit", c.name});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, kBookvertBanner + "Editing " + c.name + " \r\n" +
+                           (c.status == 3 ? c.out + "\r\n" : c.out));
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(Exists(dir_ / "ran"));
+    EXPECT_TRUE(Scratch().empty());
+  }
+  EXPECT_EQ(ReadFile(dir_ / "readonly.phn"), book);
+}
+
+// No VISUAL, no EDITOR, and none of editor, nano and vi on PATH.
+TEST_F(EditTest, NoEditor) {
+  WriteFile(dir_ / "kv.phn", TwoDirectoryBook());
+  RunOptions options = Options("");
+  options.env.erase("EDITOR");
+  options.unset_env.push_back("EDITOR");
+  options.env["PATH"] = scratch_;
+  const RunResult run = RunProgram(BookvertPath(), {"--edit"}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "bookvert: no editor found: set VISUAL or EDITOR to the command of one\n");
+  EXPECT_EQ(Book(), TwoDirectoryBook());
+  EXPECT_TRUE(Scratch().empty());
+}
+
 // --edit's command line: one phone book, and none of the other roads.
 TEST_F(EditTest, CommandLineFaults) {
   const struct {

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/charset/charset_stream.h"
 #include "common/hash/sha1.h"
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
@@ -20,7 +19,7 @@
 #include "common/platform/platform.h"
 #include "common/program/diagnostics.h"
 #include "phonebook/bookvert_run.h"
-#include "phonebook/compile.h"
+#include "phonebook/edit_listing.h"
 #include "phonebook/kept_directories.h"
 #include "phonebook/listing_charset.h"
 
@@ -75,147 +74,6 @@ int ReadBook(const std::string& name, BookState& state, std::string& bytes) {
   state.modified = std::filesystem::last_write_time(name, failed);
   state.hash = Sha1Of(bytes);
   return 0;
-}
-
-// The character set the listing is written in: --charset's; else the
-// locale's, unless it is ASCII or the code page itself or one the code page
-// cannot be converted to (the listing then holds the book's bytes).
-ListingCharset EditCharset(const Options& options) {
-  ListingCharset charset = options.charset;
-  if (charset.name) return charset;
-  const std::string locale = LocaleCharset();
-  const std::string folded = FoldedCharsetName(locale);
-  if (locale.empty() || folded == "ANSIX3.41968" || folded == "ASCII" || folded == "USASCII" ||
-      NamesCodePage(locale, charset.code_page)) {
-    return charset;
-  }
-  if (OpenFromCodePage(charset.code_page, locale) && OpenToCodePage(locale, charset.code_page)) {
-    charset.name = locale;
-  }
-  return charset;
-}
-
-// A ByteSink that keeps nothing: the decompile's report, and the check's.
-class Nowhere : public SeekableSink {
- public:
-  using ByteSink::Write;
-  void Write(const void*, std::size_t count) override { position_ += count; }
-  std::uint64_t Position() const override { return position_; }
-  void PatchAt(std::uint64_t, const void*, std::size_t) override {}
-
- private:
-  std::uint64_t position_ = 0;
-};
-
-// The listing of `book` in `charset`. Returns "" or the message that says
-// why there is none (the book is cut short, or holds a text the character
-// set lacks).
-std::string ListingOf(std::string_view book, const ListingCharset& charset,
-                      const ProgramId& program, std::string& listing) {
-  MemorySource source(book);
-  ByteReader reader(source);
-  MemorySink sink;
-  Nowhere report;
-  std::unique_ptr<CharsetConverter> converter;
-  std::unique_ptr<ConvertingSink> converting;
-  ByteSink* out = &sink;
-  if (charset.name) {
-    converter = OpenFromCodePage(charset.code_page, *charset.name);
-    converting = std::make_unique<ConvertingSink>(sink, *converter);
-    out = converting.get();
-  }
-  const DecompileResult result =
-      Decompile(reader, *out, report, program, NamesAsTheyAre(), charset.name.value_or(""));
-  if (converting) converting->Finish();
-  if (result.status != DecompileResult::Status::kOk) {
-    return "Error at byte " + std::to_string(result.bytes_read) + ": unexpected end of phonebook";
-  }
-  if (converting && converting->problem().kind != CharsetProblem::Kind::kNone) {
-    return DecompileProblemText(converting->problem(), converting->problem_line(), charset);
-  }
-  listing = sink.bytes();
-  return "";
-}
-
-// The character set the edited listing is read in: the one its charset
-// line names, else the one it was written in. An error is noted when the
-// line names one that cannot be converted.
-std::optional<ListingCharset> EditedCharset(std::string_view listing, const ListingCharset& written,
-                                            ListingNotes& notes) {
-  ListingCharset charset = written;
-  const std::optional<NamedCharset> named = FindCharsetLine(listing);
-  if (!named) return charset;
-  charset.name = named->name;
-  if (CharsetCheck(charset).empty()) return charset;
-  notes.Add(NoteKind::kError, named->line, 0,
-            "the listing names its character set " + named->name +
-                ", which is unknown, or none that code page " + std::to_string(charset.code_page) +
-                " converts to (" + KnownCharsetsHint() + ")");
-  return std::nullopt;
-}
-
-// Compiles the edited listing into `phonebook`, the protected directories
-// of the old book kept, its problems in `notes`.
-CompileResult CompileEdited(std::string_view listing, const ListingCharset& charset,
-                            SeekableSink& phonebook, ByteSink& report, const NameDisplay& names,
-                            ListingNotes& notes, bool past_errors, ProtectedDirectories& kept) {
-  kept.Reset();
-  MemorySource raw(listing);
-  if (!charset.name) {
-    ByteReader reader(raw);
-    return Compile(reader, phonebook, report, names, &notes, past_errors, &kept);
-  }
-  std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
-  ConvertingSource source(raw, *converter, NamesUtf8(*charset.name));
-  ByteReader reader(source);
-  CompileResult result = Compile(reader, phonebook, report, names, &notes, past_errors, &kept);
-  if (source.problem().kind != CharsetProblem::Kind::kNone) {
-    notes.DropFrom(source.problem_line());
-    notes.Add(
-        NoteKind::kError, source.problem_line(), 0,
-        CompileProblemText(source.problem(), charset) + ", and the listing is checked no further");
-    result.status = CompileResult::Status::kBadListing;
-  }
-  return result;
-}
-
-// A name from the phone book as the console shows it.
-std::string Shown(std::string_view name, const NameDisplay& names) {
-  MemorySink sink;
-  DosTextWriter text(sink);
-  names.Show(ListedText(name), text);
-  return sink.bytes();
-}
-
-std::string EntriesText(int entries) {
-  return std::to_string(entries) + (entries == 1 ? " entry" : " entries");
-}
-
-// What the check found: the notes on the listing's lines and the protected
-// directories it leaves out.
-struct Findings {
-  std::vector<std::string> lines;  // for standard error, without "bookvert: "
-  std::uint64_t errors = 0;
-  std::uint64_t warnings = 0;
-};
-
-Findings CheckEdited(std::string_view listing, const ListingCharset& written,
-                     const std::string& shown_name, const NameDisplay& names,
-                     ProtectedDirectories& kept) {
-  ListingNotes notes(ListingNotes::kAll);
-  if (std::optional<ListingCharset> charset = EditedCharset(listing, written, notes)) {
-    Nowhere phonebook, report;
-    (void)CompileEdited(listing, *charset, phonebook, report, names, notes, true, kept);
-  }
-  Findings findings{notes.Lines(shown_name), notes.errors(), notes.warnings()};
-  if (notes.errors() != 0) return findings;
-  for (const KeptDirectory* gone : kept.Untaken()) {
-    findings.lines.push_back(shown_name + ": warning: the password-protected directory " +
-                             Shown(gone->name, names) + " is not in the listing: saving deletes " +
-                             "it, with its " + EntriesText(gone->held));
-    ++findings.warnings;
-  }
-  return findings;
 }
 
 enum class Answer { kEdit, kQuit, kSave };
@@ -325,8 +183,9 @@ class EditSession {
   int Prepare() {
     if (int error = ReadBook(name_, state_, book_)) return CantOpen(name_, error);
     if (!state_.exists) book_ = std::string(kEmptyBook);
-    charset_ = EditCharset(options_);
-    if (std::string problem = ListingOf(book_, charset_, program_, original_); !problem.empty()) {
+    charset_ = EditCharset(options_.charset);
+    if (std::string problem = ListingForEdit(book_, charset_, program_, original_);
+        !problem.empty()) {
       text_.Line(problem);
       return kExitBadInput;
     }
@@ -375,10 +234,7 @@ class EditSession {
       return kExitUsage;
     }
     text_.Line("Saving " + DisplayName(name_, console_.fd()) + " ");
-    ListingNotes notes;
-    std::optional<ListingCharset> charset = EditedCharset(edited, charset_, notes);
-    const CompileResult result =
-        CompileEdited(edited, *charset, output_, console_, names_, notes, false, *kept_);
+    const CompileResult result = CompileEdited(edited, charset_, output_, console_, names_, *kept_);
     (void)console_.Flush();
     if (int error = output_.Commit()) {
       text_.Line("Error writing " + DisplayName(name_, console_.fd()));
@@ -390,8 +246,7 @@ class EditSession {
     text_.Line("End of compilation. Directories [" + std::to_string(result.directories) + "]");
     (void)console_.Flush();
     for (const KeptDirectory* gone : kept_->Untaken()) {
-      PrintWarning(kCommand, "the password-protected directory " + Shown(gone->name, names_) +
-                                 " is deleted, with its " + EntriesText(gone->held));
+      PrintWarning(kCommand, LeftOutText(*gone, names_, true));
     }
     return kExitOk;
   }

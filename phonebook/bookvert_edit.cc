@@ -181,6 +181,16 @@ class EditSession {
   // Reads the book, writes its listing, and opens the output: returns 0
   // or the exit status (message printed).
   int Prepare() {
+    // A device or a FIFO could wait for ever, and has no bytes to keep.
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(name_, failed);
+    if (!failed && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+        !std::filesystem::is_directory(status)) {
+      text_.Write("Can't open " + DisplayName(name_, console_.fd()));
+      (void)console_.Flush();
+      PrintProblem(kCommand, name_, "not a file: --edit replaces a phone book file");
+      return kExitCantOpen;
+    }
     if (int error = ReadBook(name_, state_, book_)) return CantOpen(name_, error);
     if (!state_.exists) book_ = std::string(kEmptyBook);
     charset_ = EditCharset(options_.charset);

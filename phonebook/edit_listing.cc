@@ -95,7 +95,7 @@ ListingCharset EditCharset(const ListingCharset& given) {
 }
 
 std::string ListingForEdit(std::string_view book, const ListingCharset& charset,
-                      const ProgramId& program, std::string& listing) {
+                           const ProgramId& program, std::string& listing) {
   MemorySource source(book);
   ByteReader reader(source);
   MemorySink sink;
@@ -137,7 +137,6 @@ Findings CheckEdited(std::string_view listing, const ListingCharset& written,
   }
   return findings;
 }
-
 
 CompileResult CompileEdited(std::string_view listing, const ListingCharset& written,
                             SeekableSink& phonebook, ByteSink& report, const NameDisplay& names,

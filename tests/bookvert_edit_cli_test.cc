@@ -449,7 +449,7 @@ TEST_F(EditTest, EditorCommandWithArguments) {
 }
 
 // A book that cannot be edited is said before the editor runs: one cut
-// short (status 3), a directory, a read-only book (status 2).
+// short (status 3), a directory, a read-only book, a FIFO (status 2).
 TEST_F(EditTest, BookThatCannotBeEdited) {
   const std::string editor = Script("edit.sh", "touch ran\n");
   const std::string book = TwoDirectoryBook();
@@ -462,7 +462,10 @@ TEST_F(EditTest, BookThatCannotBeEdited) {
       {"cut.phn", 3, "Error at byte 40: unexpected end of phonebook", ""},
       {"dir.phn", 2, "Can't open dir.phn", "bookvert: dir.phn: Is a directory\n"},
       {"readonly.phn", 2, "Can't open readonly.phn", "bookvert: readonly.phn: Permission denied\n"},
+      {"fifo.phn", 2, "Can't open fifo.phn",
+       "bookvert: fifo.phn: not a file: --edit replaces a phone book file\n"},
   };
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.phn").c_str(), 0644), 0);
   WriteFile(dir_ / "cut.phn", book.substr(0, 40));
   ASSERT_EQ(::mkdir((dir_ / "dir.phn").c_str(), 0755), 0);
   WriteFile(dir_ / "readonly.phn", book, 0444);

@@ -448,6 +448,44 @@ TEST_F(EditTest, EditorCommandWithArguments) {
   EXPECT_TRUE(Scratch().empty());
 }
 
+// The listing is in the locale's character set, or --charset's, or in an
+// ASCII locale the book's own bytes; edited in it, the book's other texts
+// come back byte for byte.
+TEST_F(EditTest, ListingCharacterSets) {
+  // A directory named "Отдел" in code page 866, holding Bob.
+  const auto book = [](std::string_view t_field) {
+    return Hex("D3 14 01 00 0A 00 0A 00"
+               "8A 20 05 8E E2 A4 A5 AB 00 00 00"
+               "D3 14 02 00 0A 00 0A 00"
+               "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00") +
+           Hex("A2 1C 03") + std::string(t_field) + Hex("03 'Bob' 00 00 01 01");
+  };
+  const struct {
+    const char* locale;
+    std::vector<std::string> args;
+    std::string charset_line;  // "" for none
+    std::string name;          // the directory's name in the listing
+  } cases[] = {
+      {"C.UTF-8", {"--edit"}, "; charset: UTF-8", Hex("D0 9E D1 82 D0 B4 D0 B5 D0 BB")},
+      {"C.UTF-8", {"--edit", "--charset=KOI8-R"}, "; charset: KOI8-R", Hex("EF D4 C4 C5 CC")},
+      {"C", {"--edit"}, "", Hex("8E E2 A4 A5 AB")},
+  };
+  const std::string editor = Script("edit.sh", "cp \"$1\" seen.lst\n" + std::string(kEditBob));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charset_line);
+    WriteFile(dir_ / "kv.phn", book("123"));
+    RunOptions options = Options(editor);
+    options.env["LC_ALL"] = c.locale;
+    const RunResult run = RunProgram(BookvertPath(), c.args, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string seen = ReadFile(dir_ / "seen.lst");
+    EXPECT_EQ(seen.find("; charset: ") != std::string::npos, !c.charset_line.empty());
+    if (!c.charset_line.empty()) EXPECT_NE(seen.find(c.charset_line + "\r\n"), std::string::npos);
+    EXPECT_NE(seen.find("D: " + c.name + "\r\n"), std::string::npos) << seen;
+    EXPECT_EQ(ToHex(Book()), ToHex(book("456")));
+  }
+}
+
 // A book that cannot be edited is said before the editor runs: one cut
 // short (status 3), a directory, a read-only book, a FIFO (status 2).
 TEST_F(EditTest, BookThatCannotBeEdited) {

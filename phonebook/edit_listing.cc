@@ -6,6 +6,7 @@
 
 #include "common/charset/charset_stream.h"
 #include "common/io/dos_text.h"
+#include "common/platform/editor.h"
 #include "phonebook/compile.h"
 
 namespace kv::phonebook {
@@ -82,7 +83,7 @@ std::string EntriesText(int entries) {
 ListingCharset EditCharset(const ListingCharset& given) {
   ListingCharset charset = given;
   if (charset.name) return charset;
-  const std::string locale = LocaleCharset();
+  const std::string locale = EditorCharset();
   const std::string folded = FoldedCharsetName(locale);
   if (locale.empty() || folded == "ANSIX3.41968" || folded == "ASCII" || folded == "USASCII" ||
       NamesCodePage(locale, charset.code_page)) {

@@ -19,9 +19,9 @@
 namespace kv::phonebook {
 
 // The character set the listing is written in: the one `given` names
-// (--charset); else the locale's, unless it is ASCII, the code page itself,
-// or one the code page cannot be converted to (the listing then holds the
-// book's own bytes).
+// (--charset); else the editor's (EditorCharset(): the locale's on POSIX),
+// unless it is ASCII, the code page itself, or one the code page cannot be
+// converted to (the listing then holds the book's own bytes).
 ListingCharset EditCharset(const ListingCharset& given);
 
 // The listing of the phone book `book` in `charset`, with its charset line,

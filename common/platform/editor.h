@@ -30,6 +30,11 @@ struct EditorRun {
 // The command that runs the user's editor, or "" when there is none.
 std::string EditorCommand();
 
+// The character set the editor takes text in: on POSIX the locale's (that
+// of the terminal it runs on, LocaleCharset()); on Windows UTF-8, which
+// Notepad reads and writes whatever the console's code page.
+std::string EditorCharset();
+
 // Runs `command` on `file` and waits for it to end. While it runs, this
 // process ignores the terminal's interrupt and quit keys (SIGINT, SIGQUIT):
 // they reach the editor on the same terminal, which decides what they do

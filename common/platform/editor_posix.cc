@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/charset/charset.h"
 #include "common/platform/editor.h"
 
 extern char** environ;
@@ -47,6 +48,8 @@ std::string EditorCommand() {
   }
   return "";
 }
+
+std::string EditorCharset() { return LocaleCharset(); }
 
 EditorRun RunEditor(const std::string& command, const std::string& file) {
   const std::string script = command + " \"$1\"";

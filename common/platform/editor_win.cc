@@ -27,6 +27,8 @@ std::string EditorCommand() {
   return "notepad.exe";
 }
 
+std::string EditorCharset() { return "UTF-8"; }
+
 EditorRun RunEditor(const std::string& command, const std::string& file) {
   std::wstring line = windows::Widen(command + " \"" + file + "\"");
   STARTUPINFOW startup{};

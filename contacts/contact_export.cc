@@ -7,6 +7,7 @@
 #include "contacts/csv_writer.h"
 #include "contacts/vcard_writer.h"
 #include "phonebook/phonebook_format.h"
+#include "phonebook/phonebook_walk.h"
 
 namespace kv::phonebook {
 namespace {
@@ -24,79 +25,60 @@ bool ToUtf8(CharsetConverter& converter, std::string_view text, std::string& out
          problem.kind == CharsetProblem::Kind::kNone;
 }
 
+// A text up to its first zero byte, as the listing shows it.
+std::string_view ListedPart(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// What exporting does with each part of the phone book: a CSV row for each
+// directory (native layout), a card or row for each entry of a directory
+// that is not protected. Stops at a text that cannot be converted.
 class Exporter {
  public:
-  Exporter(ByteReader& in, ByteSink& out, ExportFormat format, CharsetConverter& to_utf8)
-      : in_(in), out_(out), format_(format), to_utf8_(to_utf8) {}
+  Exporter(ByteSink& out, ExportFormat format, CharsetConverter& to_utf8)
+      : out_(out), format_(format), to_utf8_(to_utf8) {}
 
   ExportResult& result() { return result_; }
 
-  // False when the phone book ends or fails inside its structure, or a text
-  // cannot be converted.
-  bool Run() {
+  // The byte-order mark and the CSV header, before the book is walked.
+  void Start() {
     if (WritesByteOrderMark(format_)) text_ += "\xEF\xBB\xBF";
     if (!IsVcard(format_)) AppendCsvHeader(Layout(), text_);
-    CollectionHeader header;
-    if (!ReadCollectionHeader(in_, header)) return false;
-    for (std::int16_t index = 0; index < header.count; ++index) {
-      if (!Directory()) return false;
-    }
-    if (!ReadFlagByte(in_)) return false;
-    Flush();
-    return true;
   }
 
- private:
-  CsvLayout Layout() const {
-    if (format_ == ExportFormat::kCsvGoogle) return CsvLayout::kGoogle;
-    if (format_ == ExportFormat::kCsvOutlook) return CsvLayout::kOutlook;
-    return CsvLayout::kNative;
-  }
+  bool Book(const CollectionHeader& /*header*/) { return true; }
 
-  bool Directory() {
-    const std::uint64_t start = in_.position();
-    if (!ReadDirectoryRecord(in_, record_)) return false;
-    if (!Convert(record_.name.Value(), directory_.name, start) ||
-        !Convert(record_.field1.Value(), directory_.field1, start) ||
-        !Convert(record_.field2.Value(), directory_.field2, start)) {
+  bool Directory(const DirectoryRecord& record, std::uint64_t at) {
+    if (!Convert(record.name.Value(), directory_.name, at) ||
+        !Convert(record.field1.Value(), directory_.field1, at) ||
+        !Convert(record.field2.Value(), directory_.field2, at)) {
       return false;
     }
-    directory_.place = ++directory_places_[std::string(record_.name.Value())];
+    directory_.place = ++directory_places_[std::string(record.name.Value())];
     if (format_ == ExportFormat::kCsv) {
       AppendCsvDirectory(directory_, text_);
       ++result_.written;
     }
-    const bool locked = record_.IsProtected();
-    if (locked) ++result_.protected_directories;
-    CollectionHeader entries;
-    bool present = false;
-    if (!ReadEntryCollectionHeader(in_, entries, present)) return false;
-    std::uint64_t exported = 0;
+    locked_ = record.IsProtected();
+    if (locked_) ++result_.protected_directories;
+    exported_ = 0;
     entry_places_.clear();
-    for (std::int16_t index = 0; present && index < entries.count; ++index) {
-      const std::uint64_t at = in_.position();
-      if (!ReadEntryRecord(in_, entry_record_)) return false;
-      if (entry_record_.IsSubDir()) continue;
-      if (locked) {
-        ++result_.protected_entries;
-        continue;
-      }
-      if (!Entry(at)) return false;
-      ++exported;
-    }
-    if (present && !ReadFlagByte(in_)) return false;
-    if (!locked && exported == 0) ++result_.directories_without_entries;
     return true;
   }
 
-  bool Entry(std::uint64_t at) {
-    if (!Convert(entry_record_.name.Value(), entry_.name, at) ||
-        !Convert(entry_record_.t_field.Value(), entry_.t_field, at) ||
-        !Convert(entry_record_.field1.Value(), entry_.field1, at) ||
-        !Convert(entry_record_.field2.Value(), entry_.field2, at)) {
+  bool Entries(const CollectionHeader& /*entries*/, bool /*present*/) { return true; }
+
+  bool Entry(const EntryView& entry, std::uint64_t at) {
+    if (entry.IsSubDir()) return true;
+    if (locked_) {
+      ++result_.protected_entries;
+      return true;
+    }
+    if (!Convert(ListedPart(entry.name), entry_.name, at) ||
+        !Convert(ListedPart(entry.t_field), entry_.t_field, at) ||
+        !Convert(ListedPart(entry.field1), entry_.field1, at) ||
+        !Convert(ListedPart(entry.field2), entry_.field2, at)) {
       return false;
     }
-    entry_.place = ++entry_places_[std::string(entry_record_.name.Value())];
+    entry_.place = ++entry_places_[std::string(ListedPart(entry.name))];
     switch (format_) {
       case ExportFormat::kVcard3:
       case ExportFormat::kVcard4: {
@@ -109,8 +91,26 @@ class Exporter {
         AppendCsvEntry(Layout(), directory_, entry_, text_);
     }
     ++result_.written;
+    ++exported_;
     if (text_.size() >= kFlushAt) Flush();
     return true;
+  }
+
+  bool DirectoryEnd() {
+    if (!locked_ && exported_ == 0) ++result_.directories_without_entries;
+    return true;
+  }
+
+  void Flush() {
+    out_.Write(text_);
+    text_.clear();
+  }
+
+ private:
+  CsvLayout Layout() const {
+    if (format_ == ExportFormat::kCsvGoogle) return CsvLayout::kGoogle;
+    if (format_ == ExportFormat::kCsvOutlook) return CsvLayout::kOutlook;
+    return CsvLayout::kNative;
   }
 
   bool Convert(std::string_view text, std::string& out, std::uint64_t record_at) {
@@ -120,27 +120,23 @@ class Exporter {
     return false;
   }
 
-  void Flush() {
-    out_.Write(text_);
-    text_.clear();
-  }
-
   static constexpr std::size_t kFlushAt = 64 * 1024;
 
-  ByteReader& in_;
   ByteSink& out_;
   ExportFormat format_;
   CharsetConverter& to_utf8_;
   ExportResult result_;
   std::string text_;
-  DirectoryRecord record_;
-  EntryRecord entry_record_;
   ContactDirectory directory_;
   ContactEntry entry_;
   // The places of names met so far: directories in the book, entries in
   // the current directory (keyed by their code-page bytes).
   std::map<std::string, int> directory_places_;
   std::map<std::string, int> entry_places_;
+  // The directory being walked: whether it is protected, and the entries
+  // of it exported.
+  bool locked_ = false;
+  std::uint64_t exported_ = 0;
 };
 
 }  // namespace
@@ -166,16 +162,25 @@ bool IsVcard(ExportFormat format) {
 
 ExportResult ExportContacts(ByteReader& in, ByteSink& out, ExportFormat format,
                             CharsetConverter& to_utf8) {
-  auto exporter = std::make_unique<Exporter>(in, out, format, to_utf8);
-  const bool complete = exporter->Run();
+  auto exporter = std::make_unique<Exporter>(out, format, to_utf8);
+  exporter->Start();
+  const WalkResult walk = WalkPhonebook(in, *exporter);
   ExportResult result = exporter->result();
-  if (complete || result.status == ExportResult::Status::kUnconvertible) return result;
-  result.bytes_read = in.position();
-  if (in.error() != 0) {
-    result.status = ExportResult::Status::kReadFailed;
-    result.error = in.error();
-  } else {
-    result.status = ExportResult::Status::kTruncated;
+  switch (walk.status) {
+    case WalkResult::Status::kComplete:
+      exporter->Flush();
+      break;
+    case WalkResult::Status::kStopped:  // at a text that cannot be converted
+      break;
+    case WalkResult::Status::kTruncated:
+      result.status = ExportResult::Status::kTruncated;
+      result.bytes_read = walk.bytes_read;
+      break;
+    case WalkResult::Status::kReadFailed:
+      result.status = ExportResult::Status::kReadFailed;
+      result.bytes_read = walk.bytes_read;
+      result.error = walk.error;
+      break;
   }
   return result;
 }

@@ -19,12 +19,8 @@ class ListingOfBook {
   ListingOfBook(const ImportTarget& target, ByteSink& sink) : target_(target), listing_(sink) {}
 
   std::optional<ImportError> Write(const ImportedBook& book) {
-    listing_.Line("; *** Korvane Phonebook ***");
-    listing_.Line("; imported by " + std::string(target_.program.name) + " " +
-                  std::string(target_.program.version) + " ");
-    if (!target_.charset.empty())
-      listing_.Line(std::string(kCharsetLine) + std::string(target_.charset));
-    listing_.Line();
+    listing_.Header(ListingWriter::Origin::kImported, target_.program.name, target_.program.version,
+                    target_.charset);
     for (const ImportedDirectory& directory : book.directories) {
       if (std::optional<ImportError> error = Directory(directory)) return error;
     }

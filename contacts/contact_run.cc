@@ -9,20 +9,6 @@
 namespace kv::phonebook {
 namespace {
 
-ContactOutcome BadInput(std::string message) {
-  ContactOutcome outcome;
-  outcome.kind = ContactOutcome::Kind::kBadInput;
-  outcome.message = std::move(message);
-  return outcome;
-}
-
-ContactOutcome ReadFailed(int error) {
-  ContactOutcome outcome;
-  outcome.kind = ContactOutcome::Kind::kReadFailed;
-  outcome.error = error;
-  return outcome;
-}
-
 // The converters a contact run needs: UTF-8 to and from the code page, and
 // the listing's character set. A code page or set given on the command line
 // was checked at start (CharsetCheck), and the default code page 866 has
@@ -95,7 +81,7 @@ std::string DefaultExportName(std::string_view phonebook, ExportFormat format) {
   return std::string(phonebook) + (IsVcard(format) ? ".vcf" : ".csv");
 }
 
-ContactOutcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page) {
+Outcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page) {
   std::unique_ptr<CharsetConverter> to_utf8 = OpenFromCodePage(code_page, "UTF-8");
   ByteReader reader(input);
   const ExportResult result = ExportContacts(reader, output, format, Needed(to_utf8));
@@ -113,14 +99,12 @@ ContactOutcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat forma
                       (result.problem.bytes.size() == 1 ? "is" : "are") +
                       " no character of code page " + std::to_string(code_page));
   }
-  ContactOutcome outcome;
-  outcome.closing = ExportSummary(result, format);
-  return outcome;
+  return Converted(ExportSummary(result, format));
 }
 
-ContactOutcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
-                         const ListingCharset& charset, const ProgramId& program,
-                         std::string_view input_name) {
+Outcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
+                  const ListingCharset& charset, const ProgramId& program,
+                  std::string_view input_name) {
   std::unique_ptr<CharsetConverter> to_code_page = OpenToCodePage("UTF-8", charset.code_page);
   std::unique_ptr<CharsetConverter> to_listing;
   std::unique_ptr<ConvertingSink> converting;
@@ -144,9 +128,8 @@ ContactOutcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat forma
     return BadInput(
         DecompileProblemText(converting->problem(), converting->problem_line(), charset));
   }
-  ContactOutcome outcome;
-  outcome.closing = "End of import: " + Count(result.entries, "entry", "entries") + " in " +
-                    Count(result.directories, "directory", "directories");
+  Outcome outcome = Converted("End of import: " + Count(result.entries, "entry", "entries") +
+                              " in " + Count(result.directories, "directory", "directories"));
   const std::string name(input_name);
   if (result.left_out > 0) {
     outcome.warnings.push_back(name + ": " + Count(result.left_out, "value", "values") +

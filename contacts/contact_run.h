@@ -9,28 +9,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/io/byte_io.h"
 #include "contacts/contact_export.h"
 #include "contacts/contact_import.h"
+#include "phonebook/bookvert_outcome.h"
 #include "phonebook/decompile.h"
 #include "phonebook/listing_charset.h"
 
 namespace kv::phonebook {
-
-struct ContactOutcome {
-  enum class Kind {
-    kConverted,   // closing: the summary line
-    kBadInput,    // message: the error line (status 3)
-    kReadFailed,  // error: the errno (status 2)
-  };
-  Kind kind = Kind::kConverted;
-  std::string closing;
-  std::string message;
-  int error = 0;
-  std::vector<std::string> warnings;  // for standard error, after the summary
-};
 
 // "vcard", "vcard4", "csv", "csv-google", "csv-outlook"; nullopt otherwise.
 std::optional<ExportFormat> ParseExportFormat(std::string_view name);
@@ -42,13 +29,13 @@ std::optional<ImportFormat> ParseImportFormat(std::string_view name);
 std::string DefaultExportName(std::string_view phonebook, ExportFormat format);
 
 // Writes the contacts of the phone book `input` (texts in `code_page`).
-ContactOutcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page);
+Outcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page);
 
 // Writes the listing of the contacts in `input`, in the code page or in the
 // character set `charset` names. `input_name` is for the warnings.
-ContactOutcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
-                         const ListingCharset& charset, const ProgramId& program,
-                         std::string_view input_name);
+Outcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
+                  const ListingCharset& charset, const ProgramId& program,
+                  std::string_view input_name);
 
 }  // namespace kv::phonebook
 

@@ -12,6 +12,7 @@
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 #include "phonebook/phonebook_format.h"
+#include "phonebook/phonebook_walk.h"
 #include "tests/support/reference_conversions.h"
 #include "tests/support/trickle_source.h"
 
@@ -113,45 +114,57 @@ struct BookShape {
   bool lossless = true;
 };
 
-inline bool ListsWhole(const phonebook::ShortString& text) {
-  std::string_view bytes = text.Bytes();
+inline bool ListsWhole(std::string_view bytes) {
   return bytes.size() <= 251 &&
          bytes.find_first_of(std::string_view("\0\r\n\x1A", 4)) == std::string_view::npos;
 }
 
+// What ShapeOf() does with each part of the phone book.
+class ShapeVisitor {
+ public:
+  BookShape shape;
+
+  bool Book(const phonebook::CollectionHeader& header) {
+    if (header.count < 1) shape.lossless = false;
+    return true;
+  }
+  bool Directory(const phonebook::DirectoryRecord& directory, std::uint64_t /*at*/) {
+    if (!ListsWhole(directory.name.Bytes()) || !ListsWhole(directory.field1.Bytes()) ||
+        !ListsWhole(directory.field2.Bytes()) || directory.IsProtected()) {
+      shape.lossless = false;
+    }
+    entry_index_ = 0;
+    return true;
+  }
+  bool Entries(const phonebook::CollectionHeader& entries, bool present) {
+    if (!present || entries.count < 1) shape.lossless = false;
+    return true;
+  }
+  bool Entry(const phonebook::EntryView& entry, std::uint64_t /*at*/) {
+    const bool sub_dir = entry.IsSubDir();
+    if (entry_index_ > 0 && sub_dir) shape.stray_sub_dir = true;
+    if (entry_index_ == 0 && !sub_dir) shape.lossless = false;
+    if (!ListsWhole(entry.t_field) || !ListsWhole(entry.name) || !ListsWhole(entry.field1) ||
+        !ListsWhole(entry.field2)) {
+      shape.lossless = false;
+    }
+    ++entry_index_;
+    return true;
+  }
+  bool DirectoryEnd() { return true; }
+
+ private:
+  int entry_index_ = 0;
+};
+
 // `phonebook` must be one that decompiles.
 inline BookShape ShapeOf(std::string_view phonebook) {
-  using namespace kv::phonebook;
   MemorySource source(phonebook);
   ByteReader in(source, ByteReader::kMinBufferSize);
-  BookShape shape;
-  CollectionHeader header;
-  ReadCollectionHeader(in, header);
-  if (header.count < 1) shape.lossless = false;
-  DirectoryRecord directory;
-  EntryRecord entry;
-  for (int d = 0; d < header.count; ++d) {
-    ReadDirectoryRecord(in, directory);
-    CollectionHeader entries;
-    bool present = false;
-    ReadEntryCollectionHeader(in, entries, present);
-    bool whole =
-        ListsWhole(directory.name) && ListsWhole(directory.field1) && ListsWhole(directory.field2);
-    if (!whole || directory.IsProtected() || !present || entries.count < 1) shape.lossless = false;
-    if (!present) continue;
-    for (int e = 0; e < entries.count; ++e) {
-      ReadEntryRecord(in, entry);
-      if (e > 0 && entry.IsSubDir()) shape.stray_sub_dir = true;
-      if (e == 0 && !entry.IsSubDir()) shape.lossless = false;
-      if (!ListsWhole(entry.t_field) || !ListsWhole(entry.name) || !ListsWhole(entry.field1) ||
-          !ListsWhole(entry.field2)) {
-        shape.lossless = false;
-      }
-    }
-    ReadFlagByte(in);
-  }
-  if (shape.stray_sub_dir) shape.lossless = false;
-  return shape;
+  ShapeVisitor visitor;
+  (void)phonebook::WalkPhonebook(in, visitor);
+  if (visitor.shape.stray_sub_dir) visitor.shape.lossless = false;
+  return visitor.shape;
 }
 
 }  // namespace kv::fuzz

@@ -18,6 +18,7 @@
 #include "common/platform/editor.h"
 #include "common/platform/platform.h"
 #include "common/program/diagnostics.h"
+#include "phonebook/bookvert_report.h"
 #include "phonebook/bookvert_run.h"
 #include "phonebook/edit_listing.h"
 #include "phonebook/kept_directories.h"
@@ -26,7 +27,6 @@
 namespace kv::phonebook {
 namespace {
 
-constexpr std::string_view kCommand = "bookvert";
 constexpr std::string_view kDefaultPhonebook = "kv.phn";
 // A phone book without directories: what a missing book is edited as.
 constexpr char kEmptyBookBytes[] = "\xD3\x14\x00\x00\x0A\x00\x0A\x00\x01";
@@ -191,7 +191,7 @@ class EditSession {
       PrintProblem(kCommand, name_, "not a file: --edit replaces a phone book file");
       return kExitCantOpen;
     }
-    if (int error = ReadBook(name_, state_, book_)) return CantOpen(name_, error);
+    if (int error = ReadBook(name_, state_, book_)) return CantOpen(console_, name_, error);
     if (!state_.exists) book_ = std::string(kEmptyBook);
     charset_ = EditCharset(options_.charset);
     if (std::string problem = ListingForEdit(book_, charset_, program_, original_);
@@ -202,7 +202,7 @@ class EditSession {
     kept_ = std::make_unique<ProtectedDirectories>(book_);
     // Opened now, so that a book that cannot be replaced is said before
     // any editing.
-    if (int error = output_.Open(name_)) return CantOpen(name_, error);
+    if (int error = output_.Open(name_)) return CantOpen(console_, name_, error);
     output_.SetBackup(BackupFor(), "");
     if (int error = listing_.Create("bookvert-", ".lst", original_)) {
       text_.Line("Can't create a listing in " +
@@ -217,14 +217,6 @@ class EditSession {
   BackupPolicy BackupFor() const {
     if (options_.backup_given) return options_.backup;
     return {BackupMode::kSimple, "~"};
-  }
-
-  // As the conversions say it: without a line end.
-  int CantOpen(const std::string& name, int error) {
-    text_.Write("Can't open " + DisplayName(name, console_.fd()));
-    (void)console_.Flush();
-    PrintReason(kCommand, name, error);
-    return kExitCantOpen;
   }
 
   // The listing is kept for the user: says where.

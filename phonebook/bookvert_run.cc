@@ -24,7 +24,10 @@
 #include "common/program/progress.h"
 #include "common/program/version.h"
 #include "contacts/contact_run.h"
+#include "phonebook/bookvert_check.h"
 #include "phonebook/bookvert_edit.h"
+#include "phonebook/bookvert_outcome.h"
+#include "phonebook/bookvert_report.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 #include "phonebook/listing_reader.h"
@@ -35,12 +38,8 @@ namespace kv::phonebook {
 namespace {
 
 constexpr ProgramId kProgram = {"Bookvert", kPackageVersionTag};
-// The name the user runs, for the lines on standard error.
-constexpr std::string_view kCommand = "bookvert";
 constexpr std::string_view kDefaultListing = "kvphn.lst";
 constexpr std::string_view kDefaultPhonebook = "kv.phn";
-// How much of a listing is looked at before it is compiled.
-constexpr std::size_t kLookAhead = 64 * 1024;
 
 constexpr std::string_view kHelp =
     "Usage: bookvert [--charset=NAME] [--codepage=N] INFILE [OUTFILE] [-R]\n"
@@ -108,29 +107,6 @@ int Usage(DosTextWriter& text) {
   return kExitUsage;
 }
 
-// Standard output goes out before a line on standard error, so that a
-// terminal shows them in the order they happened.
-void Reason(Console& console, std::string_view name, int error) {
-  (void)console.Flush();
-  PrintReason(kCommand, name, error);
-}
-
-// The console itself cannot be written (a full disk behind `>`, a closed
-// stream): said on standard error, since standard output may be the console.
-int ConsoleFailed(Console& console) {
-  Console error_stream(STDERR_FILENO);
-  DosTextWriter(error_stream).Line("Error writing " + console.name());
-  (void)error_stream.Flush();
-  PrintReason(kCommand, console.name(), console.error());
-  return kExitWriteFailed;
-}
-
-int CantOpen(Console& console, const std::string& name, int error) {
-  DosTextWriter(console).Write("Can't open " + DisplayName(name, console.fd()));
-  Reason(console, name, error);
-  return kExitCantOpen;
-}
-
 // The input and output of one conversion, opened in that order, with the
 // messages and statuses for files that cannot be used.
 struct ConversionFiles {
@@ -172,34 +148,6 @@ struct ConversionFiles {
   }
 };
 
-// What one direction of Bookvert makes of its input, for the shared run
-// below to report.
-struct Outcome {
-  enum class Kind {
-    kConverted,   // closing: the last console line
-    kBadInput,    // message: the error line (status 3)
-    kReadFailed,  // the input could not be read (status 2; error: the errno)
-    kRefused,     // message: why the input is refused unread (status 1, standard error)
-  };
-  Kind kind = Kind::kConverted;
-  std::string closing;
-  std::string message;
-  int error = 0;
-  // Lines for standard error once the outcome is reported (not when the
-  // output then cannot be written): the notes on the listing's lines
-  // ("FILE:LINE:COLUMN: warning: ..."), then the warnings.
-  std::vector<std::string> warnings;
-  std::vector<std::string> notes;
-};
-
-Outcome BadInput(std::string message) {
-  return {Outcome::Kind::kBadInput, "", std::move(message), 0, {}, {}};
-}
-Outcome ReadFailed(int error) { return {Outcome::Kind::kReadFailed, "", "", error, {}, {}}; }
-Outcome Refused(std::string message) {
-  return {Outcome::Kind::kRefused, "", std::move(message), 0, {}, {}};
-}
-
 // What the phone book about to be replaced holds that a listing cannot.
 struct OldPhonebook {
   int protected_with_entries = 0;
@@ -224,33 +172,11 @@ struct Direction {
   bool replaces_phonebook;  // the old output is looked at before it is opened
 };
 
-// The size of an input for its progress: none for a stream.
-std::optional<std::uint64_t> SizeOf(const InputFile& input) {
-  if (!input.sized()) return std::nullopt;
-  return input.size();
-}
-
-// A file name in a warning, as the reason lines show names (on Windows in
-// the console's code page, like the report lines).
-std::string WarningName(const std::string& name) { return DisplayName(name, STDERR_FILENO); }
-
 std::string ProtectedInListingWarning(int count, const std::string& phonebook) {
   return std::to_string(count) + " password-protected director" +
          (count == 1 ? "y is" : "ies are") +
          " listed without entries; a phone book compiled from this listing has " +
          (count == 1 ? "it" : "them") + " empty, so keep " + phonebook;
-}
-
-// A listing given without -R: said before it is read as a phone book, from
-// the start of the input alone (the reader's first bytes, not consumed). The
-// run then goes on as asked.
-void WarnIfListing(ByteReader& reader, const Options& options, Console& console) {
-  const std::uint8_t* bytes = nullptr;
-  const std::size_t count = reader.BufferedAtLeast(ByteReader::kMinBufferSize, bytes);
-  if (!BeginsLikeListing({reinterpret_cast<const char*>(bytes), count})) return;
-  (void)console.Flush();
-  PrintWarning(kCommand, WarningName(options.input) +
-                             " looks like a listing, not a phone book; to compile it, add -R");
 }
 
 Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
@@ -282,7 +208,7 @@ Outcome DecompileInto(ConversionFiles& files, const RunContext& run) {
     return BadInput(
         DecompileProblemText(converting->problem(), converting->problem_line(), charset));
   }
-  Outcome outcome = {Outcome::Kind::kConverted, "End of decompilation", "", 0, {}, {}};
+  Outcome outcome = Converted("End of decompilation");
   if (result.protected_directories > 0) {
     outcome.warnings.push_back(
         ProtectedInListingWarning(result.protected_directories, WarningName(run.options.input)));
@@ -299,35 +225,7 @@ Outcome CompileOutcome(const CompileResult& result) {
     case CompileResult::Status::kReadFailed:
       return ReadFailed(result.error);
   }
-  return {Outcome::Kind::kConverted,
-          "End of compilation. Directories [" + std::to_string(result.directories) + "]",
-          "",
-          0,
-          {},
-          {}};
-}
-
-// The character set a listing is read in: the one --charset names, else
-// the one its header names (FindCharsetLine), else none. Returns why the
-// listing is refused, or "": its header names another set than --charset,
-// or one that cannot be converted.
-std::string ListingCharsetFor(std::string_view start, const Options& options,
-                              ListingCharset& charset) {
-  charset = options.charset;
-  std::optional<NamedCharset> named = FindCharsetLine(start);
-  if (!named) return "";
-  const std::string where = DisplayName(options.input, STDERR_FILENO) + ":" +
-                            std::to_string(named->line) +
-                            ": error: the listing names its character set " + named->name;
-  if (charset.name) {
-    if (FoldedCharsetName(*charset.name) == FoldedCharsetName(named->name)) return "";
-    return where + ", not " + *charset.name +
-           ": compile it without --charset, or with --charset=" + named->name;
-  }
-  charset.name = named->name;
-  if (CharsetCheck(charset).empty()) return "";
-  return where + ", which is unknown, or none that code page " + std::to_string(charset.code_page) +
-         " converts to (" + KnownCharsetsHint() + ")";
+  return Converted("End of compilation. Directories [" + std::to_string(result.directories) + "]");
 }
 
 // Compiles a listing in a character set: the user's, or the one it names.
@@ -353,12 +251,6 @@ Outcome CompileConverted(ByteSource& input, const ListingCharset& charset, Conve
   Outcome outcome = CompileOutcome(result);
   outcome.notes = notes.Lines(DisplayName(run.options.input, STDERR_FILENO));
   return outcome;
-}
-
-// The warning for a listing read as code-page bytes that looks like UTF-8.
-std::string LooksLikeUtf8Text(const Options& options) {
-  return "looks like UTF-8, and is read as code page " + std::to_string(options.charset.code_page) +
-         " bytes; if it is UTF-8, compile it with --charset=UTF-8";
 }
 
 // Compiles a listing that holds the phone book's bytes. One that looks like
@@ -421,32 +313,14 @@ constexpr Direction kDecompiling = {"Decompiling", kDefaultListing, DecompileInt
 // live phone book, which a typo in the listing must not destroy.
 constexpr Direction kCompiling = {"Compiling", kDefaultPhonebook, CompileInto, true};
 
-Outcome FromContactOutcome(ContactOutcome contact) {
-  Outcome outcome;
-  switch (contact.kind) {
-    case ContactOutcome::Kind::kConverted:
-      outcome = {Outcome::Kind::kConverted, std::move(contact.closing), "", 0, {}, {}};
-      break;
-    case ContactOutcome::Kind::kBadInput:
-      outcome = BadInput(std::move(contact.message));
-      break;
-    case ContactOutcome::Kind::kReadFailed:
-      outcome = ReadFailed(contact.error);
-      break;
-  }
-  outcome.warnings = std::move(contact.warnings);
-  return outcome;
-}
-
 Outcome ExportInto(ConversionFiles& files, const RunContext& run) {
-  return FromContactOutcome(ExportRun(run.input, files.output, *run.options.export_format,
-                                      run.options.charset.code_page));
+  return ExportRun(run.input, files.output, *run.options.export_format,
+                   run.options.charset.code_page);
 }
 
 Outcome ImportInto(ConversionFiles& files, const RunContext& run) {
-  return FromContactOutcome(ImportRun(run.input, files.output, *run.options.import_format,
-                                      run.options.charset, kProgram,
-                                      WarningName(run.options.input)));
+  return ImportRun(run.input, files.output, *run.options.import_format, run.options.charset,
+                   kProgram, WarningName(run.options.input));
 }
 
 // The export's output is named after its input (Convert() is given it).
@@ -500,106 +374,6 @@ int Convert(const Direction& direction, const Options& options, Console& console
   return kExitOk;
 }
 
-// Writes nothing: the phone book a listing check compiles, and its console.
-class NowhereSink : public SeekableSink {
- public:
-  using ByteSink::Write;
-  void Write(const void*, std::size_t count) override { position_ += count; }
-  std::uint64_t Position() const override { return position_; }
-  void PatchAt(std::uint64_t, const void*, std::size_t) override {}
-  int error() const override { return 0; }
-
- private:
-  std::uint64_t position_ = 0;
-};
-
-// The listing `input` compiled to nowhere, every problem noted. Returns the
-// errno of a failed read, or 0.
-int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Options& options,
-                 const NameDisplay& names, ListingNotes& notes) {
-  NowhereSink phonebook, console;
-  if (charset.name) {
-    std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
-    ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
-    ByteReader reader(source);
-    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
-    if (source.problem().kind != CharsetProblem::Kind::kNone) {
-      notes.DropFrom(source.problem_line());
-      notes.Add(NoteKind::kError, source.problem_line(), 0,
-                CompileProblemText(source.problem(), charset) +
-                    ", and the listing is checked no further");
-      return 0;
-    }
-    return source.error();
-  }
-  if (LooksLikeUtf8(input.start(), input.whole())) {
-    notes.Add(NoteKind::kLooksUtf8, 0, 0, LooksLikeUtf8Text(options));
-  }
-  ByteReader reader(input);
-  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
-  return reader.error();
-}
-
-// The phone book `input` read through, every problem noted.
-int CheckBook(ByteSource& input, const Options& options, Console& console, const NameDisplay& names,
-              ListingNotes& notes) {
-  std::unique_ptr<CharsetConverter> converter;
-  CheckCharset charset;
-  if (options.charset.name) {
-    converter = OpenFromCodePage(options.charset.code_page, *options.charset.name);
-    charset = {converter.get(), *options.charset.name, options.charset.code_page};
-  }
-  ByteReader reader(input);
-  WarnIfListing(reader, options, console);
-  return CheckPhonebook(reader, notes, names, charset);
-}
-
-// "kv.phn: 2 errors, 1 warning", or "kv.phn: nothing to report".
-std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
-  if (notes.errors() == 0 && notes.warnings() == 0) return name + ": nothing to report";
-  const auto count = [](std::uint64_t n, std::string_view what) {
-    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
-  };
-  return name + ": " + count(notes.errors(), "error") + ", " + count(notes.warnings(), "warning");
-}
-
-// --check: reads the input, lists every problem, writes nothing.
-int Check(const Options& options, Console& console, const NameDisplay& names) {
-  DosTextWriter text(console);
-  text.Line("Checking " + DisplayName(options.input, console.fd()) + " ");
-  InputFile file;
-  if (int error = file.Open(options.input)) return CantOpen(console, options.input, error);
-  ProgressSource input(file, SizeOf(file));
-  ListingNotes notes(ListingNotes::kAll);
-  int error = 0;
-  if (options.reverse) {
-    LookAheadSource start(input, kLookAhead);
-    ListingCharset charset;
-    const std::string refusal = ListingCharsetFor(start.start(), options, charset);
-    if (!refusal.empty()) {
-      (void)console.Flush();
-      PrintMessage(kCommand, refusal);
-      return kExitUsage;
-    }
-    error = CheckListing(start, charset, options, names, notes);
-  } else {
-    error = CheckBook(input, options, console, names, notes);
-  }
-  if (error != 0) {
-    text.Line("Error reading " + DisplayName(options.input, console.fd()));
-    Reason(console, options.input, error);
-    return kExitCantOpen;
-  }
-  // The problems, then the summary, in the order a terminal shows them.
-  if (console.Flush() != 0) return ConsoleFailed(console);
-  for (const std::string& line : notes.Lines(DisplayName(options.input, STDERR_FILENO))) {
-    PrintMessage(kCommand, line);
-  }
-  text.Line(CheckSummary(DisplayName(options.input, console.fd()), notes));
-  if (console.Flush() != 0) return ConsoleFailed(console);
-  return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
-}
-
 }  // namespace
 
 // Nothing here allocates: the heap has just refused.
@@ -641,7 +415,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
     return status;
   }
   std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);
-  if (options->check) return Check(*options, console, terminal ? *terminal : NamesAsTheyAre());
+  if (options->check) return RunCheck(*options, console, terminal ? *terminal : NamesAsTheyAre());
   if (options->edit) {
     return EditPhonebook(*options, console, terminal ? *terminal : NamesAsTheyAre(), kProgram);
   }

@@ -1,4 +1,5 @@
-// Bookvert's command line and the run of one conversion.
+// Bookvert's program: the banner, the arguments (bookvert_options.h) and the
+// run of one conversion; --check runs apart (bookvert_check.h).
 //
 //   bookvert [--charset=NAME] [--codepage=N] infile [outfile] [-R]
 //   bookvert --check [--charset=NAME] [--codepage=N] [-R] infile

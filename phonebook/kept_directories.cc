@@ -1,43 +1,67 @@
 #include "phonebook/kept_directories.h"
 
 #include "phonebook/phonebook_format.h"
+#include "phonebook/phonebook_walk.h"
 
 namespace kv::phonebook {
 namespace {
 
-// Reads the directory that starts at the reader's position in `book`, and
-// its entries; its texts and entry bytes as views into `book`. False when
-// the book ends inside it.
-bool ReadKept(std::string_view book, ByteReader& in, KeptDirectory& kept, bool& locked) {
-  DirectoryRecord record;
-  std::size_t at = static_cast<std::size_t>(in.position()) + 2;  // past the type word
-  if (!ReadDirectoryRecord(in, record)) return false;
-  const auto text = [&](const ShortString& field) {
-    const std::string_view bytes = book.substr(at + 1, field.length);
-    at += 1 + field.length;
-    return bytes;
-  };
-  kept.name = text(record.name);
-  kept.field1 = text(record.field1);
-  kept.field2 = text(record.field2);
-  kept.password = text(record.password);
-  locked = record.IsProtected();
-  const std::size_t entries_at = static_cast<std::size_t>(in.position());
-  CollectionHeader header;
-  bool present = false;
-  if (!ReadEntryCollectionHeader(in, header, present)) return false;
-  if (present) {
-    EntryRecord entry;
-    for (std::int16_t index = 0; index < header.count; ++index) {
-      if (!ReadEntryRecord(in, entry)) return false;
-      if (!entry.IsSubDir()) ++kept.held;
-    }
-    if (!ReadFlagByte(in)) return false;
+// Gathers the protected directories of a book held in memory, their texts
+// and entry collections as views into its bytes. Offsets come from the walk:
+// a record's texts follow its type word, its collection follows its texts,
+// and the collection ends after its last entry and its flag byte.
+class ProtectedFinder {
+ public:
+  ProtectedFinder(std::string_view book, std::vector<KeptDirectory>& found)
+      : book_(book), found_(found) {}
+
+  bool Book(const CollectionHeader& /*header*/) { return true; }
+  bool Directory(const DirectoryRecord& directory, std::uint64_t at) {
+    locked_ = directory.IsProtected();
+    kept_ = KeptDirectory();
+    std::size_t next = static_cast<std::size_t>(at) + 2;  // past the type word
+    const auto text = [&](const ShortString& field) {
+      const std::string_view bytes = book_.substr(next + 1, field.length);
+      next += 1 + field.length;
+      return bytes;
+    };
+    kept_.name = text(directory.name);
+    kept_.field1 = text(directory.field1);
+    kept_.field2 = text(directory.field2);
+    kept_.password = text(directory.password);
+    entries_at_ = next;
+    return true;
   }
-  kept.entries = book.substr(entries_at, static_cast<std::size_t>(in.position()) - entries_at);
-  kept.count = present && header.count > 0 ? header.count : 0;
-  return true;
-}
+  bool Entries(const CollectionHeader& entries, bool present) {
+    present_ = present;
+    kept_.count = present && entries.count > 0 ? entries.count : 0;
+    end_ = entries_at_ + (present ? kCollectionHeaderSize : 2);
+    return true;
+  }
+  bool Entry(const EntryView& entry, std::uint64_t at) {
+    end_ = static_cast<std::size_t>(at) + 6 + entry.t_field.size() + entry.name.size() +
+           entry.field1.size() + entry.field2.size();
+    if (!entry.IsSubDir()) ++kept_.held;
+    return true;
+  }
+  bool DirectoryEnd() {
+    if (present_) ++end_;  // the collection's flag byte
+    if (locked_ && end_ <= book_.size()) {
+      kept_.entries = book_.substr(entries_at_, end_ - entries_at_);
+      found_.push_back(kept_);
+    }
+    return true;
+  }
+
+ private:
+  std::string_view book_;
+  std::vector<KeptDirectory>& found_;
+  KeptDirectory kept_;
+  bool locked_ = false;
+  bool present_ = false;
+  std::size_t entries_at_ = 0;
+  std::size_t end_ = 0;
+};
 
 }  // namespace
 
@@ -46,14 +70,8 @@ std::string_view ListedText(std::string_view text) { return text.substr(0, text.
 ProtectedDirectories::ProtectedDirectories(std::string_view book) {
   MemorySource source(book);
   ByteReader in(source);
-  CollectionHeader header;
-  if (!ReadCollectionHeader(in, header)) return;
-  for (std::int16_t index = 0; index < header.count; ++index) {
-    KeptDirectory kept;
-    bool locked = false;
-    if (!ReadKept(book, in, kept, locked)) break;
-    if (locked) directories_.push_back(kept);
-  }
+  ProtectedFinder finder(book, directories_);
+  (void)WalkPhonebook(in, finder);  // a book cut short: those read whole
   taken_.assign(directories_.size(), false);
 }
 

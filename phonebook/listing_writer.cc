@@ -32,10 +32,10 @@ std::size_t FirstSpecial(const std::uint8_t* bytes, std::size_t size) {
 // The buffer is not zeroed: a small listing touches only the pages it fills.
 ListingWriter::ListingWriter(ByteSink& sink) : sink_(sink), buffer_(new std::uint8_t[kCapacity]) {}
 
-void ListingWriter::Header(std::string_view program, std::string_view version,
+void ListingWriter::Header(Origin origin, std::string_view program, std::string_view version,
                            std::string_view charset) {
   Line("; *** Korvane Phonebook ***");
-  Append("; decompiled by ");
+  Append(origin == Origin::kDecompiled ? "; decompiled by " : "; imported by ");
   Append(program);
   Append(" ");
   Append(version);

@@ -37,9 +37,14 @@ class ListingWriter {
   ListingWriter(const ListingWriter&) = delete;
   ListingWriter& operator=(const ListingWriter&) = delete;
 
-  // The two comment lines and the empty line that open a listing; with a
-  // `charset`, a third comment line that names it (kCharsetLine).
-  void Header(std::string_view program, std::string_view version, std::string_view charset = {});
+  // How a listing came to be, for its header.
+  enum class Origin { kDecompiled, kImported };
+  // The two comment lines and the empty line that open a listing ("; ***
+  // Korvane Phonebook ***", "; decompiled by PROGRAM VERSION " or "; imported
+  // by ..."); with a `charset`, a third comment line that names it
+  // (kCharsetLine).
+  void Header(Origin origin, std::string_view program, std::string_view version,
+              std::string_view charset = {});
   void Separator() { Line(kSeparatorLine); }
   // "X: value", the value up to its first zero byte, each LF as CR LF.
   void Tagged(char tag, std::string_view value);

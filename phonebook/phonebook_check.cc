@@ -5,6 +5,7 @@
 #include "common/io/dos_text.h"
 #include "phonebook/listing_reader.h"
 #include "phonebook/phonebook_format.h"
+#include "phonebook/phonebook_walk.h"
 
 namespace kv::phonebook {
 namespace {
@@ -37,57 +38,77 @@ std::string LossOf(std::string_view text) {
 
 class Checker {
  public:
-  Checker(ByteReader& in, ListingNotes& notes, const NameDisplay& names,
-          const CheckCharset& charset)
-      : in_(in), notes_(notes), names_(names), charset_(charset) {}
+  Checker(ListingNotes& notes, const NameDisplay& names, const CheckCharset& charset)
+      : notes_(notes), names_(names), charset_(charset) {}
 
-  void Run() {
-    CollectionHeader header;
-    if (!ReadCollectionHeader(in_, header)) return EndsEarly("its header");
-    for (std::int16_t index = 0; index < header.count; ++index) {
-      if (!Directory(index + 1, header.count)) return;
-    }
-    if (!ReadFlagByte(in_)) EndsEarly("its last byte");
+  bool Book(const CollectionHeader& header) {
+    directories_ = header.count;
+    return true;
   }
 
- private:
-  bool Directory(int number, int count) {
-    const std::string where =
-        "directory " + std::to_string(number) + " of " + std::to_string(count);
-    DirectoryRecord directory;
-    if (!ReadDirectoryRecord(in_, directory)) return EndsEarly(where), false;
+  bool Directory(const DirectoryRecord& directory, std::uint64_t /*at*/) {
+    ++directory_number_;
     place_ = "directory \"" + Shown(directory.name.Value()) + "\"";
     Text("its name", directory.name.Bytes());
     Text("field 1", directory.field1.Bytes());
     Text("field 2", directory.field2.Bytes());
-    CollectionHeader entries;
-    bool present = false;
-    if (!ReadEntryCollectionHeader(in_, entries, present)) return EndsEarly(place_), false;
-    const bool locked = directory.IsProtected();
-    if (!present) return true;
-    int listed = 0;
-    EntryRecord entry;
-    for (std::int16_t index = 0; index < entries.count; ++index) {
-      if (!ReadEntryRecord(in_, entry)) return EndsEarly(place_), false;
-      if (entry.IsSubDir()) continue;
-      ++listed;
-      if (locked) continue;  // not listed at all
-      const std::string directory_place = place_;
-      place_ += ", entry \"" + Shown(entry.name.Value()) + "\"";
-      Text("its name", entry.name.Bytes());
-      Text("the T field", entry.t_field.Bytes());
-      Text("field 1", entry.field1.Bytes());
-      Text("field 2", entry.field2.Bytes());
-      place_ = directory_place;
-    }
-    if (locked && listed > 0 && notes_.Wants(NoteKind::kProtected)) {
+    locked_ = directory.IsProtected();
+    listed_ = 0;
+    return true;
+  }
+
+  bool Entries(const CollectionHeader& /*entries*/, bool /*present*/) { return true; }
+
+  bool Entry(const EntryView& entry, std::uint64_t /*at*/) {
+    if (entry.IsSubDir()) return true;
+    ++listed_;
+    if (locked_) return true;  // not listed at all
+    const std::string directory_place = place_;
+    place_ += ", entry \"" + Shown(ListedPart(entry.name)) + "\"";
+    Text("its name", entry.name);
+    Text("the T field", entry.t_field);
+    Text("field 1", entry.field1);
+    Text("field 2", entry.field2);
+    place_ = directory_place;
+    return true;
+  }
+
+  bool DirectoryEnd() {
+    if (locked_ && listed_ > 0 && notes_.Wants(NoteKind::kProtected)) {
       notes_.Add(NoteKind::kProtected, 0, 0,
                  place_ + " is password-protected: a listing leaves out its " +
-                     std::to_string(listed) + (listed == 1 ? " entry" : " entries") +
+                     std::to_string(listed_) + (listed_ == 1 ? " entry" : " entries") +
                      ", and a phone book compiled from it has the directory empty");
     }
-    if (!ReadFlagByte(in_)) return EndsEarly(place_), false;
     return true;
+  }
+
+  // Notes a phone book that ends inside its structure at byte `size`.
+  void EndsEarly(WalkResult::Part part, std::uint64_t size) {
+    std::string where;
+    switch (part) {
+      case WalkResult::Part::kHeader:
+        where = "its header";
+        break;
+      case WalkResult::Part::kDirectory:
+        where = "directory " + std::to_string(directory_number_ + 1) + " of " +
+                std::to_string(directories_);
+        break;
+      case WalkResult::Part::kEntries:
+        where = place_;
+        break;
+      case WalkResult::Part::kEnd:
+        where = "its last byte";
+        break;
+    }
+    notes_.Add(NoteKind::kError, 0, 0,
+               "the phone book ends early, at byte " + std::to_string(size) + ", inside " + where);
+  }
+
+ private:
+  // A text up to its first zero byte, as the listing shows it.
+  static std::string_view ListedPart(std::string_view text) {
+    return text.substr(0, text.find('\0'));
   }
 
   // Notes what a listing does to one text of the current record.
@@ -112,14 +133,6 @@ class Checker {
                    " cannot hold");
   }
 
-  void EndsEarly(std::string_view where) {
-    while (in_.Get() != ByteReader::kEnd) continue;  // its size, for the note
-    if (in_.error() != 0) return;  // a failed read is no fault of the phone book's
-    notes_.Add(NoteKind::kError, 0, 0,
-               "the phone book ends early, at byte " + std::to_string(in_.position()) +
-                   ", inside " + std::string(where));
-  }
-
   // A name as the console shows it, control bytes as '?': a note is one line.
   std::string Shown(std::string_view name) const {
     std::string plain(name);
@@ -132,18 +145,24 @@ class Checker {
     return sink.bytes();
   }
 
-  ByteReader& in_;
   ListingNotes& notes_;
   const NameDisplay& names_;
   const CheckCharset& charset_;
-  std::string place_;
+  std::int16_t directories_ = 0;
+  int directory_number_ = 0;  // of the directory being walked, from 1
+  std::string place_;         // where its texts are, in words
+  bool locked_ = false;
+  int listed_ = 0;  // its entries, the Sub-Dir entry aside
 };
 
 }  // namespace
 
 int CheckPhonebook(ByteReader& in, ListingNotes& notes, const NameDisplay& names,
                    const CheckCharset& charset) {
-  Checker(in, notes, names, charset).Run();
+  Checker checker(notes, names, charset);
+  const WalkResult walk = WalkPhonebook(in, checker);
+  // A failed read is no fault of the phone book's: it is reported apart.
+  if (walk.status == WalkResult::Status::kTruncated) checker.EndsEarly(walk.part, walk.bytes_read);
   return in.error();
 }
 

@@ -53,12 +53,6 @@ bool ReadDirectoryRecord(ByteReader& in, DirectoryRecord& out) {
          ReadShortString(in, out.field2) && ReadShortString(in, out.password);
 }
 
-bool ReadEntryRecord(ByteReader& in, EntryRecord& out) {
-  std::uint16_t type;
-  return in.ReadWord(type) && ReadShortString(in, out.t_field) && ReadShortString(in, out.name) &&
-         ReadShortString(in, out.field1) && ReadShortString(in, out.field2);
-}
-
 bool ReadFlagByte(ByteReader& in) { return in.Get() != ByteReader::kEnd; }
 
 std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry) {

@@ -31,7 +31,8 @@
 // its name alone.
 //
 // The readers return false when the file ends inside the structure; they
-// never write past their fixed buffers.
+// never write past their fixed buffers. phonebook_walk.h puts them together
+// into the one walk of a whole book.
 #ifndef KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
 #define KV_PHONEBOOK_PHONEBOOK_FORMAT_H_
 
@@ -87,25 +88,15 @@ struct DirectoryRecord {
   bool IsProtected() const { return password.length != 0; }
 };
 
-struct EntryRecord {
-  ShortString t_field;
-  ShortString name;
-  ShortString field1;
-  ShortString field2;
-
-  bool IsSubDir() const { return name.Bytes() == kSubDirName; }
-};
-
 // An entry record's texts as views into the bytes they were read from.
 struct EntryView {
   std::string_view t_field;
   std::string_view name;
   std::string_view field1;
   std::string_view field2;
+
+  bool IsSubDir() const { return name == kSubDirName; }
 };
-inline EntryView ViewOf(const EntryRecord& entry) {
-  return {entry.t_field.Bytes(), entry.name.Bytes(), entry.field1.Bytes(), entry.field2.Bytes()};
-}
 
 // The limit word for a collection of `count` records.
 std::uint16_t CollectionLimit(std::int16_t count);
@@ -117,7 +108,6 @@ bool ReadCollectionHeader(ByteReader& in, CollectionHeader& out);
 // is 0. Sets `present` to whether the collection is there.
 bool ReadEntryCollectionHeader(ByteReader& in, CollectionHeader& out, bool& present);
 bool ReadDirectoryRecord(ByteReader& in, DirectoryRecord& out);
-bool ReadEntryRecord(ByteReader& in, EntryRecord& out);
 bool ReadFlagByte(ByteReader& in);
 // The entry record at the start of the `size` bytes at `bytes`, read where
 // it lies: points `entry` at its texts and returns the record's size, or

@@ -1,41 +1,48 @@
 #include "phonebook/protected_scan.h"
 
 #include "phonebook/phonebook_format.h"
+#include "phonebook/phonebook_walk.h"
 
 namespace kv::phonebook {
 namespace {
 
-// Reads one directory; false when the bytes are no phone book's.
-bool ScanDirectory(ByteReader& in, int& protected_with_entries) {
-  DirectoryRecord directory;
-  CollectionHeader entries;
-  bool present = false;
-  if (!ReadDirectoryRecord(in, directory) || !ReadEntryCollectionHeader(in, entries, present)) {
-    return false;
+// Counts the protected directories holding entries; stops at a collection
+// whose type code says the bytes are no phone book's.
+class ProtectedCounter {
+ public:
+  int count() const { return count_; }
+
+  bool Book(const CollectionHeader& header) { return header.type == kCollectionType; }
+  bool Directory(const DirectoryRecord& directory, std::uint64_t /*at*/) {
+    locked_ = directory.IsProtected();
+    holds_entries_ = false;
+    return true;
   }
-  if (!present) return true;
-  if (entries.type != kCollectionType) return false;
-  bool holds_entries = false;
-  EntryRecord entry;
-  for (std::int16_t index = 0; index < entries.count; ++index) {
-    if (!ReadEntryRecord(in, entry)) return false;
-    if (!entry.IsSubDir()) holds_entries = true;
+  bool Entries(const CollectionHeader& entries, bool present) {
+    return !present || entries.type == kCollectionType;
   }
-  if (directory.IsProtected() && holds_entries) ++protected_with_entries;
-  return ReadFlagByte(in);
-}
+  bool Entry(const EntryView& entry, std::uint64_t /*at*/) {
+    if (!entry.IsSubDir()) holds_entries_ = true;
+    return true;
+  }
+  bool DirectoryEnd() {
+    if (locked_ && holds_entries_) ++count_;
+    return true;
+  }
+
+ private:
+  int count_ = 0;
+  bool locked_ = false;
+  bool holds_entries_ = false;
+};
 
 }  // namespace
 
 std::optional<int> CountProtectedWithEntries(ByteReader& in) {
-  CollectionHeader header;
-  if (!ReadCollectionHeader(in, header) || header.type != kCollectionType) return std::nullopt;
-  int protected_with_entries = 0;
-  for (std::int16_t index = 0; index < header.count; ++index) {
-    if (!ScanDirectory(in, protected_with_entries)) return std::nullopt;
-  }
-  if (!ReadFlagByte(in) || in.Peek() != ByteReader::kEnd || in.error() != 0) return std::nullopt;
-  return protected_with_entries;
+  ProtectedCounter counter;
+  if (WalkPhonebook(in, counter).status != WalkResult::Status::kComplete) return std::nullopt;
+  if (in.Peek() != ByteReader::kEnd || in.error() != 0) return std::nullopt;
+  return counter.count();
 }
 
 }  // namespace kv::phonebook

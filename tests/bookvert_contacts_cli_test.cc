@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "phonebook/phonebook_format.h"
+#include "phonebook/phonebook_walk.h"
 #include "tests/bookvert_cli.h"
 #include "tests/phonebook_fixtures.h"
 
@@ -52,40 +53,42 @@ std::string Write(const Book& book) {
   return out.bytes();
 }
 
-// Reads a phone book that bookvert wrote (each directory's Sub-Dir entry
+// Collects a phone book that bookvert wrote (each directory's Sub-Dir entry
 // first, which is left out here).
+using CollectedBook = Book;  // named apart: the walk's callbacks take the names
+struct BookCollector {
+  CollectedBook book;
+
+  bool Book(const phonebook::CollectionHeader&) { return true; }
+  bool Directory(const phonebook::DirectoryRecord& record, std::uint64_t) {
+    book.push_back({std::string(record.name.Bytes()),
+                    std::string(record.field1.Bytes()),
+                    std::string(record.field2.Bytes()),
+                    std::string(record.password.Bytes()),
+                    false,
+                    {}});
+    return true;
+  }
+  bool Entries(const phonebook::CollectionHeader&, bool present) {
+    book.back().present = present;
+    return true;
+  }
+  bool Entry(const phonebook::EntryView& entry, std::uint64_t) {
+    if (entry.IsSubDir()) return true;
+    book.back().entries.push_back({std::string(entry.t_field), std::string(entry.name),
+                                   std::string(entry.field1), std::string(entry.field2)});
+    return true;
+  }
+  bool DirectoryEnd() { return true; }
+};
+
 Book Read(const std::string& bytes) {
   MemorySource source(bytes);
   ByteReader in(source);
-  phonebook::CollectionHeader header;
-  EXPECT_TRUE(phonebook::ReadCollectionHeader(in, header));
-  Book book;
-  for (int d = 0; d < header.count; ++d) {
-    phonebook::DirectoryRecord record;
-    phonebook::CollectionHeader entries;
-    bool present = false;
-    EXPECT_TRUE(phonebook::ReadDirectoryRecord(in, record));
-    EXPECT_TRUE(phonebook::ReadEntryCollectionHeader(in, entries, present));
-    Directory& directory = book.emplace_back();
-    directory = {std::string(record.name.Bytes()),
-                 std::string(record.field1.Bytes()),
-                 std::string(record.field2.Bytes()),
-                 std::string(record.password.Bytes()),
-                 present,
-                 {}};
-    for (int e = 0; present && e < entries.count; ++e) {
-      phonebook::EntryRecord entry;
-      EXPECT_TRUE(phonebook::ReadEntryRecord(in, entry));
-      if (entry.IsSubDir()) continue;
-      directory.entries.push_back(
-          {std::string(entry.t_field.Bytes()), std::string(entry.name.Bytes()),
-           std::string(entry.field1.Bytes()), std::string(entry.field2.Bytes())});
-    }
-    if (present) {
-      EXPECT_TRUE(phonebook::ReadFlagByte(in));
-    }
-  }
-  return book;
+  BookCollector collector;
+  EXPECT_EQ(phonebook::WalkPhonebook(in, collector).status,
+            phonebook::WalkResult::Status::kComplete);
+  return collector.book;
 }
 
 // What a round trip through vCard gives back: the directories whose entries

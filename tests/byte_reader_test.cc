@@ -85,6 +85,26 @@ class FailsAfter : public ByteSource {
   std::string_view bytes_;
 };
 
+// A failed read stays failed, however often the reader is asked again, by
+// whichever of its reads met it.
+TEST(ByteReader, AFailedReadStaysFailed) {
+  for (bool gathered : {false, true}) {
+    SCOPED_TRACE(gathered);
+    FailsAfter source("abcdefg");
+    ByteReader reader(source, ByteReader::kMinBufferSize);
+    const std::uint8_t* bytes = nullptr;
+    if (gathered) {
+      EXPECT_EQ(reader.BufferedAtLeast(ByteReader::kMinBufferSize, bytes), 7u);
+      reader.Skip(7);
+    }
+    while (reader.Get() != ByteReader::kEnd) continue;
+    EXPECT_EQ(reader.error(), 5);
+    EXPECT_EQ(reader.Get(), ByteReader::kEnd);
+    EXPECT_EQ(reader.Buffered(bytes), 0u);
+    EXPECT_EQ(reader.error(), 5);
+  }
+}
+
 // Everything `source` hands out, and how it stopped (0 or -1).
 std::pair<std::string, std::ptrdiff_t> Drain(ByteSource& source) {
   std::string bytes;

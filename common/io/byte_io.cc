@@ -81,7 +81,8 @@ bool ByteReader::Refill() {
   std::ptrdiff_t got = source_.Read(buffer_.get(), capacity_);
   if (got <= 0) {
     ended_ = true;
-    if (got < 0) error_ = source_.error();
+    // Kept as pending too, so that asking again keeps the error.
+    if (got < 0) error_ = pending_error_ = source_.error();
     return false;
   }
   next_ = 0;

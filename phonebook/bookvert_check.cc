@@ -1,0 +1,123 @@
+#include "phonebook/bookvert_check.h"
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "common/charset/charset_stream.h"
+#include "common/io/dos_text.h"
+#include "common/io/input_file.h"
+#include "common/platform/platform.h"
+#include "common/program/diagnostics.h"
+#include "common/program/progress.h"
+#include "phonebook/bookvert_report.h"
+#include "phonebook/bookvert_run.h"
+#include "phonebook/compile.h"
+#include "phonebook/listing_notes.h"
+#include "phonebook/phonebook_check.h"
+
+namespace kv::phonebook {
+namespace {
+
+// Writes nothing: the phone book a listing check compiles, and its console.
+class NowhereSink : public SeekableSink {
+ public:
+  using ByteSink::Write;
+  void Write(const void*, std::size_t count) override { position_ += count; }
+  std::uint64_t Position() const override { return position_; }
+  void PatchAt(std::uint64_t, const void*, std::size_t) override {}
+  int error() const override { return 0; }
+
+ private:
+  std::uint64_t position_ = 0;
+};
+
+// The listing `input` compiled to nowhere, every problem noted. Returns the
+// errno of a failed read, or 0.
+int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Options& options,
+                 const NameDisplay& names, ListingNotes& notes) {
+  NowhereSink phonebook, console;
+  if (charset.name) {
+    std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
+    ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
+    ByteReader reader(source);
+    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+    if (source.problem().kind != CharsetProblem::Kind::kNone) {
+      notes.DropFrom(source.problem_line());
+      notes.Add(NoteKind::kError, source.problem_line(), 0,
+                CompileProblemText(source.problem(), charset) +
+                    ", and the listing is checked no further");
+      return 0;
+    }
+    return source.error();
+  }
+  if (LooksLikeUtf8(input.start(), input.whole())) {
+    notes.Add(NoteKind::kLooksUtf8, 0, 0, LooksLikeUtf8Text(options));
+  }
+  ByteReader reader(input);
+  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+  return reader.error();
+}
+
+// The phone book `input` read through, every problem noted.
+int CheckBook(ByteSource& input, const Options& options, Console& console, const NameDisplay& names,
+              ListingNotes& notes) {
+  std::unique_ptr<CharsetConverter> converter;
+  CheckCharset charset;
+  if (options.charset.name) {
+    converter = OpenFromCodePage(options.charset.code_page, *options.charset.name);
+    charset = {converter.get(), *options.charset.name, options.charset.code_page};
+  }
+  ByteReader reader(input);
+  WarnIfListing(reader, options, console);
+  return CheckPhonebook(reader, notes, names, charset);
+}
+
+// "kv.phn: 2 errors, 1 warning", or "kv.phn: nothing to report".
+std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
+  if (notes.errors() == 0 && notes.warnings() == 0) return name + ": nothing to report";
+  const auto count = [](std::uint64_t n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  return name + ": " + count(notes.errors(), "error") + ", " + count(notes.warnings(), "warning");
+}
+
+}  // namespace
+
+int RunCheck(const Options& options, Console& console, const NameDisplay& names) {
+  DosTextWriter text(console);
+  text.Line("Checking " + DisplayName(options.input, console.fd()) + " ");
+  InputFile file;
+  if (int error = file.Open(options.input)) return CantOpen(console, options.input, error);
+  ProgressSource input(file, SizeOf(file));
+  ListingNotes notes(ListingNotes::kAll);
+  int error = 0;
+  if (options.reverse) {
+    LookAheadSource start(input, kLookAhead);
+    ListingCharset charset;
+    const std::string refusal = ListingCharsetFor(start.start(), options, charset);
+    if (!refusal.empty()) {
+      (void)console.Flush();
+      PrintMessage(kCommand, refusal);
+      return kExitUsage;
+    }
+    error = CheckListing(start, charset, options, names, notes);
+  } else {
+    error = CheckBook(input, options, console, names, notes);
+  }
+  if (error != 0) {
+    text.Line("Error reading " + DisplayName(options.input, console.fd()));
+    Reason(console, options.input, error);
+    return kExitCantOpen;
+  }
+  // The problems, then the summary, in the order a terminal shows them.
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  for (const std::string& line : notes.Lines(DisplayName(options.input, STDERR_FILENO))) {
+    PrintMessage(kCommand, line);
+  }
+  text.Line(CheckSummary(DisplayName(options.input, console.fd()), notes));
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
+}
+
+}  // namespace kv::phonebook

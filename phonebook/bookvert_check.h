@@ -1,0 +1,21 @@
+// bookvert --check: reads the input, a phone book (or with -R a listing),
+// lists every problem on standard error and one summary line on standard
+// output ("kv.phn: 2 errors, 1 warning", or "kv.phn: nothing to report"),
+// and writes no file.
+#ifndef KV_PHONEBOOK_BOOKVERT_CHECK_H_
+#define KV_PHONEBOOK_BOOKVERT_CHECK_H_
+
+#include "common/charset/name_display.h"
+#include "common/platform/console.h"
+#include "phonebook/bookvert_options.h"
+
+namespace kv::phonebook {
+
+// Returns the exit status: 0 nothing to report, 3 problems found, 1 a
+// listing refused for its character set, 2 the input cannot be read, 4 the
+// console cannot be written.
+int RunCheck(const Options& options, Console& console, const NameDisplay& names);
+
+}  // namespace kv::phonebook
+
+#endif  // KV_PHONEBOOK_BOOKVERT_CHECK_H_

@@ -35,13 +35,13 @@ class NowhereSink : public SeekableSink {
 // The listing `input` compiled to nowhere, every problem noted. Returns the
 // errno of a failed read, or 0.
 int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Options& options,
-                 const NameDisplay& names, ListingNotes& notes) {
+                 const NameDisplay& names, ListingNotes& notes, KeptDirectories* kept = nullptr) {
   NowhereSink phonebook, console;
   if (charset.name) {
     std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
     ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
     ByteReader reader(source);
-    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true, kept);
     if (source.problem().kind != CharsetProblem::Kind::kNone) {
       notes.DropFrom(source.problem_line());
       notes.Add(NoteKind::kError, source.problem_line(), 0,
@@ -55,7 +55,7 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
     notes.Add(NoteKind::kLooksUtf8, 0, 0, LooksLikeUtf8Text(options));
   }
   ByteReader reader(input);
-  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true, kept);
   return reader.error();
 }
 
@@ -118,6 +118,11 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   text.Line(CheckSummary(DisplayName(options.input, console.fd()), notes));
   if (console.Flush() != 0) return ConsoleFailed(console);
   return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
+}
+
+int CheckKeptListing(LookAheadSource& input, const ListingCharset& charset, const Options& options,
+                     const NameDisplay& names, ListingNotes& notes, KeptDirectories& kept) {
+  return CheckListing(input, charset, options, names, notes, &kept);
 }
 
 }  // namespace kv::phonebook

@@ -20,6 +20,7 @@
 #include "common/program/diagnostics.h"
 #include "phonebook/bookvert_report.h"
 #include "phonebook/bookvert_run.h"
+#include "phonebook/compile.h"
 #include "phonebook/edit_listing.h"
 #include "phonebook/kept_directories.h"
 #include "phonebook/listing_charset.h"
@@ -156,7 +157,7 @@ class EditSession {
         return kExitOk;
       }
       const Findings findings = CheckEdited(
-          edited, charset_, DisplayName(listing_.path(), STDERR_FILENO), names_, *kept_);
+          edited, options_, charset_, DisplayName(listing_.path(), STDERR_FILENO), names_, *kept_);
       if (findings.lines.empty()) break;
       (void)console_.Flush();
       for (const std::string& line : findings.lines) PrintMessage(kCommand, line);
@@ -237,6 +238,13 @@ class EditSession {
     }
     text_.Line("Saving " + DisplayName(name_, console_.fd()) + " ");
     const CompileResult result = CompileEdited(edited, charset_, output_, console_, names_, *kept_);
+    if (result.status != CompileResult::Status::kOk) {  // the check let it pass: never
+      text_.Line(result.status == CompileResult::Status::kBadListing
+                     ? CompileErrorText(result)
+                     : "Error reading " + DisplayName(listing_.path(), console_.fd()));
+      KeepListing("nothing is saved");
+      return kExitBadInput;
+    }
     (void)console_.Flush();
     if (int error = output_.Commit()) {
       text_.Line("Error writing " + DisplayName(name_, console_.fd()));

@@ -7,6 +7,8 @@
 #include "common/charset/charset_stream.h"
 #include "common/io/dos_text.h"
 #include "common/platform/editor.h"
+#include "phonebook/bookvert_check.h"
+#include "phonebook/bookvert_report.h"
 #include "phonebook/compile.h"
 
 namespace kv::phonebook {
@@ -39,31 +41,6 @@ std::optional<ListingCharset> EditedCharset(std::string_view listing, const List
                 ", which is unknown, or none that code page " + std::to_string(charset.code_page) +
                 " converts to (" + KnownCharsetsHint() + ")");
   return std::nullopt;
-}
-
-// Compiles the edited listing into `phonebook`, the protected directories
-// of the old book kept, its problems in `notes`.
-CompileResult CompileIn(std::string_view listing, const ListingCharset& charset,
-                        SeekableSink& phonebook, ByteSink& report, const NameDisplay& names,
-                        ListingNotes& notes, bool past_errors, ProtectedDirectories& kept) {
-  kept.Reset();
-  MemorySource raw(listing);
-  if (!charset.name) {
-    ByteReader reader(raw);
-    return Compile(reader, phonebook, report, names, &notes, past_errors, &kept);
-  }
-  std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
-  ConvertingSource source(raw, *converter, NamesUtf8(*charset.name));
-  ByteReader reader(source);
-  CompileResult result = Compile(reader, phonebook, report, names, &notes, past_errors, &kept);
-  if (source.problem().kind != CharsetProblem::Kind::kNone) {
-    notes.DropFrom(source.problem_line());
-    notes.Add(
-        NoteKind::kError, source.problem_line(), 0,
-        CompileProblemText(source.problem(), charset) + ", and the listing is checked no further");
-    result.status = CompileResult::Status::kBadListing;
-  }
-  return result;
 }
 
 // A name from the phone book as the console shows it.
@@ -122,13 +99,15 @@ std::string ListingForEdit(std::string_view book, const ListingCharset& charset,
   return "";
 }
 
-Findings CheckEdited(std::string_view listing, const ListingCharset& written,
-                     const std::string& shown_name, const NameDisplay& names,
-                     ProtectedDirectories& kept) {
+Findings CheckEdited(std::string_view listing, const Options& options,
+                     const ListingCharset& written, const std::string& shown_name,
+                     const NameDisplay& names, ProtectedDirectories& kept) {
   ListingNotes notes(ListingNotes::kAll);
   if (std::optional<ListingCharset> charset = EditedCharset(listing, written, notes)) {
-    Nowhere phonebook, report;
-    (void)CompileIn(listing, *charset, phonebook, report, names, notes, true, kept);
+    kept.Reset();
+    MemorySource raw(listing);
+    LookAheadSource input(raw, kLookAhead);
+    (void)CheckKeptListing(input, *charset, options, names, notes, kept);
   }
   Findings findings{notes.Lines(shown_name), notes.errors(), notes.warnings()};
   if (notes.errors() != 0) return findings;
@@ -142,14 +121,23 @@ Findings CheckEdited(std::string_view listing, const ListingCharset& written,
 CompileResult CompileEdited(std::string_view listing, const ListingCharset& written,
                             SeekableSink& phonebook, ByteSink& report, const NameDisplay& names,
                             ProtectedDirectories& kept) {
-  ListingNotes notes;
-  const std::optional<ListingCharset> charset = EditedCharset(listing, written, notes);
-  if (!charset) {  // CheckEdited() said so
+  ListingNotes checked_before;
+  const std::optional<ListingCharset> charset = EditedCharset(listing, written, checked_before);
+  if (!charset) {
     CompileResult refused;
     refused.status = CompileResult::Status::kBadListing;
     return refused;
   }
-  return CompileIn(listing, *charset, phonebook, report, names, notes, false, kept);
+  kept.Reset();
+  MemorySource raw(listing);
+  if (!charset->name) {
+    ByteReader reader(raw);
+    return Compile(reader, phonebook, report, names, nullptr, false, &kept);
+  }
+  std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset->name, charset->code_page);
+  ConvertingSource source(raw, *converter, NamesUtf8(*charset->name));
+  ByteReader reader(source);
+  return Compile(reader, phonebook, report, names, nullptr, false, &kept);
 }
 
 std::string LeftOutText(const KeptDirectory& gone, const NameDisplay& names, bool saved) {

@@ -11,6 +11,7 @@
 
 #include "common/charset/name_display.h"
 #include "common/io/byte_io.h"
+#include "phonebook/bookvert_options.h"
 #include "phonebook/compile.h"
 #include "phonebook/decompile.h"
 #include "phonebook/kept_directories.h"
@@ -40,14 +41,16 @@ struct Findings {
   std::uint64_t warnings = 0;
 };
 
-// Checks the edited `listing`, read in the character set its charset line
-// names (else `written`), its notes naming it `shown_name`.
-Findings CheckEdited(std::string_view listing, const ListingCharset& written,
-                     const std::string& shown_name, const NameDisplay& names,
-                     ProtectedDirectories& kept);
+// Checks the edited `listing` as --check -R checks one (bookvert_check.h),
+// read in the character set its charset line names (else `written`), its
+// notes naming it `shown_name`.
+Findings CheckEdited(std::string_view listing, const Options& options,
+                     const ListingCharset& written, const std::string& shown_name,
+                     const NameDisplay& names, ProtectedDirectories& kept);
 
 // Compiles the edited `listing`, which CheckEdited() found without errors,
-// into `phonebook`, the compile's report to `report`.
+// into `phonebook`, the compile's report to `report`; a result that is not
+// kOk would mean the check missed an error.
 CompileResult CompileEdited(std::string_view listing, const ListingCharset& written,
                             SeekableSink& phonebook, ByteSink& report, const NameDisplay& names,
                             ProtectedDirectories& kept);

@@ -66,7 +66,7 @@ sanitize:
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS) --timeout 300 --output-junit ctest.xml
 	@scripts/skipped-tests.sh $(BUILD)-asan
 
-# libFuzzer targets (clang); fuzz-smoke runs all four at once, FUZZ_SECONDS
+# libFuzzer targets (clang); fuzz-smoke runs all six at once, FUZZ_SECONDS
 # each (default 60).
 fuzz:
 	@$(PREREQS) fuzz

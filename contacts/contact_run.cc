@@ -46,17 +46,6 @@ std::string ExportSummary(const ExportResult& result, ExportFormat format) {
   return summary;
 }
 
-// The whole of `input`; false when reading it fails.
-bool ReadAll(ByteSource& input, std::string& text) {
-  ByteReader reader(input);
-  const std::uint8_t* bytes = nullptr;
-  while (std::size_t count = reader.Buffered(bytes)) {
-    text.append(reinterpret_cast<const char*>(bytes), count);
-    reader.Skip(count);
-  }
-  return reader.error() == 0;
-}
-
 }  // namespace
 
 std::optional<ExportFormat> ParseExportFormat(std::string_view name) {
@@ -115,7 +104,7 @@ Outcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
     listing = converting.get();
   }
   std::string text;
-  if (!ReadAll(input, text)) return ReadFailed(input.error());
+  if (int error = ReadAll(input, text)) return ReadFailed(error);
   const std::string charset_name = charset.name.value_or("");  // outlives the view to it
   const ImportTarget target = {Needed(to_code_page), charset.code_page, program, charset_name};
   const ImportResult result = ImportContacts(text, format, target, *listing);

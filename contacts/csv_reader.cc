@@ -226,13 +226,18 @@ std::optional<ImportError> ReadCsv(std::string_view text, ImportedBook& book) {
   if (std::optional<ImportError> error = ParseCsv(text, rows)) return error;
   if (rows.empty()) return ImportError{1, "no header row: the file is empty"};
   const std::vector<std::string>& header = rows[0].fields;
-  if (JoinHeader(header) == kNativeCsvHeader) return ReadNative(rows, book);
+  const bool native = JoinHeader(header) == kNativeCsvHeader;
   const ForeignLayout layout(header);
-  if (layout.IsGoogle() || layout.IsOutlook()) return layout.Read(rows, book);
-  return ImportError{
-      rows[0].line,
-      "a header of no layout bookvert reads (its own: " + std::string(kNativeCsvHeader) +
-          "; Google's, with Group Membership; Outlook's, with First Name)"};
+  if (!native && !layout.IsGoogle() && !layout.IsOutlook()) {
+    return ImportError{
+        rows[0].line,
+        "a header of no layout bookvert reads (its own: " + std::string(kNativeCsvHeader) +
+            "; Google's, with Group Membership; Outlook's, with First Name)"};
+  }
+  // Every row makes a directory or an entry in one; with none, the listing
+  // would hold no directory, which no phone book can be compiled from.
+  if (rows.size() == 1) return ImportError{rows[0].line, "no contacts after the header row"};
+  return native ? ReadNative(rows, book) : layout.Read(rows, book);
 }
 
 }  // namespace kv::phonebook

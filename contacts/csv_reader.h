@@ -20,7 +20,7 @@
 // Bad input, each an ImportError naming its line: a quoted field never
 // closed, text after a closing quote, a header of no layout known, a row
 // with more fields than the header, a native row of another kind than D
-// or N, an empty file.
+// or N, an empty file, a header with no row after it.
 #ifndef KV_PHONEBOOK_CSV_READER_H_
 #define KV_PHONEBOOK_CSV_READER_H_
 

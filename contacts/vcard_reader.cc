@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/charset/charset.h"
+#include "common/io/hex.h"
 
 namespace kv::phonebook {
 namespace {
@@ -133,13 +134,6 @@ std::string ParseContentLine(const LogicalLine& logical, ContentLine& out) {
   }
   out.value = text.substr(at + 1);
   return "";
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // Decodes quoted-printable text; false at a '=' without two hex digits.

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "common/charset/utf8.h"
+
 namespace kv::phonebook {
 namespace {
-
-bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 // Appends "NAME:value" folded, the value escaped.
 void Property(std::string_view name, std::string_view value, std::string& out) {
@@ -47,7 +47,7 @@ void AppendFolded(std::string_view line, std::string& out) {
   std::size_t room = kVcardLineOctets;
   while (line.size() > room) {
     std::size_t cut = room;
-    while (cut > 0 && IsContinuationByte(line[cut])) --cut;
+    while (cut > 0 && IsUtf8Continuation(static_cast<unsigned char>(line[cut]))) --cut;
     if (cut == 0) cut = room;  // no character starts here: not UTF-8, cut anyway
     out.append(line.substr(0, cut));
     out += "\r\n ";

@@ -26,16 +26,12 @@ using test::Decompiled;
 // at places that move from input to input.
 inline std::size_t LongestRead(std::string_view input) { return 1 + input.size() % 13; }
 
-// The conversion's reader takes the smallest buffer there is, so that an
+// The conversions read through the smallest buffer there is, so that an
 // input of more than 4 KiB refills it even in reads that fill it.
-inline Decompiled DecompileFrom(ByteSource& source) {
+template <typename Conversion>
+auto InSmallestBuffer(ByteSource& source, Conversion convert) {
   ByteReader in(source, ByteReader::kMinBufferSize);
-  MemorySink listing, console;
-  Decompiled out;
-  out.result = phonebook::Decompile(in, listing, console, test::kTestProgram);
-  out.listing = listing.bytes();
-  out.console = console.bytes();
-  return out;
+  return convert(in);
 }
 
 // Decompiles `phonebook` handed over in reads that fill the buffer and in
@@ -46,9 +42,9 @@ inline Decompiled DecompileFrom(ByteSource& source) {
 // then.
 inline Decompiled DecompileBytes(std::string_view phonebook) {
   MemorySource whole_source(phonebook);
-  Decompiled whole = DecompileFrom(whole_source);
+  Decompiled whole = InSmallestBuffer(whole_source, test::DecompileFrom);
   test::TrickleSource trickle(phonebook, LongestRead(phonebook), /*varying=*/true);
-  Decompiled trickled = DecompileFrom(trickle);
+  Decompiled trickled = InSmallestBuffer(trickle, test::DecompileFrom);
   FUZZ_CHECK(trickled.result.status == whole.result.status);
   FUZZ_CHECK(trickled.result.bytes_read == whole.result.bytes_read);
   FUZZ_CHECK(trickled.listing == whole.listing);
@@ -65,17 +61,6 @@ inline Decompiled DecompileBytes(std::string_view phonebook) {
   return whole;
 }
 
-// As DecompileFrom(), the smallest buffer.
-inline Compiled CompileFrom(ByteSource& source) {
-  ByteReader in(source, ByteReader::kMinBufferSize);
-  MemorySink phonebook, console;
-  Compiled out;
-  out.result = phonebook::Compile(in, phonebook, console);
-  out.phonebook = phonebook.bytes();
-  out.console = console.bytes();
-  return out;
-}
-
 // Compiles `listing` handed over in reads that fill the buffer and in short
 // reads of varying sizes, which cut lines mid-way. Both must give what the
 // reference gives: the status, the problem, the line and the console always,
@@ -83,9 +68,9 @@ inline Compiled CompileFrom(ByteSource& source) {
 // and the two runs must give the same bytes even then.
 inline Compiled CompileBytes(std::string_view listing) {
   MemorySource whole_source(listing);
-  Compiled whole = CompileFrom(whole_source);
+  Compiled whole = InSmallestBuffer(whole_source, test::CompileFrom);
   test::TrickleSource trickle(listing, LongestRead(listing), /*varying=*/true);
-  Compiled trickled = CompileFrom(trickle);
+  Compiled trickled = InSmallestBuffer(trickle, test::CompileFrom);
   FUZZ_CHECK(trickled.result.status == whole.result.status);
   FUZZ_CHECK(trickled.result.line == whole.result.line);
   FUZZ_CHECK(trickled.phonebook == whole.phonebook);

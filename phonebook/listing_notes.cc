@@ -1,8 +1,9 @@
 #include "phonebook/listing_notes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
+
+#include "common/io/hex.h"
 
 namespace kv::phonebook {
 namespace {
@@ -92,9 +93,7 @@ std::vector<std::string> ListingNotes::Lines(std::string_view file) const {
 std::string TagText(char tag) {
   const auto byte = static_cast<unsigned char>(tag);
   if (byte > 0x20 && byte < 0x7F) return std::string("'") + tag + "'";
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "byte %02X", byte);
-  return hex;
+  return "byte " + HexByte(byte);
 }
 
 }  // namespace kv::phonebook

@@ -66,6 +66,18 @@ TEST(BookvertCli, UsageForBadCommandLines) {
       {{"a", "b", "c"}, "a third file name 'c'"},
       {{"--charset", "UTF-8", "kv.phn"}, "option '--charset' needs '=NAME'"},
       {{"kv.phn", "--help"}, "option '--help' goes alone"},
+      // Exporting and importing.
+      {{"--export=xml", "kv.phn"},
+       "--export=xml: unknown format (vcard, vcard4, csv, csv-google or csv-outlook)"},
+      {{"--export", "kv.phn"}, "option '--export' needs '=FORMAT'"},
+      {{"--import=vcf", "a.vcf"}, "--import=vcf: unknown format (vcard or csv)"},
+      {{"--export=vcard"}, "the phone book to export is missing"},
+      {{"--import=csv"}, "the file to import is missing"},
+      {{"--export=vcard", "-R", "kv.phn"}, "--export goes without -R and --check"},
+      {{"--import=csv", "--check", "a.csv"}, "--import goes without -R and --check"},
+      {{"--export=vcard", "--import=csv", "a"}, "--export and --import go apart"},
+      {{"--export=csv", "--charset=UTF-8", "kv.phn"},
+       "--export writes UTF-8: --charset has no place there"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -158,60 +170,193 @@ TEST(BookvertCli, WindowsDeviceNames) {
   }
 }
 
-// Runs that fail must leave the target exactly as it was and no temporary
-// file behind. Each case names its output and what is there beforehand.
-struct FailureCase {
-  const char* name;
-  const char* input_name;    // in.phn, or a name that is no phone book
-  std::string input;         // the bytes written to in.phn
-  std::string output;        // the output name, relative to the directory
-  std::string expected_out;  // console after the banner
-  int status;
-};
-
-TEST(BookvertCli, FailuresLeaveTheTargetUntouched) {
+// Runs that fail, in every direction, leave every file exactly as it was and
+// no temporary file behind. Each case runs in a directory that holds the
+// inputs and targets all the cases name, and the input of its own if it has
+// one.
+TEST(BookvertCli, FailuresLeaveEveryFileUntouched) {
   const std::string whole = WorkBobPhonebook();
   const std::string truncated = whole.substr(0, whole.size() - 1);
-  FailureCase cases[] = {
-      {"missing input", "missing.phn", "", "out.lst",
-       "Decompiling missing.phn to out.lst \r\nCan't open missing.phn", 2},
-      {"truncated phone book", "in.phn", truncated, "out.lst",
+  const std::string bad_card = "BEGIN:VCARD\r\nFN:a \xE2\x80\x94 b\r\nEND:VCARD\r\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* input_name;    // a file of the case's own, or nullptr
+    std::string input;         // its bytes
+    std::string expected_out;  // console after the banner
+    int status;
+  } cases[] = {
+      // Decompiling.
+      {"missing input",
+       {"missing.phn", "out.lst"},
+       nullptr,
+       "",
+       "Decompiling missing.phn to out.lst \r\nCan't open missing.phn",
+       2},
+      {"truncated phone book",
+       {"in.phn", "out.lst"},
+       "in.phn",
+       truncated,
        DosLines({"Decompiling in.phn to out.lst ", "Directories in phonebook: 1", "*Work [2]",
                  "Error at byte 65: unexpected end of phonebook"}),
        3},
-      {"read-only target", "in.phn", whole, "readonly.lst",
-       "Decompiling in.phn to readonly.lst \r\nCan't open readonly.lst", 2},
-      {"directory as target", "in.phn", whole, "subdir",
-       "Decompiling in.phn to subdir \r\nCan't open subdir", 2},
-      {"missing directory", "in.phn", whole, "nodir/out.lst",
-       "Decompiling in.phn to nodir/out.lst \r\nCan't open nodir/out.lst", 2},
-      {"same name twice", "in.phn", whole, "in.phn",
+      {"read-only target",
+       {"in.phn", "readonly.lst"},
+       nullptr,
+       "",
+       "Decompiling in.phn to readonly.lst \r\nCan't open readonly.lst",
+       2},
+      {"directory as target",
+       {"in.phn", "subdir"},
+       nullptr,
+       "",
+       "Decompiling in.phn to subdir \r\nCan't open subdir",
+       2},
+      {"missing directory",
+       {"in.phn", "nodir/out.lst"},
+       nullptr,
+       "",
+       "Decompiling in.phn to nodir/out.lst \r\nCan't open nodir/out.lst",
+       2},
+      {"same name twice",
+       {"in.phn", "in.phn"},
+       nullptr,
+       "",
        DosLines({"Decompiling in.phn to in.phn ", "Input and output are the same file: in.phn"}),
        2},
-      {"same file by another name", "in.phn", whole, "./in.phn",
+      {"same file by another name",
+       {"in.phn", "./in.phn"},
+       nullptr,
+       "",
        DosLines(
            {"Decompiling in.phn to ./in.phn ", "Input and output are the same file: ./in.phn"}),
        2},
-      {"input is a directory", "subdir", "", "out.lst",
-       "Decompiling subdir to out.lst \r\nCan't open subdir", 2},
+      {"input is a directory",
+       {"subdir", "out.lst"},
+       nullptr,
+       "",
+       "Decompiling subdir to out.lst \r\nCan't open subdir",
+       2},
+      // Compiling.
+      {"error in the middle",
+       {"-R", "bad.lst"},
+       nullptr,
+       "",
+       DosLines({"Compiling bad.lst to kv.phn ", ">Work [2]",
+                 ">Home Error in line 9: First characters must be 'D:' or 'N:'"}),
+       3},
+      {"directory line without colon",
+       {"-R", "nocolon.lst"},
+       nullptr,
+       "",
+       DosLines({"Compiling nocolon.lst to kv.phn ", ">Work [1]",
+                 "Error in line 2: First characters must be 'D:'"}),
+       3},
+      {"empty listing",
+       {"-R", "empty.lst"},
+       nullptr,
+       "",
+       DosLines(
+           {"Compiling empty.lst to kv.phn ", "Error in line 1: First characters must be 'D:'"}),
+       3},
+      {"missing listing",
+       {"-R", "missing.lst"},
+       nullptr,
+       "",
+       "Compiling missing.lst to kv.phn \r\nCan't open missing.lst",
+       2},
+      {"read-only phone book",
+       {"-R", "good.lst", "readonly.phn"},
+       nullptr,
+       "",
+       "Compiling good.lst to readonly.phn \r\nCan't open readonly.phn",
+       2},
+      {"directory as the phone book",
+       {"-R", "good.lst", "subdir"},
+       nullptr,
+       "",
+       "Compiling good.lst to subdir \r\nCan't open subdir",
+       2},
+      {"listing onto itself",
+       {"-R", "good.lst", "./good.lst"},
+       nullptr,
+       "",
+       DosLines(
+           {"Compiling good.lst to ./good.lst ", "Input and output are the same file: ./good.lst"}),
+       2},
+      // Exporting and importing.
+      {"a truncated phone book exported",
+       {"--export=vcard", "in", "out"},
+       "in",
+       whole.substr(0, 40),
+       "Exporting in to out \r\nError at byte 40: unexpected end of phonebook\r\n",
+       3},
+      {"a character code page 866 lacks",
+       {"--import=vcard", "in", "out"},
+       "in",
+       bad_card,
+       "Importing in to out \r\nError in line 2: FN: character U+2014 (bytes E2 80 94) is not "
+       "in code page 866\r\n",
+       3},
+      {"a CSV header of no known layout",
+       {"--import=csv", "in", "out"},
+       "in",
+       "a,b\r\n",
+       "Importing in to out \r\nError in line 1: a header of no layout bookvert reads (its own: "
+       "Kind,Directory,Name,T,Field 1,Field 2; Google's, with Group Membership; Outlook's, with "
+       "First Name)\r\n",
+       3},
+      {"exported onto its input",
+       {"--export=csv", "in", "in"},
+       "in",
+       whole,
+       "Exporting in to in \r\nInput and output are the same file: in\r\n",
+       2},
+      {"a missing file imported",
+       {"--import=vcard", "none.vcf"},
+       nullptr,
+       "",
+       "Importing none.vcf to kvphn.lst \r\nCan't open none.vcf",
+       2},
   };
-  for (const auto& c : cases) {
+  // The files every case finds, with their modes.
+  const struct {
+    const char* name;
+    std::string bytes;
+    unsigned mode;
+  } files[] = {
+      {"in.phn", whole, 0644},
+      {"out.lst", "old listing", 0644},
+      {"out", "old", 0644},
+      {"readonly.lst", "read-only listing", 0444},
+      {"kv.phn", whole, 0644},
+      {"readonly.phn", whole, 0444},
+      {"good.lst", WorkBobListing(), 0644},
+      {"bad.lst",
+       DosLines({"; edited", "D: Work", "N: Bob", "T: 123", "", "D: Home", "1: family", "; phones",
+                 "t: 555"}),
+       0644},
+      {"nocolon.lst", "D: Work\r\nD Home\r\nN: Bob\r\n", 0644},
+      {"empty.lst", "", 0644},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    if (!c.input.empty()) WriteFile(dir / "in.phn", c.input);
-    WriteFile(dir / "out.lst", "old listing");
-    WriteFile(dir / "readonly.lst", "read-only listing", 0444);
+    for (const auto& file : files) WriteFile(dir / file.name, file.bytes, file.mode);
+    if (c.input_name) WriteFile(dir / c.input_name, c.input);
     ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
-    std::vector<std::string> before = dir.List();
+    const std::vector<std::string> before = dir.List();
 
-    RunResult run = Bookvert(dir, {c.input_name, c.output});
+    RunResult run = Bookvert(dir, c.args);
     EXPECT_EQ(run.out, kBanner + c.expected_out);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(dir.List(), before);
-    EXPECT_EQ(ReadFile(dir / "out.lst"), "old listing");
-    EXPECT_EQ(ReadFile(dir / "readonly.lst"), "read-only listing");
-    if (!c.input.empty()) {
-      EXPECT_EQ(ReadFile(dir / "in.phn"), c.input);
+    for (const auto& file : files) {
+      const bool own = c.input_name && std::string_view(c.input_name) == file.name;
+      EXPECT_TRUE(ReadFile(dir / file.name) == (own ? c.input : file.bytes)) << file.name;
+    }
+    if (c.input_name) {
+      EXPECT_TRUE(ReadFile(dir / c.input_name) == c.input) << c.input_name;
     }
   }
 }
@@ -345,66 +490,6 @@ TEST(BookvertCompileCli, LargePhonebookComesBackByteForByte) {
   RunResult run = Bookvert(dir, {"-R", "big.lst", "again.phn"});
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(ReadFile(dir / "again.phn") == original);
-}
-
-struct CompileFailureCase {
-  const char* name;
-  std::vector<std::string> args;
-  std::string expected_out;  // console after the banner
-  int status;
-};
-
-// Whatever fails, the phone book that was there stays byte-identical, and no
-// temporary file is left.
-TEST(BookvertCompileCli, FailuresLeaveThePhonebookUntouched) {
-  const std::string old_book = WorkBobPhonebook();
-  // clang-format off
-  CompileFailureCase cases[] = {
-      {"error in the middle", {"-R", "bad.lst"},
-       DosLines({"Compiling bad.lst to kv.phn ", ">Work [2]",
-                 ">Home Error in line 9: First characters must be 'D:' or 'N:'"}),
-       3},
-      {"directory line without colon", {"-R", "nocolon.lst"},
-       DosLines({"Compiling nocolon.lst to kv.phn ", ">Work [1]",
-                 "Error in line 2: First characters must be 'D:'"}),
-       3},
-      {"empty listing", {"-R", "empty.lst"},
-       DosLines({"Compiling empty.lst to kv.phn ",
-                 "Error in line 1: First characters must be 'D:'"}),
-       3},
-      {"missing listing", {"-R", "missing.lst"},
-       "Compiling missing.lst to kv.phn \r\nCan't open missing.lst", 2},
-      {"read-only phone book", {"-R", "good.lst", "readonly.phn"},
-       "Compiling good.lst to readonly.phn \r\nCan't open readonly.phn", 2},
-      {"directory as target", {"-R", "good.lst", "subdir"},
-       "Compiling good.lst to subdir \r\nCan't open subdir", 2},
-      {"listing onto itself", {"-R", "good.lst", "./good.lst"},
-       DosLines({"Compiling good.lst to ./good.lst ",
-                 "Input and output are the same file: ./good.lst"}),
-       2},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir dir;
-    WriteFile(dir / "kv.phn", old_book);
-    WriteFile(dir / "readonly.phn", old_book, 0444);
-    WriteFile(dir / "good.lst", WorkBobListing());
-    WriteFile(dir / "bad.lst", DosLines({"; edited", "D: Work", "N: Bob", "T: 123", "", "D: Home",
-                                         "1: family", "; phones", "t: 555"}));
-    WriteFile(dir / "nocolon.lst", "D: Work\r\nD Home\r\nN: Bob\r\n");
-    WriteFile(dir / "empty.lst", "");
-    ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
-    std::vector<std::string> before = dir.List();
-
-    RunResult run = Bookvert(dir, c.args);
-    EXPECT_EQ(run.out, kBanner + c.expected_out);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(dir.List(), before);
-    EXPECT_TRUE(ReadFile(dir / "kv.phn") == old_book);
-    EXPECT_TRUE(ReadFile(dir / "readonly.phn") == old_book);
-    EXPECT_EQ(ReadFile(dir / "good.lst"), WorkBobListing());
-  }
 }
 
 TEST(BookvertCompileCli, ABadListingCreatesNoPhonebook) {

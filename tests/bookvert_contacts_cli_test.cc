@@ -1,8 +1,8 @@
 // Black-box tests of bookvert --export and --import: exact console bytes,
-// statuses and files, files left alone on failure, and the round trips
-// phone book -> vCard or CSV -> listing -> phone book, on the sample and on
-// generated books. They run against the Windows programs too, which must
-// give the same bytes.
+// statuses and files, and the round trips phone book -> vCard or CSV ->
+// listing -> phone book, on the sample and on generated books. Refused
+// command lines and failed runs are in bookvert_cli_test.cc's tables. They
+// run against the Windows programs too, which must give the same bytes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -228,92 +228,6 @@ TEST(BookvertExportCli, DefaultOutputNames) {
     EXPECT_NE(run.out.find(" to " + c.output + " \r\n"), std::string::npos) << run.out;
     EXPECT_TRUE(Exists(dir / c.output));
   }
-}
-
-TEST(BookvertContactsCli, UsageForBadCommandLines) {
-  TempDir dir;
-  struct Case {
-    std::vector<std::string> args;
-    std::string fault;
-  } cases[] = {
-      {{"--export=xml", "kv.phn"},
-       "--export=xml: unknown format (vcard, vcard4, csv, csv-google or csv-outlook)"},
-      {{"--export", "kv.phn"}, "option '--export' needs '=FORMAT'"},
-      {{"--import=vcf", "a.vcf"}, "--import=vcf: unknown format (vcard or csv)"},
-      {{"--export=vcard"}, "the phone book to export is missing"},
-      {{"--import=csv"}, "the file to import is missing"},
-      {{"--export=vcard", "-R", "kv.phn"}, "--export goes without -R and --check"},
-      {{"--import=csv", "--check", "a.csv"}, "--import goes without -R and --check"},
-      {{"--export=vcard", "--import=csv", "a"}, "--export and --import go apart"},
-      {{"--export=csv", "--charset=UTF-8", "kv.phn"},
-       "--export writes UTF-8: --charset has no place there"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    RunResult run = Bookvert(dir, c.args);
-    EXPECT_EQ(run.out, kBanner + kBookvertUsage);
-    EXPECT_EQ(run.err, "bookvert: " + c.fault + "\n" + kBookvertTryHelp);
-    EXPECT_EQ(run.status, 1);
-  }
-  EXPECT_TRUE(dir.List().empty());
-}
-
-// A failed run leaves the target as it was and no other file.
-TEST(BookvertContactsCli, FailuresLeaveTheTargetUntouched) {
-  const std::string book = Write(FixtureBook());
-  const std::string bad_card = "BEGIN:VCARD\r\nFN:a \xE2\x80\x94 b\r\nEND:VCARD\r\n";
-  struct Case {
-    std::string what;
-    std::vector<std::string> args;
-    std::string input;  // written as "in"
-    std::string out;    // after the banner
-    int status;
-  } cases[] = {
-      {"a truncated phone book",
-       {"--export=vcard", "in", "out"},
-       book.substr(0, 40),
-       "Exporting in to out \r\nError at byte 40: unexpected end of phonebook\r\n",
-       3},
-      {"a character code page 866 lacks",
-       {"--import=vcard", "in", "out"},
-       bad_card,
-       "Importing in to out \r\nError in line 2: FN: character U+2014 (bytes E2 80 94) is not "
-       "in code page 866\r\n",
-       3},
-      {"a CSV header of no known layout",
-       {"--import=csv", "in", "out"},
-       "a,b\r\n",
-       "Importing in to out \r\nError in line 1: a header of no layout bookvert reads (its own: "
-       "Kind,Directory,Name,T,Field 1,Field 2; Google's, with Group Membership; Outlook's, with "
-       "First Name)\r\n",
-       3},
-      {"input and output are one file",
-       {"--export=csv", "in", "in"},
-       book,
-       "Exporting in to in \r\nInput and output are the same file: in\r\n",
-       2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    WriteFile(dir / "in", c.input);
-    if (c.args.back() == "out") WriteFile(dir / "out", "old");
-    RunResult run = Bookvert(dir, c.args);
-    EXPECT_EQ(run.out, kBanner + c.out);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(ReadFile(dir / "in"), c.input);
-    if (c.args.back() == "out") {
-      EXPECT_EQ(ReadFile(dir / "out"), "old");
-      EXPECT_EQ(dir.List(), (std::vector<std::string>{"in", "out"}));
-    } else {
-      EXPECT_EQ(dir.List(), (std::vector<std::string>{"in"}));
-    }
-  }
-  TempDir dir;
-  RunResult missing = Bookvert(dir, {"--import=vcard", "none.vcf"});
-  EXPECT_EQ(missing.out, kBanner + "Importing none.vcf to kvphn.lst \r\nCan't open none.vcf");
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_TRUE(dir.List().empty());
 }
 
 // The listing an import writes, in the code page or in --charset (which

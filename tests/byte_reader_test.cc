@@ -145,5 +145,24 @@ TEST(LookAheadSource, HandsOutTheStartThenTheRestAndStopsAsTheSourceDid) {
   }
 }
 
+// ReadAll appends to what is there, in reads of any size, up to its limit,
+// and keeps what came before a failed read.
+TEST(ReadAll, AppendsToTheEndOrTheLimitAndKeepsWhatCameBeforeAFailure) {
+  const std::string bytes(200 * 1024 + 7, 'x');
+  for (const std::size_t limit : {std::string::npos, std::size_t{1}, std::size_t{64 * 1024 + 3}}) {
+    SCOPED_TRACE(limit);
+    MemorySource source(bytes);
+    std::string read = "ab";
+    EXPECT_EQ(ReadAll(source, read, limit), 0);
+    // The limit counts what was there: under it nothing is read.
+    const std::string all = "ab" + bytes;
+    EXPECT_TRUE(read == all.substr(0, std::max<std::size_t>(limit, 2))) << read.size();
+  }
+  FailsAfter fails("abcdefg");
+  std::string read;
+  EXPECT_EQ(ReadAll(fails, read), 5);
+  EXPECT_EQ(read, "abcdefg");
+}
+
 }  // namespace
 }  // namespace kv

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/charset/charset.h"
+#include "common/charset/utf8.h"
 #include "tests/support/test_support.h"
 
 namespace kv {

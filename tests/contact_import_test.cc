@@ -248,6 +248,10 @@ const BadCase kBadCases[] = {
     {"a header of no known layout", ImportFormat::kCsv, "a,b\r\n1,2\r\n", 1,
      "a header of no layout bookvert reads (its own: Kind,Directory,Name,T,Field 1,Field 2; "
      "Google's, with Group Membership; Outlook's, with First Name)"},
+    {"a native header alone", ImportFormat::kCsv, "Kind,Directory,Name,T,Field 1,Field 2\r\n\r\n",
+     1, "no contacts after the header row"},
+    {"a Google header alone", ImportFormat::kCsv, "\r\nName,Group Membership", 2,
+     "no contacts after the header row"},
     {"a quote never closed", ImportFormat::kCsv,
      "Kind,Directory,Name,T,Field 1,Field 2\r\nD,\"Work\r\n,,,\r\n", 2,
      "a quoted field that is never closed"},

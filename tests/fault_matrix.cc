@@ -95,7 +95,7 @@ Tool Bookvert() {
   // A failed write is told once the conversion is done.
   const Console full{"Error writing out.lst\r\n", "bookvert: out.lst: " + kFileTooLarge + "\n"};
   tool.full_disks = {
-      {"a block on its way", 100, {DecompilingLines(100, 100) + full.out, full.err}},
+      {"the first write", 100, {DecompilingLines(100, 100) + full.out, full.err}},
       {"a listing of one block, at the commit",
        64 * 1024,
        {DecompilingLines(20, 100) + full.out, full.err},
@@ -123,7 +123,7 @@ Tool BookvertCompiling() {
   };
   const Console full{"Error writing out.phn\r\n", "bookvert: out.phn: " + kFileTooLarge + "\n"};
   tool.full_disks = {
-      {"a block on its way", 100, {CompilingLines(100, 300) + full.out, full.err}},
+      {"the first write", 100, {CompilingLines(100, 300) + full.out, full.err}},
       {"a phone book of one block, at the commit",
        64 * 1024,
        {CompilingLines(4, 500) + full.out, full.err},
@@ -151,7 +151,7 @@ Tool BookvertExporting() {
                    "bookvert: " + output + ": Permission denied\n"};
   };
   tool.full_disks = {
-      {"a block on its way",
+      {"the first write",
        100,
        {kBookvertBanner + "Exporting in.phn to out.vcf \r\nError writing out.vcf\r\n",
         "bookvert: out.vcf: " + kFileTooLarge + "\n"}},
@@ -194,7 +194,7 @@ Tool BookvertImporting() {
                    "bookvert: " + output + ": Permission denied\n"};
   };
   tool.full_disks = {
-      {"a block on its way",
+      {"the first write",
        100,
        {kBookvertBanner + "Importing in.csv to out.lst \r\nError writing out.lst\r\n",
         "bookvert: out.lst: " + kFileTooLarge + "\n"}},

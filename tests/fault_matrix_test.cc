@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -257,14 +258,20 @@ TEST_P(FaultMatrix, ExhaustedStackRemovesTheTemporaryFile) {
 // Memory that runs out: from the limit where the program cannot even be
 // loaded to one where it converts, every run ends with the whole output, or
 // with the program's own message and status and every file as it was, never
-// by an uncaught std::bad_alloc.
+// by an uncaught std::bad_alloc. The limits tried are those of a bisection
+// for the least at which the program converts (on a grid of 16 KiB), and
+// below that edge ever further steps down, where allocations made ever
+// earlier in the run are the ones that fail.
 TEST_P(FaultMatrix, OutOfMemory) {
   KV_SKIP_ON_WINDOWS("POSIX limits");
   const Tool& tool = GetParam();
   const Reference reference = ReferenceRun(tool);
   constexpr long kKiB = 1024;
+  constexpr long kGrid = 16;  // KiB
+  constexpr long kLeast = 3072;
+  constexpr long kRoomy = 8192;
   RunOptions roomy;
-  roomy.address_space_limit = 8192 * kKiB;
+  roomy.address_space_limit = kRoomy * kKiB;
   if (Scene(tool).Run(tool.input_name, tool.output_name, roomy).status != 0) {
     GTEST_SKIP() << "this build needs more address space (a sanitizer's)";
   }
@@ -274,21 +281,24 @@ TEST_P(FaultMatrix, OutOfMemory) {
   const std::string failed_write = "Error writing " + tool.output_name + "\r\n";
   const std::string failed_err = ": Cannot allocate memory\n";
   int ran_out = 0;
-  for (long kib = 3072; kib <= 8192; kib += 64) {
+  std::set<long> tried;
+  // One run under `kib` KiB, checked; true when it converted.
+  const auto converts_under = [&](long kib) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
+    tried.insert(kib);
     Scene scene(tool);
     RunOptions options;
     options.address_space_limit = kib * kKiB;
     RunResult run = scene.Run(tool.input_name, tool.output_name, options);
     // Not loaded, or no room left even for the exception: the C and C++
     // runtimes' own ends, before or around anything the program does.
-    if (run.status == 127 && run.out.empty()) continue;
+    if (run.status == 127 && run.out.empty()) return false;
     if (run.signal == SIGABRT && run.err.find("without an active exception") != std::string::npos) {
-      continue;
+      return false;
     }
     if (run.status == 0) {
       EXPECT_TRUE(ReadFile(scene.dir() / tool.output_name) == reference.output);
-      continue;
+      return true;
     }
     ++ran_out;
     EXPECT_EQ(run.status, bookvert ? 4 : 8) << run.err;
@@ -297,6 +307,17 @@ TEST_P(FaultMatrix, OutOfMemory) {
         << run.out;
     EXPECT_NE(run.err.find(failed_err), std::string::npos) << run.err;
     scene.ExpectUntouched(scene.dir() / tool.output_name);
+    return false;
+  };
+  long fails = kLeast;
+  long converts = kRoomy;
+  if (converts_under(fails)) converts = fails;  // no edge: nothing ran out
+  while (converts - fails > kGrid) {
+    const long middle = fails + (converts - fails) / 2 / kGrid * kGrid;
+    (converts_under(middle) ? converts : fails) = middle;
+  }
+  for (long step = 2 * kGrid; converts - step > kLeast; step *= 2) {
+    if (tried.count(converts - step) == 0) converts_under(converts - step);
   }
   EXPECT_GT(ran_out, 0);
 }

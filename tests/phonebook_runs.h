@@ -17,28 +17,10 @@
 
 namespace kv::test {
 
-inline Compiled CompileFrom(ByteReader& in) {
-  MemorySink phonebook, console;
-  Compiled out;
-  out.result = phonebook::Compile(in, phonebook, console);
-  out.phonebook = phonebook.bytes();
-  out.console = console.bytes();
-  return out;
-}
-
 inline std::string ToDebugString(const Compiled& out) {
   return "status " + std::to_string(static_cast<int>(out.result.status)) + ", line " +
          std::to_string(out.result.line) + ", phonebook " + ToHex(out.phonebook) + ", console " +
          out.console;
-}
-
-inline Decompiled DecompileFrom(ByteReader& in) {
-  MemorySink listing, console;
-  Decompiled out;
-  out.result = phonebook::Decompile(in, listing, console, kTestProgram);
-  out.listing = listing.bytes();
-  out.console = console.bytes();
-  return out;
 }
 
 inline std::string ToDebugString(const Decompiled& out) {

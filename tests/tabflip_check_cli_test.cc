@@ -208,6 +208,10 @@ TEST(TabflipCheckCli, Refusals) {
        {"--dump", "t.xlt", "--from=1251"},
        "tabflip: --dump: give both --from=NAME and --to=NAME, or neither\n"
        "Try 'tabflip --help' for more information.\n"},
+      {"a name without its '='",
+       {"--dump", "t.xlt", "--from", "1251", "--to=866"},
+       "tabflip: option '--from' needs '=NAME'\n"
+       "Try 'tabflip --help' for more information.\n"},
       {"unknown name",
        {"--dump", "t.xlt", "--from=1251", "--to=NOPE"},
        "tabflip: --to=NOPE: unknown character set\n"},

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 #include "xlt/tabflip_screen.h"
+#include "xlt/table_check.h"
 
 namespace kv::xlt {
 namespace {
@@ -89,15 +93,16 @@ std::string ReverseByTheRules(std::string_view table) {
   return out;
 }
 
-TEST(ReverseTable, DenseSpecialBytesAtEveryPlaceOfAWord) {
-  // Tables made mostly of CR, LF and 0x1A, so that end marks, CR LF pairs and
-  // their near misses (LF CR, CR CR, 1A second) fall at every place of the
-  // four pairs that are reversed together.
+// Tables made mostly of CR, LF and 0x1A, so that end marks, CR LF pairs and
+// their near misses (LF CR, CR CR, 1A second) fall at every place of the
+// four pairs that are reversed together; up to a few blocks of 64 long, so
+// that every pair of a block is checked.
+std::vector<std::string> DenseTables() {
   const char bytes[] = {'\r', '\n', '\x1A', 'A', '\x80', '\r', '\n', '\x0D'};
   unsigned state = 7;
+  std::vector<std::string> tables;
   for (int table_number = 0; table_number < 300; ++table_number) {
     std::string table;
-    // Up to a few blocks of 64, so that every pair of a block is checked.
     const int length = table_number % 97 + (table_number % 3) * 97;
     for (int i = 0; i < length; ++i) {
       state = state * 1103515245u + 12345u;
@@ -106,11 +111,54 @@ TEST(ReverseTable, DenseSpecialBytesAtEveryPlaceOfAWord) {
       if (byte == '\x1A' && i % 2 == 0 && (state >> 8) % 8 != 0) byte = 'B';
       table.push_back(byte);
     }
+    tables.push_back(table);
+  }
+  return tables;
+}
+
+TEST(ReverseTable, DenseSpecialBytesAtEveryPlaceOfAWord) {
+  for (const std::string& table : DenseTables()) {
     const std::string expected = ReverseByTheRules(table);
     for (std::size_t buffer_size : {1u, 3u, 8u, 9u, 63u, 64u, 65u, 66u, 130u, 4096u}) {
       ASSERT_EQ(ToHex(Reverse(table, buffer_size)), ToHex(expected))
           << "input " << ToHex(table) << ", buffer " << buffer_size;
     }
+  }
+}
+
+// The reports on a table (--check, --dump) read the pairs that the reversal
+// reverses: the reverse built from ReadTable's steps is the reversal's
+// output, and an end mark or CR LF pair is reported where the reversal
+// meets one.
+TEST(ReverseTable, ReadTableReadsThePairsItReverses) {
+  std::vector<std::string> tables = DenseTables();
+  for (const ReversalCase& c : kReversalCases) tables.push_back(Hex(c.input));
+  for (const std::string& table : tables) {
+    MemorySource source(table);
+    ByteReader reader(source, 3);
+    std::string reversed;
+    std::uint64_t next_offset = 0;
+    ReadTable(reader, [&](const TableEvent& event) {
+      EXPECT_EQ(event.offset, next_offset);
+      next_offset += 2;
+      const bool lone = event.offset + 1 == table.size();
+      EXPECT_EQ(event.kind == TableEvent::Kind::kOddByte, lone);
+      switch (event.kind) {
+        case TableEvent::Kind::kPair:
+        case TableEvent::Kind::kOddByte:
+          reversed +=
+              {static_cast<char>(event.pair.replacement), static_cast<char>(event.pair.code)};
+          break;
+        case TableEvent::Kind::kCrLf:
+          EXPECT_EQ(table.substr(event.offset, 2), "\r\n");
+          break;
+        case TableEvent::Kind::kEndMark:
+          EXPECT_EQ(table[event.offset], '\x1A');
+          EXPECT_EQ(event.bytes_after, table.size() - event.offset - 1);
+          break;
+      }
+    });
+    ASSERT_EQ(ToHex(reversed), ToHex(Reverse(table, 4096))) << "input " << ToHex(table);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/charset/charset.h"
+#include "common/program/command_line.h"
 #include "xlt/charset_tables.h"
 
 namespace kv::xlt {
@@ -93,6 +94,31 @@ SetLookup FindCharacterSet(std::string_view name, CharacterSet& set) {
   set.name = system_name;
   set.code_page = code_page;
   return SetLookup::kFound;
+}
+
+std::string SetLookupFault(std::string_view option, std::string_view name, SetLookup found) {
+  switch (found) {
+    case SetLookup::kFound:
+      break;
+    case SetLookup::kUnknown:
+      return std::string(option) + std::string(name) + ": unknown character set";
+    case SetLookup::kNotSingleByte:
+      return std::string(option) + std::string(name) +
+             ": not a character set of one byte per character";
+  }
+  return "";
+}
+
+bool SetOptions::Take(std::string_view argument, std::string& fault) {
+  for (const auto& [option, value] : {std::pair{ValueOption{"--from", "NAME"}, &from},
+                                      std::pair{ValueOption{"--to", "NAME"}, &to}}) {
+    const OptionMatch match = MatchValueOption(argument, option);
+    if (!match.matched) continue;
+    fault = match.fault;
+    if (fault.empty()) *value = match.value;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace kv::xlt

@@ -32,6 +32,21 @@ SetLookup FindCharacterSet(std::string_view name, CharacterSet& set);
 // Fills `set` from the built-in sets only; false when none has that name.
 bool FindBuiltinCharacterSet(std::string_view name, CharacterSet& set);
 
+// Why `name`, given as `option` ("--from="), names no set FindCharacterSet
+// can use: "--from=X: unknown character set"; "" for kFound.
+std::string SetLookupFault(std::string_view option, std::string_view name, SetLookup found);
+
+// The two character sets of a command line: --from=NAME and --to=NAME, as
+// mapforge and tabflip --dump take them. A value given twice keeps the last.
+struct SetOptions {
+  std::string from;
+  std::string to;
+
+  // True when `argument` is --from or --to: its value is kept, or `fault`
+  // says that the '=NAME' is missing. False for any other argument.
+  bool Take(std::string_view argument, std::string& fault);
+};
+
 }  // namespace kv::xlt
 
 #endif  // KV_XLT_CHARACTER_SET_H_

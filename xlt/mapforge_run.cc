@@ -142,21 +142,6 @@ bool WriteTable(const std::string& input_name, const XlatFile& xlat, const Backu
   return true;
 }
 
-// Reads `source` to its end, or to `limit` bytes. Returns 0 or an errno.
-int ReadWhole(ByteSource& source, std::size_t limit, std::string& bytes) {
-  bytes.resize(limit);
-  std::size_t got = 0;
-  while (got < limit) {
-    const std::ptrdiff_t count =
-        source.Read(reinterpret_cast<std::uint8_t*>(bytes.data()) + got, limit - got);
-    if (count < 0) return source.error();
-    if (count == 0) break;
-    got += static_cast<std::size_t>(count);
-  }
-  bytes.resize(got);
-  return 0;
-}
-
 // The input is only read, so it is opened for reading only: a read-only
 // XLAT file converts like any other. nullopt: the table was refused, with
 // its message printed and no report to follow.
@@ -172,7 +157,7 @@ std::optional<ResultCode> Convert(const std::string& input_name, const BackupPol
   }
   std::string stream;
   if (!input.sized()) {
-    if (int error = ReadWhole(input, kLongestStreamRead, stream)) {
+    if (int error = ReadAll(input, stream, kLongestStreamRead)) {
       StopOnFileError(console, error, FileOperation::kRead, kReadLengthWordAt,
                       {kProgram, input_name});
     }

@@ -1,10 +1,10 @@
 #include "xlt/mapforge_sets.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "common/charset/charset.h"
 #include "common/io/dos_text.h"
+#include "common/io/hex.h"
 #include "common/output/safe_output.h"
 #include "common/program/command_line.h"
 #include "common/program/diagnostics.h"
@@ -33,19 +33,6 @@ constexpr CodeLocation kCloseOutputAt{0x0004, 0x0030};
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-std::string Hex(unsigned byte) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", byte & 0xFFu);
-  return text;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // "lookalike", "reversible", "subst=XX", "fail"; false for anything else.
@@ -87,8 +74,8 @@ int Refuse(Console& console, std::string_view text) {
 }
 
 std::string CodeLine(const InexactCode& code, const CharacterSet& to, const GlyphText& glyphs) {
-  std::string line =
-      Hex(code.code) + " " + CharacterText(code.character, glyphs) + " -> " + Hex(code.replacement);
+  std::string line = HexByte(code.code) + " " + CharacterText(code.character, glyphs) + " -> " +
+                     HexByte(code.replacement);
   const std::string glyph = glyphs.Of(to.characters[code.replacement]);
   if (!glyph.empty()) line += " " + glyph;
   return line;
@@ -97,7 +84,7 @@ std::string CodeLine(const InexactCode& code, const CharacterSet& to, const Glyp
 // Why a table could not be built, the codes concerned first.
 int RefuseTable(const BuiltTable& table, const CharacterSet& from, const CharacterSet& to,
                 Console& console) {
-  const std::string code = Hex(table.code);
+  const std::string code = HexByte(table.code);
   switch (table.status) {
     case BuiltTable::Status::kAsciiDiffers:
       return Refuse(console, from.name + " and " + to.name + " differ at " + code +
@@ -107,7 +94,7 @@ int RefuseTable(const BuiltTable& table, const CharacterSet& from, const Charact
                                  " can stand for code " + code + " of " + from.name);
     case BuiltTable::Status::kUnholdable:
       return Refuse(console, "code " + code + " cannot become " +
-                                 Hex(table.replacement[table.code]) +
+                                 HexByte(table.replacement[table.code]) +
                                  ": a table or its reverse would lose the pair on reading");
     case BuiltTable::Status::kUnmapped:
     case BuiltTable::Status::kBuilt:
@@ -116,7 +103,7 @@ int RefuseTable(const BuiltTable& table, const CharacterSet& from, const Charact
   (void)console.Flush();
   const GlyphText glyphs(LocaleCharset());
   for (const InexactCode& inexact : table.inexact) {
-    PrintMessage(kProgram, Hex(inexact.code) + " " + CharacterText(inexact.character, glyphs) +
+    PrintMessage(kProgram, HexByte(inexact.code) + " " + CharacterText(inexact.character, glyphs) +
                                ": not in " + to.name);
   }
   return Refuse(console, "--unmapped=fail: " + std::to_string(table.inexact.size()) + " codes of " +
@@ -155,17 +142,9 @@ void ReportInexact(const BuiltTable& table, const CharacterSet& from, const Char
 
 bool FindSet(std::string_view option, const std::string& name, CharacterSet& set,
              Console& console) {
-  switch (FindCharacterSet(name, set)) {
-    case SetLookup::kFound:
-      return true;
-    case SetLookup::kUnknown:
-      Refuse(console, std::string(option) + name + ": unknown character set");
-      return false;
-    case SetLookup::kNotSingleByte:
-      Refuse(console,
-             std::string(option) + name + ": not a character set of one byte per character");
-      return false;
-  }
+  const SetLookup found = FindCharacterSet(name, set);
+  if (found == SetLookup::kFound) return true;
+  Refuse(console, SetLookupFault(option, name, found));
   return false;
 }
 
@@ -183,10 +162,10 @@ bool AsksForCharacterSets(int argc, const char* const* argv) {
 }
 
 std::string OptionFault(std::string_view argument) {
-  for (const ValueOption& option : {ValueOption{"--from", "NAME"}, ValueOption{"--to", "NAME"},
-                                    ValueOption{"--unmapped", "POLICY"}}) {
-    if (argument == option.name) return MatchValueOption(argument, option).fault;
-  }
+  std::string fault;
+  if (SetOptions().Take(argument, fault) && !fault.empty()) return fault;
+  const ValueOption unmapped{"--unmapped", "POLICY"};
+  if (argument == unmapped.name) return MatchValueOption(argument, unmapped).fault;
   return UnknownOption(argument);
 }
 
@@ -195,10 +174,8 @@ std::optional<SetsRequest> ParseSetsRequest(int argc, const char* const* argv,
   SetsRequest request;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (StartsWith(argument, kFromOption)) {
-      request.from = argument.substr(kFromOption.size());
-    } else if (StartsWith(argument, kToOption)) {
-      request.to = argument.substr(kToOption.size());
+    if (request.sets.Take(argument, problem)) {
+      if (!problem.empty()) return std::nullopt;
     } else if (StartsWith(argument, kUnmappedOption)) {
       if (!ParsePolicy(argument.substr(kUnmappedOption.size()), request.policy)) {
         problem = std::string(argument) +
@@ -215,7 +192,7 @@ std::optional<SetsRequest> ParseSetsRequest(int argc, const char* const* argv,
       request.output = std::string(argument);
     }
   }
-  if (request.from.empty() || request.to.empty()) {
+  if (request.sets.from.empty() || request.sets.to.empty()) {
     problem = "both --from=NAME and --to=NAME are needed";
     return std::nullopt;
   }
@@ -238,8 +215,8 @@ int RunMapforgeSets(int argc, const char* const* argv, const BackupPolicy& backu
   }
   CharacterSet from;
   CharacterSet to;
-  if (!FindSet(kFromOption, request->from, from, console) ||
-      !FindSet(kToOption, request->to, to, console)) {
+  if (!FindSet(kFromOption, request->sets.from, from, console) ||
+      !FindSet(kToOption, request->sets.to, to, console)) {
     return kExitRefused;
   }
   if (!request->output) request->output = DefaultTableName(from, to);

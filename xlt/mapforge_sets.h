@@ -29,8 +29,7 @@ namespace kv::xlt {
 bool AsksForCharacterSets(int argc, const char* const* argv);
 
 struct SetsRequest {
-  std::string from;
-  std::string to;
+  SetOptions sets;
   Policy policy;
   std::optional<std::string> output;
 };

@@ -4,20 +4,18 @@
 
 #include "common/io/byte_scan.h"
 #include "common/io/dos_text.h"
+#include "xlt/xlt_format.h"
 
 namespace kv::xlt {
 namespace {
 
-// The byte that stands in for a read past the end, and that ends the table
-// where a pair would start.
-constexpr std::uint8_t kEndMark = static_cast<std::uint8_t>(kEndOfText);
 constexpr auto kCrByte = static_cast<std::uint8_t>(kCr);
 constexpr auto kLfByte = static_cast<std::uint8_t>(kLf);
 
-// The pairs of a block that need more than a swap: those that begin with
-// the end mark, and CR LF pairs (bit of the pair's first byte).
+// The pairs of a block that need more than a swap by StepAt(): those that
+// end the table and CR LF pairs (bit of the pair's first byte).
 std::uint64_t PairsNeedingCare(const ByteBlock& block) {
-  const std::uint64_t end_marks = block.Equal(kEndMark);
+  const std::uint64_t end_marks = block.Equal(kTableEnd);
   const std::uint64_t cr_lf = block.Equal(kCrByte) & block.Equal(kLfByte) >> 1;
   return (end_marks | cr_lf) & kFirstOfPair;
 }
@@ -34,9 +32,10 @@ struct InPlace {
   bool Pair() {
     const std::uint8_t first = bytes[taken];
     const std::uint8_t second = bytes[taken + 1];
-    if (first == kEndMark) return false;
+    const PairStep step = StepAt(first, second);
+    if (step == PairStep::kTableOver) return false;
     taken += 2;
-    if (first == kCrByte && second == kLfByte) return true;
+    if (step == PairStep::kDropped) return true;
     bytes[kept++] = second;
     bytes[kept++] = first;
     return true;
@@ -86,13 +85,13 @@ ReverseResult ReverseTable(ByteReader& in, ByteSink& out) {
     if (pairs.table_over) break;
     if (available - pairs.taken == 0) continue;
     // One byte left: a pair split by a refill, or the last byte of the input.
-    const int first = in.Get();
-    if (first == kEndMark) break;
-    int second = in.Get();
-    if (second == ByteReader::kEnd) second = kEndMark;
-    if (first == kCrByte && second == kLfByte) continue;
-    const std::uint8_t pair[2] = {static_cast<std::uint8_t>(second),
-                                  static_cast<std::uint8_t>(first)};
+    // Where the table ends nothing after it is read, the second byte either.
+    const auto first = static_cast<std::uint8_t>(in.Get());
+    if (StepAt(first, kTableEnd) == PairStep::kTableOver) break;
+    const int next = in.Get();
+    const auto second = next == ByteReader::kEnd ? kTableEnd : static_cast<std::uint8_t>(next);
+    if (StepAt(first, second) == PairStep::kDropped) continue;
+    const std::uint8_t pair[2] = {second, first};
     out.Write(pair, 2);
     if (out.error() != 0) return Failed(ReverseResult::Status::kWriteFailed, out.error());
   }

@@ -1,17 +1,12 @@
 // Reversing an XLT table (see xlt_format.h): every pair (code, replacement)
 // becomes (replacement, code), in the input's order.
 //
-// The table is read pair by pair, two bytes at a time:
-//  - the table ends when no bytes are left, or when the byte that would start
-//    the next pair is 0x1A (the DOS end-of-text mark); nothing after it is
-//    read. A 0x1A as the second byte of a pair is an ordinary byte;
-//  - a read past the last byte gives 0x1A, so an odd last byte xx gives the
-//    pair 1A xx;
-//  - the pair CR LF (0D 0A) is dropped; every other pair, 0A 0D included, is
-//    written swapped.
-// Reversing twice therefore does not always give the input back: (xx, 1A)
-// becomes (1A, xx), where a second run stops, and (0A, 0D) becomes (0D, 0A),
-// which a second run drops.
+// The table is read by the rule of xlt_format.h (StepAt): it ends at a 1A
+// that would start a pair, an odd last byte xx is the pair xx 1A and gives
+// 1A xx, and a CR LF pair is dropped; every other pair, 0A 0D included, is
+// written swapped. Reversing twice therefore does not always give the input
+// back: (xx, 1A) becomes (1A, xx), where a second run stops, and (0A, 0D)
+// becomes (0D, 0A), which a second run drops.
 #ifndef KV_XLT_TABFLIP_H_
 #define KV_XLT_TABFLIP_H_
 

@@ -1,12 +1,12 @@
 #include "xlt/tabflip_report.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/charset/charset.h"
 #include "common/io/dos_text.h"
+#include "common/io/hex.h"
 #include "common/io/input_file.h"
 #include "common/platform/platform.h"
 #include "common/program/command_line.h"
@@ -37,13 +37,8 @@ constexpr CodeLocation kWriteReport = {0x0002, 0x0030};
 struct ReportRequest {
   bool dump = false;
   std::string input;
-  std::string from;
-  std::string to;
+  SetOptions sets;
 };
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
 
 std::optional<ReportRequest> Parse(int argc, const char* const* argv, std::string& problem) {
   ReportRequest request;
@@ -51,10 +46,8 @@ std::optional<ReportRequest> Parse(int argc, const char* const* argv, std::strin
   bool have_input = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (StartsWith(argument, kFromOption)) {
-      request.from = argument.substr(kFromOption.size());
-    } else if (StartsWith(argument, kToOption)) {
-      request.to = argument.substr(kToOption.size());
+    if (request.sets.Take(argument, problem)) {
+      if (!problem.empty()) return std::nullopt;
     } else if (LooksLikeOption(argument)) {
       problem = UnknownOption(argument);
       return std::nullopt;
@@ -68,19 +61,13 @@ std::optional<ReportRequest> Parse(int argc, const char* const* argv, std::strin
   }
   if (!have_input) {
     problem = std::string(argv[1]) + ": the table to read is missing";
-  } else if ((!request.from.empty() || !request.to.empty()) && !request.dump) {
+  } else if ((!request.sets.from.empty() || !request.sets.to.empty()) && !request.dump) {
     problem = "--from and --to go with --dump only";
-  } else if (request.from.empty() != request.to.empty()) {
+  } else if (request.sets.from.empty() != request.sets.to.empty()) {
     problem = "--dump: give both --from=NAME and --to=NAME, or neither";
   }
   if (!problem.empty()) return std::nullopt;
   return request;
-}
-
-std::string Hex(unsigned byte) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", byte & 0xFFu);
-  return text;
 }
 
 // The character sets of a dump with names.
@@ -93,10 +80,7 @@ struct DumpNames {
 bool FindSet(std::string_view option, const std::string& name, CharacterSet& set) {
   const SetLookup found = FindCharacterSet(name, set);
   if (found == SetLookup::kFound) return true;
-  PrintMessage(kProgram, std::string(option) + name +
-                             (found == SetLookup::kUnknown
-                                  ? ": unknown character set"
-                                  : ": not a character set of one byte per character"));
+  PrintMessage(kProgram, SetLookupFault(option, name, found));
   return false;
 }
 
@@ -147,7 +131,7 @@ int Check(const ReportRequest& request, const TabflipSetting& setting) {
 }
 
 std::string DumpLine(const XltPair& pair, const DumpNames* names) {
-  std::string line = Hex(pair.code) + " " + Hex(pair.replacement);
+  std::string line = HexByte(pair.code) + " " + HexByte(pair.replacement);
   if (names) {
     line += "  " + CharacterText(names->from.characters[pair.code], *names->glyphs) + " -> " +
             CharacterText(names->to.characters[pair.replacement], *names->glyphs);
@@ -157,10 +141,10 @@ std::string DumpLine(const XltPair& pair, const DumpNames* names) {
 
 int Dump(const ReportRequest& request, const TabflipSetting& setting) {
   std::optional<DumpNames> names;
-  if (!request.from.empty()) {
+  if (!request.sets.from.empty()) {
     names.emplace();
-    if (!FindSet(kFromOption, request.from, names->from) ||
-        !FindSet(kToOption, request.to, names->to)) {
+    if (!FindSet(kFromOption, request.sets.from, names->from) ||
+        !FindSet(kToOption, request.sets.to, names->to)) {
       return kExitRefused;
     }
     // A console that takes UTF-16 shows every character; any other shows

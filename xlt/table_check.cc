@@ -1,19 +1,9 @@
 #include "xlt/table_check.h"
 
-#include <cstdio>
+#include "common/io/hex.h"
 
 namespace kv::xlt {
 namespace {
-
-constexpr int kEndMark = 0x1A;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kLf = 0x0A;
-
-std::string Hex(unsigned byte) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%02X", byte & 0xFFu);
-  return text;
-}
 
 std::string At(std::uint64_t offset) { return "  byte " + std::to_string(offset) + ": "; }
 
@@ -42,7 +32,8 @@ void ReadTable(ByteReader& in, const std::function<void(const TableEvent&)>& vis
     if (first == ByteReader::kEnd) return;
     TableEvent event;
     event.offset = offset;
-    if (first == kEndMark) {
+    event.pair.code = static_cast<std::uint8_t>(first);
+    if (StepAt(event.pair.code, kTableEnd) == PairStep::kTableOver) {
       while (in.Get() != ByteReader::kEnd) ++event.bytes_after;
       if (event.bytes_after == 0) return;  // a last 1A only marks the end
       event.kind = TableEvent::Kind::kEndMark;
@@ -50,11 +41,11 @@ void ReadTable(ByteReader& in, const std::function<void(const TableEvent&)>& vis
       return;
     }
     const int second = in.Get();
-    event.pair = {static_cast<std::uint8_t>(first),
-                  static_cast<std::uint8_t>(second == ByteReader::kEnd ? kEndMark : second)};
+    event.pair.replacement =
+        second == ByteReader::kEnd ? kTableEnd : static_cast<std::uint8_t>(second);
     if (second == ByteReader::kEnd) {
       event.kind = TableEvent::Kind::kOddByte;
-    } else if (event.pair.code == kCr && event.pair.replacement == kLf) {
+    } else if (StepAt(event.pair.code, event.pair.replacement) == PairStep::kDropped) {
       event.kind = TableEvent::Kind::kCrLf;
     }
     visit(event);
@@ -64,7 +55,7 @@ void ReadTable(ByteReader& in, const std::function<void(const TableEvent&)>& vis
 
 void ReverseCheck::Add(const TableEvent& event) {
   const XltPair pair = event.pair;
-  const std::string bytes = Hex(pair.code) + " " + Hex(pair.replacement);
+  const std::string bytes = HexByte(pair.code) + " " + HexByte(pair.replacement);
   switch (event.kind) {
     case TableEvent::Kind::kEndMark:
       lost_.push_back(At(event.offset) + "1A ends the table; " + Count(event.bytes_after, "byte") +
@@ -83,16 +74,16 @@ void ReverseCheck::Add(const TableEvent& event) {
     ++pairs_after_end_;
     return;
   }
-  const std::string reverse = Hex(pair.replacement) + " " + Hex(pair.code);
-  if (pair.replacement == kEndMark) {
+  const std::string reverse = HexByte(pair.replacement) + " " + HexByte(pair.code);
+  if (StepAt(pair.replacement, pair.code) == PairStep::kTableOver) {
     reverse_ended_ = true;
     end_line_ = lost_.size();
     lost_.push_back(At(event.offset) +
                     (event.kind == TableEvent::Kind::kOddByte
-                         ? Hex(pair.code) + " is a lone last byte, read as " + bytes
+                         ? HexByte(pair.code) + " is a lone last byte, read as " + bytes
                          : bytes) +
                     "; its reverse " + reverse + " ends the reversed table");
-  } else if (pair.code == kLf && pair.replacement == kCr) {
+  } else if (StepAt(pair.replacement, pair.code) == PairStep::kDropped) {
     lost_.push_back(At(event.offset) + bytes + "; its reverse " + reverse +
                     " is dropped on reading");
   } else {
@@ -116,9 +107,9 @@ std::vector<std::string> ReverseCheck::SeveralCodesLines(std::size_t& codes) con
   for (std::size_t replacement = 0; replacement < 256; ++replacement) {
     const std::bitset<256>& given = given_by_[replacement];
     if (given.count() < 2) continue;
-    std::string line = "  " + Hex(static_cast<unsigned>(replacement)) + " <-";
+    std::string line = "  " + HexByte(static_cast<unsigned>(replacement)) + " <-";
     for (std::size_t code = 0; code < 256; ++code) {
-      if (given.test(code)) line += " " + Hex(static_cast<unsigned>(code));
+      if (given.test(code)) line += " " + HexByte(static_cast<unsigned>(code));
     }
     codes += given.count();
     lines.push_back(line);
@@ -137,8 +128,8 @@ void ReverseCheck::KeptCodeLines(bool ascii, std::vector<std::string>& lines,
     ++codes;
     for (std::size_t code = 0; code < 256; ++code) {
       if (!given.test(code)) continue;
-      lines.push_back("  " + Hex(static_cast<unsigned>(replacement)) + " -> " +
-                      Hex(static_cast<unsigned>(code)));
+      lines.push_back("  " + HexByte(static_cast<unsigned>(replacement)) + " -> " +
+                      HexByte(static_cast<unsigned>(code)));
     }
   }
 }

@@ -1,9 +1,9 @@
 // What Tabflip's reverse of an XLT table gives back, for `tabflip --check`
 // and `--dump`.
 //
-// The table is read as tabflip.h describes (the pairs end at a 1A that
-// begins a pair, a CR LF pair is dropped, an odd last byte xx reads as the
-// pair xx 1A). Its reverse is exact when applying the table and then its
+// The table is read by the rule that the reversal reads it by (xlt_format.h:
+// the pairs end at a 1A that begins a pair, a CR LF pair is dropped, an odd
+// last byte xx reads as the pair xx 1A). Its reverse is exact when applying the table and then its
 // reverse gives every code back. That fails where:
 //  - several codes have one replacement (83 <- 81 A5 C3): its reverse holds
 //    several pairs for that code, and at most one can be right;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/charset/charset_table.h"
+#include "common/io/hex.h"
 
 namespace kv {
 
@@ -51,10 +52,8 @@ std::string CodePointText(char32_t code_point) {
 std::string HexBytesText(std::string_view bytes) {
   std::string text;
   for (char byte : bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(byte));
     if (!text.empty()) text += ' ';
-    text += hex;
+    text += HexByte(static_cast<unsigned char>(byte));
   }
   return text;
 }

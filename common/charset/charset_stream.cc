@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/charset/compose.h"
+#include "common/charset/utf8.h"
 #include "common/io/byte_scan.h"
 
 namespace kv {
@@ -18,7 +19,7 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 std::size_t LastLetterStart(std::string_view text) {
   for (std::size_t i = text.size(); i > 0; --i) {
     const auto byte = static_cast<unsigned char>(text[i - 1]);
-    const bool continuation = (byte & 0xC0) == 0x80;
+    const bool continuation = IsUtf8Continuation(byte);
     const bool mark = byte == 0xCC || byte == 0xCD;  // begins U+0300 to U+037F
     if (!continuation && !mark) return i - 1;
   }
@@ -113,8 +114,8 @@ bool ConvertingSource::Fill() {
 }
 
 bool ConvertingSource::ConvertHeld(std::string_view block) {
-  const auto first = block.empty() ? 0 : static_cast<unsigned char>(block[0]);
-  const bool goes_on = (first & 0xC0) == 0x80 || first == 0xCC || first == 0xCD;
+  const auto first = static_cast<unsigned char>(block.empty() ? '\0' : block[0]);
+  const bool goes_on = IsUtf8Continuation(first) || first == 0xCC || first == 0xCD;
   if (block.empty() || goes_on || skip_bom_) return false;
   const std::size_t before = converted_.size();
   const std::size_t used = converter_.Convert(carry_, /*at_end=*/false, converted_, problem_);

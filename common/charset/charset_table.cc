@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/charset/utf8.h"
 #include "common/io/byte_scan.h"
 
 namespace kv {
@@ -44,8 +45,6 @@ class Scratch {
   char* bytes_;
   std::size_t used_ = 0;
 };
-
-bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
 // The general converter takes over at `in[from]` for the bytes up to the next
 // ASCII byte: they hold whole sequences unless the input ends inside one.
@@ -206,8 +205,8 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   // the tables cannot tell (the general converter then decides).
   int LookupLong(const std::uint8_t* bytes, std::size_t available) const {
     const std::uint8_t lead = bytes[0];
-    if ((lead & 0xF0) != 0xE0 || available < 3 || !IsContinuation(bytes[1]) ||
-        !IsContinuation(bytes[2])) {
+    if ((lead & 0xF0) != 0xE0 || available < 3 || !IsUtf8Continuation(bytes[1]) ||
+        !IsUtf8Continuation(bytes[2])) {
       return -1;
     }
     const char32_t code_point =
@@ -287,29 +286,6 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
 };
 
 }  // namespace
-
-std::size_t EncodeUtf8(char32_t code_point, char* out) {
-  if (code_point < 0x80) {
-    out[0] = static_cast<char>(code_point);
-    return 1;
-  }
-  if (code_point < 0x800) {
-    out[0] = static_cast<char>(0xC0 | code_point >> 6);
-    out[1] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 2;
-  }
-  if (code_point < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | code_point >> 12);
-    out[1] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (code_point & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | code_point >> 18);
-  out[1] = static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
-  out[2] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
-  out[3] = static_cast<char>(0x80 | (code_point & 0x3F));
-  return 4;
-}
 
 bool IsAsciiBased(const CodePageCharacters& characters) {
   for (char32_t byte = 0; byte < 0x80; ++byte) {

@@ -48,9 +48,6 @@ std::unique_ptr<CharsetConverter> MakeTableConverter(TableDirection direction,
 std::unique_ptr<CharsetConverter> OpenWithCodePage(std::string_view charset, int code_page,
                                                    TableDirection direction);
 
-// The UTF-8 bytes of `code_point` at `out` (room for 4); returns their count.
-std::size_t EncodeUtf8(char32_t code_point, char* out);
-
 }  // namespace kv
 
 #endif  // KV_COMMON_CHARSET_CHARSET_TABLE_H_

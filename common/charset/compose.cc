@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/charset/utf8.h"
+
 namespace kv {
 namespace {
 
@@ -76,33 +78,7 @@ constexpr Composition kCompositions[] = {
     {0x0443, 0x0306, 0x045E}, {0x0456, 0x0308, 0x0457},
 };
 
-// The code point of the UTF-8 sequence of one or two bytes at text[i], its
-// length in `length`; 0 with length 1 for anything else (longer sequences
-// compose with nothing in the table).
-char32_t Decode(std::string_view text, std::size_t i, std::size_t& length) {
-  const auto byte = static_cast<unsigned char>(text[i]);
-  length = 1;
-  if (byte < 0x80) return byte;
-  if (byte >= 0xC2 && byte <= 0xDF && i + 1 < text.size()) {
-    const auto next = static_cast<unsigned char>(text[i + 1]);
-    if ((next & 0xC0) == 0x80) {
-      length = 2;
-      return static_cast<char32_t>(((byte & 0x1F) << 6) | (next & 0x3F));
-    }
-  }
-  return 0;
-}
-
 bool IsMark(char32_t code_point) { return code_point >= 0x300 && code_point <= 0x36F; }
-
-void AppendUtf8(char32_t code_point, std::string& out) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
 
 }  // namespace
 
@@ -130,8 +106,12 @@ void ComposeUtf8(std::string_view text, std::string& out) {
   std::size_t letter_at = 0;
   char32_t letter = 0;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t length = 0;
-    const char32_t code_point = Decode(text, i, length);
+    // A byte that begins no character is a letter that nothing composes
+    // with, as is every character past the table's.
+    Utf8Character character = DecodeUtf8(text.substr(i));
+    if (character.length == 0) character = {0, 1};
+    const char32_t code_point = character.code_point;
+    const std::size_t length = character.length;
     if (IsMark(code_point)) {
       const char32_t composed = letter != 0 ? ComposedPair(letter, code_point) : 0;
       if (composed != 0) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/charset/utf8.h"
 #include "common/platform/platform.h"
 
 namespace kv {
@@ -13,17 +14,6 @@ bool IsAsciiControl(unsigned char code) { return code < 0x20 || code == 0x7F; }
 
 bool IsControlCharacter(char32_t character) {
   return character < 0x20 || (character >= 0x7F && character <= 0x9F);
-}
-
-// The one character a UTF-8 sequence of one to four bytes holds.
-char32_t DecodeOne(std::string_view utf8) {
-  const auto first = static_cast<unsigned char>(utf8[0]);
-  if (utf8.size() == 1) return first;
-  char32_t character = first & (0x7F >> utf8.size());
-  for (std::size_t i = 1; i < utf8.size(); ++i) {
-    character = (character << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  }
-  return character;
 }
 
 }  // namespace
@@ -40,7 +30,8 @@ std::bitset<256> ControlBytes(int code_page) {
     std::string character;
     CharsetProblem problem;
     to_utf8->Convert(std::string_view(&byte, 1), true, character, problem);
-    if (!character.empty() && IsControlCharacter(DecodeOne(character))) controls[code] = true;
+    const Utf8Character decoded = DecodeUtf8(character);
+    if (decoded.length != 0 && IsControlCharacter(decoded.code_point)) controls[code] = true;
   }
   return controls;
 }

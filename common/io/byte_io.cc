@@ -7,6 +7,20 @@
 
 namespace kv {
 
+int ReadAll(ByteSource& source, std::string& bytes, std::size_t limit) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  while (bytes.size() < limit) {
+    const std::size_t held = bytes.size();
+    bytes.resize(held + std::min(kChunk, limit - held));
+    const std::ptrdiff_t count =
+        source.Read(reinterpret_cast<std::uint8_t*>(bytes.data()) + held, bytes.size() - held);
+    bytes.resize(held + static_cast<std::size_t>(count > 0 ? count : 0));
+    if (count < 0) return source.error();
+    if (count == 0) break;
+  }
+  return 0;
+}
+
 std::ptrdiff_t MemorySource::Read(std::uint8_t* buffer, std::size_t capacity) {
   std::size_t count = std::min(capacity, bytes_.size() - offset_);
   if (count == 0) return 0;

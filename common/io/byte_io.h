@@ -43,6 +43,11 @@ class ByteSource {
   [[nodiscard]] virtual int error() const { return 0; }
 };
 
+// Appends what is left of `source` to `bytes`, until its end or until
+// `bytes` holds `limit` bytes. Returns 0, or the errno of a failed read (the
+// bytes read before it are kept).
+int ReadAll(ByteSource& source, std::string& bytes, std::size_t limit = std::string::npos);
+
 // A ByteSource over bytes held in memory; the bytes must outlive it.
 class MemorySource : public ByteSource {
  public:

@@ -1,7 +1,6 @@
 #include "common/output/exit_signals.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>

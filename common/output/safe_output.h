@@ -163,8 +163,10 @@ class SafeOutputFile : public SeekableSink {
   std::uint32_t mode_ = 0;
   std::uint32_t owner_ = 0;
   std::uint32_t group_ = 0;
-  // Small writes, gathered; made at the first of them (the converters hand
-  // over blocks of kFlushAt bytes or more, which never need it).
+  // Small writes, gathered; made at the first of them. Decompiling and
+  // compiling hand over blocks of kFlushAt bytes or more, which go to the
+  // file at once; Tabflip and the export hand over blocks of 64 KiB, which
+  // are gathered here.
   std::unique_ptr<std::uint8_t[]> gathered_;
   std::size_t buffered_ = 0;    // bytes in gathered_
   std::uint64_t appended_ = 0;  // bytes in the file

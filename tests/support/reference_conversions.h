@@ -32,6 +32,26 @@ struct Compiled {
 
 inline constexpr phonebook::ProgramId kTestProgram = {"Bookvert", "v1.1"};
 
+// The programs' own conversions of what `in` holds, run in memory, for the
+// tests and the fuzz targets to hold against the references below.
+inline Compiled CompileFrom(ByteReader& in) {
+  MemorySink phonebook, console;
+  Compiled out;
+  out.result = phonebook::Compile(in, phonebook, console);
+  out.phonebook = phonebook.bytes();
+  out.console = console.bytes();
+  return out;
+}
+
+inline Decompiled DecompileFrom(ByteReader& in) {
+  MemorySink listing, console;
+  Decompiled out;
+  out.result = phonebook::Decompile(in, listing, console, kTestProgram);
+  out.listing = listing.bytes();
+  out.console = console.bytes();
+  return out;
+}
+
 // The listing of `phonebook` and the console lines that go with it. A phone
 // book that ends inside its structure gives kTruncated with bytes_read its
 // size; the listing and console are then what was written before the read

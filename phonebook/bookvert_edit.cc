@@ -52,13 +52,7 @@ int ReadWhole(const std::string& name, std::string& bytes) {
   InputFile file;
   if (int error = file.Open(name)) return error;
   bytes.clear();
-  std::uint8_t buffer[64 * 1024];
-  while (true) {
-    const std::ptrdiff_t got = file.Read(buffer, sizeof buffer);
-    if (got < 0) return file.error();
-    if (got == 0) return 0;
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
-  }
+  return ReadAll(file, bytes);
 }
 
 // The state of the book `name`, and its bytes. Returns 0 (a missing book is

@@ -480,7 +480,9 @@ TEST_F(EditTest, ListingCharacterSets) {
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string seen = ReadFile(dir_ / "seen.lst");
     EXPECT_EQ(seen.find("; charset: ") != std::string::npos, !c.charset_line.empty());
-    if (!c.charset_line.empty()) EXPECT_NE(seen.find(c.charset_line + "\r\n"), std::string::npos);
+    if (!c.charset_line.empty()) {
+      EXPECT_NE(seen.find(c.charset_line + "\r\n"), std::string::npos);
+    }
     EXPECT_NE(seen.find("D: " + c.name + "\r\n"), std::string::npos) << seen;
     EXPECT_EQ(ToHex(Book()), ToHex(book("456")));
   }

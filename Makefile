@@ -132,9 +132,10 @@ demo:
 	@od -An -tx1 -v -w16 $(DEMO)/866win.xlt
 
 # Times each conversion against cp+sync, cat and dd on inputs it makes itself
-# (a few minutes; up to twice the largest size in $(BUILD)/bench-work and in
-# /dev/shm); not part of test or ci. BENCH_SIZES=5,50,500 adds the 500 MB run.
-BENCH_SIZES ?= 5,50
+# (a few minutes; up to three times the largest size in $(BUILD)/bench-work,
+# the 50 MB inputs in /dev/shm); not part of test or ci. BENCH_SIZES=5,50
+# leaves out the 500 MB run on the disk.
+BENCH_SIZES ?= 50,500
 BENCH_RUNS ?= 9
 bench:
 	@$(PREREQS) build

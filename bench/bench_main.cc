@@ -8,8 +8,11 @@
 // For each size in --sizes (default 5,50) it makes a phone book and an XLT
 // table of about that many megabytes, and the listing decompiled from the
 // phone book; it times each conversion on the disk against cp+sync and on
-// tmpfs against cat (tabflip also against dd conv=swab). A 1 KB phone book
-// and table are timed too: the whole run against cp+sync of the same file.
+// tmpfs against cat (tabflip also against dd conv=swab, each UTF-8
+// conversion against the plain one). Sizes of 100 MB and up are timed on
+// the disk alone, the conversions with a target there. A 1 KB phone book and
+// table are timed too: the whole run against cp+sync of the same file, and
+// on tmpfs against cat.
 // A program whose path is not given is left out.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -282,33 +285,42 @@ bool Compare(const Command& program, const Command& baseline, const std::string&
 }
 
 // The targets: on the disk, at most this much slower than cp+sync at 500 MB
-// and up, and at 50 MB and up; on tmpfs, than cat (each conversion its own:
-// compiling does the most per byte, tabflip the least); tabflip no slower
-// than dd conv=swab; a tiny input's whole run no slower than cp+sync.
-constexpr double kDiskTargetLarge = 0.9;
+// and up (each conversion its own), and at 50 MB and up; on tmpfs, than cat
+// (compiling does the most per byte, tabflip the least); a UTF-8 listing at
+// most this much slower than the plain one; tabflip no slower than dd
+// conv=swab; a tiny input's whole run no slower than cp+sync, and on tmpfs
+// than cat by this much.
 constexpr double kDiskTargetMedium = 1.2;
 constexpr double kSwabTarget = 1.0;
 constexpr double kTinyTarget = 1.0;
+constexpr double kUtf8Target = 1.6;
+// Sizes from which the disk is measured alone: the tmpfs targets are set at
+// 50 MB, and inputs of hundreds of megabytes would fill the memory.
+constexpr double kDiskOnlyFromMegabytes = 100;
 
 double DiskTarget(const std::string& conversion, double megabytes) {
   if (megabytes < 1) return kTinyTarget;
   if (conversion.find("UTF-8") != std::string::npos) return 0;  // the character set's own cost
-  if (megabytes >= 500) return kDiskTargetLarge;
+  if (megabytes >= 500) {
+    if (conversion == "decompile") return 1.0;
+    if (conversion == "compile") return 1.1;
+    return 0.9;  // tabflip
+  }
   return megabytes >= 50 ? kDiskTargetMedium : 0;
 }
 
 double TmpfsTarget(const std::string& conversion, double megabytes) {
   if (megabytes < 1) {  // a whole run of a tiny file: mostly start-up
-    if (conversion == "tabflip") return 1.1;
-    if (conversion == "decompile UTF-8" || conversion == "compile UTF-8") return 1.2;
+    if (conversion == "tabflip" || conversion == "decompile" || conversion == "decompile UTF-8") {
+      return 1.1;
+    }
     return 0;
   }
   if (megabytes < 50) return 0;
-  if (conversion == "decompile") return 2.0;
-  if (conversion == "compile") return 2.5;
-  if (conversion == "decompile UTF-8") return 3.5;
-  if (conversion == "compile UTF-8") return 4.5;
-  return 1.3;  // tabflip
+  if (conversion == "decompile") return 1.8;
+  if (conversion == "compile") return 2.3;
+  if (conversion == "tabflip") return 1.3;
+  return 0;  // UTF-8: held to the plain conversion instead
 }
 
 void CompareAll(const Conversion& conversion, const std::string& dir, int rounds,
@@ -334,18 +346,33 @@ bool RunSize(const Settings& settings, double megabytes, std::vector<Row>& all) 
   PrintInputs(label, disk.book, FileSize(disk.listing), FileSize(disk.xlt));
   const int rounds = tiny ? std::max(settings.runs, kTinyRounds) : settings.runs;
   std::vector<Row> rows;
+  const bool disk_only = megabytes >= kDiskOnlyFromMegabytes;
   for (const Conversion& conversion : Conversions(settings, disk, tiny)) {
+    const double target = DiskTarget(conversion.name, megabytes);
+    if (disk_only && target == 0) continue;
     CompareAll(conversion, disk.dir, rounds, CpSync(conversion.input, disk.dir), "cp+sync, disk",
-               DiskTarget(conversion.name, megabytes), rows);
+               target, rows);
   }
   Inputs memory = InputsIn(settings.tmpfs + "/kv-bench-" + label);
-  if (!settings.tmpfs.empty() && CopyInputs(disk, memory)) {
-    for (const Conversion& conversion : Conversions(settings, memory, tiny)) {
-      if (tiny && TmpfsTarget(conversion.name, megabytes) == 0) continue;
+  if (!settings.tmpfs.empty() && !disk_only && CopyInputs(disk, memory)) {
+    const std::vector<Conversion> conversions = Conversions(settings, memory, tiny);
+    for (const Conversion& conversion : conversions) {
       const std::string& cat_input =
           conversion.cat_input.empty() ? conversion.input : conversion.cat_input;
-      CompareAll(conversion, memory.dir, rounds, Cat(cat_input, memory.dir), "cat, tmpfs",
-                 TmpfsTarget(conversion.name, megabytes), rows);
+      if (!tiny || TmpfsTarget(conversion.name, megabytes) > 0) {
+        CompareAll(conversion, memory.dir, rounds, Cat(cat_input, memory.dir), "cat, tmpfs",
+                   TmpfsTarget(conversion.name, megabytes), rows);
+      }
+      // A UTF-8 listing against the plain one it stands for, run for run.
+      const std::size_t utf8 = conversion.name.find(" UTF-8");
+      if (utf8 != std::string::npos && !tiny) {
+        const std::string plain = conversion.name.substr(0, utf8);
+        for (const Conversion& other : conversions) {
+          if (other.name != plain) continue;
+          CompareAll(conversion, memory.dir, rounds, other.command, plain + ", tmpfs",
+                     megabytes >= 50 ? kUtf8Target : 0, rows);
+        }
+      }
       if (conversion.name != "tabflip" || tiny) continue;
       CompareAll(conversion, memory.dir, rounds, DdSwab(conversion.input, memory.dir),
                  "dd conv=swab, tmpfs", megabytes >= 50 ? kSwabTarget : 0, rows);

@@ -52,7 +52,8 @@ void PrintPreamble(const std::string& work, const std::string& tmpfs, int runs) 
       "third quartiles of the rounds' ratios (the spread; the machine may be busy).\n"
       "On disk the baseline is cp of the same input followed by `sync COPY` (an\n"
       "fsync), since the programs fsync their output; on tmpfs it is `cat IN > OUT`\n"
-      "and, for tabflip, `dd bs=256K conv=swab`, which swaps the bytes of pairs too.\n"
+      "and, for tabflip, `dd bs=256K conv=swab`, which swaps the bytes of pairs too;\n"
+      "a UTF-8 conversion is also set against the plain one it stands for.\n"
       "Every run starts after a sync with its output removed; inputs are cached.\n\n",
       work.c_str(), tmpfs.c_str(), runs);
 }

@@ -1,9 +1,9 @@
-// Writes xlt/charset_tables.cc, the character sets built into Mapforge, from
+// Writes common/charset/charset_tables.cc, the built-in character sets, from
 // the system's iconv, so that every build (the Windows one too) writes the
 // same tables whatever converter its system has. Run by hand when the list
 // below changes, and commit its output:
 //
-//   build/examples/make_charset_tables > xlt/charset_tables.cc
+//   build/examples/make_charset_tables > common/charset/charset_tables.cc
 //
 // tests/charset_tables_test.cc checks the committed tables against iconv.
 #include <cstdio>
@@ -71,11 +71,11 @@ bool PrintTable(const Wanted& wanted) {
 
 int main() {
   std::printf(
-      "// The character sets built into Mapforge: written by\n"
+      "// The built-in character sets: written by\n"
       "// examples/make_charset_tables from the system's iconv; do not edit.\n"
-      "#include \"xlt/charset_tables.h\"\n"
+      "#include \"common/charset/charset_tables.h\"\n"
       "\n"
-      "namespace kv::xlt {\n"
+      "namespace kv {\n"
       "namespace {\n");
   for (const Wanted& wanted : kWanted) {
     if (!PrintTable(wanted)) return 1;
@@ -85,7 +85,7 @@ int main() {
     std::printf("    {\"%s\", %d, \"%s\", %s},\n", wanted.name, wanted.code_page, wanted.aliases,
                 wanted.variable);
   }
-  std::printf("};\nconst std::size_t kBuiltinCharsetCount = %zu;\n\n}  // namespace kv::xlt\n",
+  std::printf("};\nconst std::size_t kBuiltinCharsetCount = %zu;\n\n}  // namespace kv\n",
               sizeof kWanted / sizeof kWanted[0]);
   return 0;
 }

@@ -54,13 +54,10 @@ class Decompiler {
     if (locked_) return true;
     if (entry.IsSubDir()) {
       listing_.Line("; <Sub-Dir entry>");
+      listing_.Line();
     } else {
-      listing_.Tagged('N', entry.name);
-      listing_.Tagged('T', entry.t_field);
-      listing_.OptionalField('1', static_cast<std::uint8_t>(entry.field1.size()), entry.field1);
-      listing_.OptionalField('2', static_cast<std::uint8_t>(entry.field2.size()), entry.field2);
+      listing_.Entry(entry.name, entry.t_field, entry.field1, entry.field2);
     }
-    listing_.Line();
     return true;
   }
 

@@ -50,6 +50,11 @@ class ListingWriter {
   void Tagged(char tag, std::string_view value);
   // A tagged line for a field 1 or 2, left out when the field is empty.
   void OptionalField(char tag, std::uint8_t length, std::string_view value);
+  // An entry's lines: its N and T lines, its 1 and 2 lines unless the field
+  // is empty, and the empty line after it. The texts lie in a ByteReader's
+  // buffer (or have a block's slack after them), each at most 255 bytes.
+  void Entry(std::string_view name, std::string_view t_field, std::string_view field1,
+             std::string_view field2);
   // `text` and a line end, each LF of `text` as CR LF.
   void Line(std::string_view text);
   // An empty line: one after every entry.
@@ -60,10 +65,15 @@ class ListingWriter {
   void Flush();
 
  private:
-  // Room after kFlushAt for the longest piece one call adds at once: a
-  // value of 256 bytes, all LF, with its tag and line end, and a block the
-  // copy may write past it.
-  static constexpr std::size_t kSlack = 1024;
+  // The most a tagged line takes while it is written: a value of 256
+  // bytes, all LF, with its tag and line end, and a block the copy may
+  // write past it.
+  static constexpr std::size_t kTaggedRoom = 3 + 2 * 256 + 2 + kScanBlock;
+  // Room after kFlushAt for the longest piece one call adds at once: an
+  // entry's four tagged lines and the empty line after them.
+  static constexpr std::size_t kEntryRoom = 4 * kTaggedRoom + 2;
+  static constexpr std::size_t kSlack = 4096;
+  static_assert(kEntryRoom <= kSlack, "an entry fits the slack");
   static constexpr std::size_t kCapacity = kFlushAt + kSlack;
 
   // Makes room for `count` more bytes (at most kSlack).

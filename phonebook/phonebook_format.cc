@@ -55,7 +55,7 @@ bool ReadDirectoryRecord(ByteReader& in, DirectoryRecord& out) {
 
 bool ReadFlagByte(ByteReader& in) { return in.Get() != ByteReader::kEnd; }
 
-std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry) {
+std::size_t ParseEntryRecordChecked(const std::uint8_t* bytes, std::size_t size, EntryView& entry) {
   std::size_t at = 2;  // the type word
   for (std::string_view* text : {&entry.t_field, &entry.name, &entry.field1, &entry.field2}) {
     if (at >= size) return 0;

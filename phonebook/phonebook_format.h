@@ -109,10 +109,24 @@ bool ReadCollectionHeader(ByteReader& in, CollectionHeader& out);
 bool ReadEntryCollectionHeader(ByteReader& in, CollectionHeader& out, bool& present);
 bool ReadDirectoryRecord(ByteReader& in, DirectoryRecord& out);
 bool ReadFlagByte(ByteReader& in);
+// ParseEntryRecord() for a record that may not lie whole in the bytes: each
+// length is checked against what is left.
+std::size_t ParseEntryRecordChecked(const std::uint8_t* bytes, std::size_t size, EntryView& entry);
 // The entry record at the start of the `size` bytes at `bytes`, read where
 // it lies: points `entry` at its texts and returns the record's size, or
-// returns 0 when the record does not lie whole in those bytes.
-std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry);
+// returns 0 when the record does not lie whole in those bytes. Entries are
+// most of a phone book, and most are read from a well-filled buffer, where
+// the longest record fits whatever its lengths say: nothing to check.
+inline std::size_t ParseEntryRecord(const std::uint8_t* bytes, std::size_t size, EntryView& entry) {
+  if (size < kMaxEntryRecordSize) return ParseEntryRecordChecked(bytes, size, entry);
+  std::size_t at = 2;  // the type word
+  for (std::string_view* text : {&entry.t_field, &entry.name, &entry.field1, &entry.field2}) {
+    const std::size_t length = bytes[at++];
+    *text = {reinterpret_cast<const char*>(bytes + at), length};
+    at += length;
+  }
+  return at;
+}
 
 // Every text written must be at most 255 bytes long: its length is one byte
 // (asserted; a longer one would corrupt the file).

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/charset/charset.h"
 #include "phonebook/bookvert_run.h"
 #include "phonebook/phonebook_format.h"
 #include "tests/bookvert_cli.h"
@@ -401,6 +402,56 @@ TEST(BookvertCharset, UnconvertibleListingsStopWithTheirLine) {
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(ReadFile(dir / "kv.phn"), "old phone book");
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.lst", "kv.phn"}));
+  }
+}
+
+// A UTF-8 listing and a built-in page (866 here) need no converter module:
+// the page's tables are built in, and iconv is opened only for what they
+// cannot answer, which it names as it does for any other page (the cases
+// above). The C library says what it loads under LD_DEBUG=files; where it
+// says nothing (another C library), there is nothing to check.
+TEST(BookvertCharset, ABuiltinPageLoadsNoConverterModule) {
+  KV_SKIP_ON_WINDOWS("the C library's loader");
+  TempDir dir;
+  WriteFile(dir / "kv.phn", Phonebook({{kFamily866, "", {{"Bob", "1"}}}}));
+  RunOptions traced;
+  traced.env["LD_DEBUG"] = "files";
+  RunResult decompiled = Bookvert(dir, {"--charset=UTF-8", "kv.phn", "out.lst"}, traced);
+  ASSERT_EQ(decompiled.status, 0) << decompiled.err;
+  if (decompiled.err.find("file=") == std::string::npos) GTEST_SKIP() << "no LD_DEBUG here";
+  EXPECT_EQ(decompiled.err.find("gconv"), std::string::npos) << decompiled.err;
+  RunResult compiled = Bookvert(dir, {"-R", "--charset=UTF-8", "out.lst", "again.phn"}, traced);
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+  EXPECT_EQ(compiled.err.find("gconv"), std::string::npos) << compiled.err;
+  EXPECT_EQ(ReadFile(dir / "again.phn"), ReadFile(dir / "kv.phn"));
+}
+
+// A character set with shift states reads bytes by what came before them:
+// the character named is the one the bytes stand for where the conversion
+// stopped. In UTF-7, "+BBkEECAU-" is U+0419 U+0410 U+2014, and a '+'
+// starts a run of base64 that a space cannot end.
+TEST(BookvertCharset, AStatefulCharsetNamesTheCharacterWhereItStands) {
+  KV_SKIP_ON_WINDOWS("the system's own UTF-7");
+  if (!OpenToCodePage("UTF-7", 866)) GTEST_SKIP() << "no UTF-7 here";
+  const struct {
+    const char* line;
+    std::string err;
+  } cases[] = {
+      {"N: Bob +BBkEECAU-",
+       "bookvert: in.lst:2: error: character U+2014 (bytes 41 55) is not in code page 866\n"},
+      {"N: Bob +IBQ-",
+       "bookvert: in.lst:2: error: character U+2014 (bytes 2B 49 42 51) is not in code page "
+       "866\n"},
+      {"T: +7 495", "bookvert: in.lst:2: error: byte 20 is not valid UTF-7\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TempDir dir;
+    WriteFile(dir / "in.lst", DosLines({"D: Work", c.line}));
+    RunResult run = Bookvert(dir, {"-R", "--charset=UTF-7", "in.lst", "out.phn"});
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.lst"});
   }
 }
 

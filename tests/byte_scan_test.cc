@@ -22,7 +22,7 @@ template <typename Block>
 void CheckBlocks() {
   // Blocks of random bytes dense in the special ones, and 0xFF and 0x80
   // (which a signed compare would mistake).
-  const std::uint8_t pool[] = {0, '\n', '\r', 0x1A, 0x80, 0xFF, 'A', 0x0B};
+  const std::uint8_t pool[] = {0, '\n', '\r', 0x1A, 0x80, 0xFF, 'A', 0x0B, 0xBF, 0xC0, 0x7F};
   unsigned state = 11;
   for (int round = 0; round < 2000; ++round) {
     std::uint8_t bytes[kScanBlock];
@@ -50,6 +50,11 @@ void CheckBlocks() {
       if (bytes[i] >= 0x80) high |= std::uint64_t{1} << i;
     }
     ASSERT_EQ(block.High(), high);
+    std::uint64_t continuations = 0;
+    for (std::size_t i = 0; i < kScanBlock; ++i) {
+      if (bytes[i] >= 0x80 && bytes[i] <= 0xBF) continuations |= std::uint64_t{1} << i;
+    }
+    ASSERT_EQ(block.Continuations(), continuations);
     std::uint8_t swapped[kScanBlock];
     block.StoreSwapped(swapped);
     for (std::size_t i = 0; i < kScanBlock; ++i) ASSERT_EQ(swapped[i], bytes[i ^ 1]) << i;
@@ -92,6 +97,11 @@ void CheckLanes() {
       if (bytes[i] >= 0x80) expected |= std::uint32_t{1} << i;
     }
     ASSERT_EQ(Lane(bytes).High(), expected);
+    std::uint32_t zero_or_lf = 0;
+    for (std::size_t i = 0; i < Lane::kLane; ++i) {
+      if (bytes[i] == 0 || bytes[i] == '\n') zero_or_lf |= std::uint32_t{1} << i;
+    }
+    ASSERT_EQ(Lane(bytes).EqualAny('\0', '\n'), zero_or_lf);
   }
 }
 

@@ -39,8 +39,8 @@ std::string Describe(const Outcome& outcome) {
 
 // The pages users keep phone books in, and the Windows pages of the same
 // alphabets.
-const int kPages[] = {437, 737, 850, 852,  855,  857,  860,  861,  862, 863,
-                      865, 866, 869, 1250, 1251, 1252, 1253, 1254, 1257};
+const int kPages[] = {437,  737, 850, 852, 855,  857,  860,  861,  862,  863,
+                      1125, 865, 866, 869, 1250, 1251, 1252, 1253, 1254, 1257};
 
 std::string Page(int number) { return "CP" + std::to_string(number); }
 
@@ -126,6 +126,88 @@ TEST_P(CharsetTable, BadAndCutShortUtf8AsTheConverterAlone) {
           << Page(page) << " " << HexBytesText(text) << (at_end ? " at the end" : "");
     }
   }
+}
+
+// The page's characters of two UTF-8 bytes and of three (box drawing and
+// the like), as the page itself has them.
+struct PageCharacters {
+  std::vector<std::string> two, three;
+};
+PageCharacters CharactersOf(int page) {
+  PageCharacters found;
+  auto to_utf8 = OpenCharsets(Page(page), "UTF-8");
+  if (!to_utf8) return found;
+  for (int byte = 0x80; byte < 256; ++byte) {
+    const Outcome one = Convert(*to_utf8, std::string(1, static_cast<char>(byte)), true);
+    if (one.problem.kind != CharsetProblem::Kind::kNone) continue;
+    const std::string utf8 = one.out.substr(5);  // after "kept:"
+    if (utf8.size() == 2) found.two.push_back(utf8);
+    if (utf8.size() == 3) found.three.push_back(utf8);
+  }
+  return found;
+}
+
+// Long texts, where whole blocks of 64 bytes go through the wide table: a
+// sequence under test at every place around the first two block ends (a
+// character cut by the end, a stray continuation, a lead without one, a
+// character the page lacks), in text of ASCII and the page's own
+// characters, with more text after it; and runs of 3-byte characters that
+// send the conversion to the scalar road and back.
+TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
+  const int page = GetParam();
+  auto table = OpenToCodePage("UTF-8", page);
+  auto alone = OpenCharsets("UTF-8", Page(page));
+  if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
+  const PageCharacters characters = CharactersOf(page);
+  if (characters.two.empty()) GTEST_SKIP() << Page(page) << " has no 2-byte characters";
+  std::string filler;
+  for (std::size_t i = 0; filler.size() < 300; ++i) {
+    filler += i % 3 == 0 ? std::string("a ") : characters.two[i % characters.two.size()];
+  }
+  std::vector<std::string> probes = {
+      characters.two.front(), characters.two.back(), Hex("80"),    Hex("D0 'x'"),   Hex("C1 BF"),
+      Hex("E2 94"),           Hex("F0 9F 98 80"),    Utf8(0x4E2D), Hex("ED A0 80"), "\r\n",
+  };
+  if (!characters.three.empty()) probes.push_back(characters.three.front());
+  // A run takes the wide table once it has converted some pages of text
+  // outside ASCII: these, as the same text again and again.
+  std::string warm_up;
+  while (warm_up.size() < 64 * 1024) warm_up += filler;
+  ASSERT_EQ(Describe(Convert(*table, warm_up, false)), Describe(Convert(*alone, warm_up, false)));
+  for (const std::string& probe : probes) {
+    for (std::size_t place = 56; place <= 136; ++place) {
+      if (place > 72 && place < 120) continue;
+      // The filler cut at a character's start, so that the probe lands at
+      // `place` or just after it.
+      std::size_t cut = place;
+      while ((static_cast<unsigned char>(filler[cut]) & 0xC0) == 0x80) ++cut;
+      const std::string text = filler.substr(0, cut) + probe + filler;
+      for (bool at_end : {false, true}) {
+        const Outcome expected = Convert(*alone, text, at_end);
+        const Outcome got = Convert(*table, text, at_end);
+        if (Describe(got) != Describe(expected)) {
+          ADD_FAILURE() << Page(page) << " " << HexBytesText(probe) << " at " << cut
+                        << (at_end ? " at the end" : "") << ": " << Describe(got) << " instead of "
+                        << Describe(expected);
+          return;
+        }
+      }
+    }
+  }
+  if (characters.three.empty()) return;
+  // Bursts of 3-byte characters between long stretches of the others.
+  std::string mixed;
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(round % 7); ++i) {
+      mixed += characters.three[i % characters.three.size()];
+    }
+    mixed += filler.substr(0, static_cast<std::size_t>(round) * 61 % filler.size());
+    for (std::size_t i = 0; i < 64 * static_cast<std::size_t>(round % 5); ++i) {
+      mixed += characters.two[i % characters.two.size()];
+    }
+  }
+  EXPECT_EQ(Describe(Convert(*table, mixed, true)), Describe(Convert(*alone, mixed, true)))
+      << Page(page);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, CharsetTable, ::testing::ValuesIn(kPages),

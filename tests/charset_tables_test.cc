@@ -1,6 +1,6 @@
 // The built-in character sets against the system's iconv, and how names
 // find them.
-#include "xlt/charset_tables.h"
+#include "common/charset/charset_tables.h"
 
 #include <gtest/gtest.h>
 

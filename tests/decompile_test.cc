@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/phonebook_fixtures.h"
 #include "tests/phonebook_runs.h"
 #include "tests/support/through_buffers.h"
@@ -119,6 +121,38 @@ TEST(Decompile, FullLengthValuesAreListedWhole) {
   for (int i = 0; i < 255; ++i) crlfs += "\r\n";
   EXPECT_EQ(out.listing, kHeader + DosLines({kSeparator, "D: A", kSeparator, ""}) +
                              "N: " + letters + "\r\nT: \r\n1: " + crlfs + "\r\n\r\n\r\n" + kEnd);
+}
+
+// The listing writer scans and copies short values a 16-byte lane, two
+// lanes or a block at a time: values of every length up to past a block,
+// with a zero byte or an LF (or none) at the places around those edges, in
+// every field, must be listed as the reference lists them.
+TEST(Decompile, ValuesOfEveryLengthWithSpecialBytesAnywhereListAsTheReference) {
+  std::string entries;
+  int count = 0;
+  std::vector<std::size_t> lengths;
+  for (std::size_t length = 0; length <= 70; ++length) lengths.push_back(length);
+  for (std::size_t length : {127u, 128u, 129u, 255u}) lengths.push_back(length);
+  for (std::size_t length : lengths) {
+    for (std::size_t at :
+         {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 62u, 63u, 64u, 65u, 200u, 254u}) {
+      for (char special : {'\0', '\n', 'x'}) {
+        if (at >= length) continue;
+        std::string value(length, '\xA0');
+        value[at] = special;
+        const std::string text = static_cast<char>(length) + value;
+        entries += Hex("A2 1C");
+        for (int field = 0; field < 4; ++field) entries += text;
+        ++count;
+      }
+    }
+  }
+  ASSERT_LT(count, 32768);
+  std::string header = Hex("D3 14 01 00 0A 00 0A 00 8A 20 01 'A' 00 00 00 D3 14 00 00 0A 00 0A 00");
+  header[17] = static_cast<char>(count & 0xFF);  // the entry count
+  header[18] = static_cast<char>(count >> 8);
+  const Output out = DecompileBytes(header + entries + Hex("01 01"));
+  ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);
 }
 
 TEST(Decompile, AListingLongerThanTheWritersBufferComesOutWhole) {

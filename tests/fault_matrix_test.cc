@@ -255,6 +255,29 @@ TEST_P(FaultMatrix, ExhaustedStackRemovesTheTemporaryFile) {
   }
 }
 
+// The same on a large input, whose output is flushed by a thread of its
+// own while it grows: the overflow may come while that thread is made, or
+// in it. Each limit twice, since where the stack runs out moves from run to
+// run with the addresses the system chooses.
+TEST_P(FaultMatrix, ExhaustedStackOnALargeRunRemovesTheTemporaryFile) {
+  KV_SKIP_ON_WINDOWS("POSIX limits and signals");
+  if (kSanitizedBuild) GTEST_SKIP() << "the sanitizers report an exhausted stack themselves";
+  const Tool& tool = GetParam();
+  if (!tool.large_input) GTEST_SKIP() << tool.name << " has no large input";
+  for (long kib = 14; kib <= 26; kib += 2) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(std::to_string(kib) + " KiB, round " + std::to_string(round));
+      Scene scene(tool, tool.large_input);
+      RunOptions options;
+      options.stack_limit = kib * 1024;
+      RunResult run = scene.Run(tool.input_name, tool.output_name, options);
+      if (run.status == 0) continue;
+      EXPECT_EQ(run.signal, SIGSEGV) << run.status;
+      scene.ExpectUntouched(scene.dir() / tool.output_name);
+    }
+  }
+}
+
 // Memory that runs out: from the limit where the program cannot even be
 // loaded to one where it converts, every run ends with the whole output, or
 // with the program's own message and status and every file as it was, never

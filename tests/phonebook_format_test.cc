@@ -116,6 +116,32 @@ TEST(ParseEntryRecord, WholeRecordsOnly) {
   EXPECT_EQ(entry.field2, "");
 }
 
+// Read from a buffer that holds more than the longest record (no length
+// checked) or from one that ends with it (each checked), a record gives the
+// same size and texts, from empty texts to texts of 255 bytes.
+TEST(ParseEntryRecord, SameWhetherTheBufferEndsAfterItOrNot) {
+  for (std::size_t length : {0u, 1u, 15u, 16u, 64u, 200u, 255u}) {
+    SCOPED_TRACE(length);
+    MemorySink sink;
+    const std::string text(length, 'x');
+    WriteEntryRecord(sink, text, std::string(255 - length, 'n'), text, "2");
+    const std::string record = sink.bytes();
+    const std::string roomy = record + std::string(kMaxEntryRecordSize, '\xFF');
+    EntryView checked, unchecked;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.data());
+    ASSERT_EQ(ParseEntryRecord(bytes, record.size(), checked), record.size());
+    ASSERT_EQ(ParseEntryRecord(reinterpret_cast<const std::uint8_t*>(roomy.data()), roomy.size(),
+                               unchecked),
+              record.size());
+    for (auto field :
+         {&EntryView::t_field, &EntryView::name, &EntryView::field1, &EntryView::field2}) {
+      EXPECT_EQ(checked.*field, unchecked.*field);
+    }
+    EXPECT_EQ(unchecked.t_field, text);
+    EXPECT_EQ(unchecked.field2, "2");
+  }
+}
+
 #ifndef NDEBUG
 // A text of more than 255 bytes has no length byte: a caller's mistake,
 // caught where contracts are checked.

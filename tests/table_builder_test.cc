@@ -7,10 +7,10 @@
 
 #include <string>
 
+#include "common/charset/charset_tables.h"
 #include "common/io/byte_io.h"
 #include "tests/support/test_support.h"
 #include "tests/xlat_fixtures.h"
-#include "xlt/charset_tables.h"
 #include "xlt/mapforge.h"
 #include "xlt/tabflip.h"
 #include "xlt/table_check.h"

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "common/charset/charset.h"
+#include "common/charset/charset_tables.h"
 #include "common/program/command_line.h"
-#include "xlt/charset_tables.h"
 
 namespace kv::xlt {
 namespace {

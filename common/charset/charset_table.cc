@@ -99,7 +99,7 @@ class TableConverter : public CharsetConverter {
  public:
   std::size_t Convert(std::string_view in, bool at_end, std::string& out,
                       CharsetProblem& problem) override {
-    const auto& direction = static_cast<const Direction&>(*this);
+    auto& direction = static_cast<Direction&>(*this);
     return ConvertBlocks(
         in, at_end, out, problem, *general_, scratch_.get(),
         [&direction](const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
@@ -149,13 +149,94 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   static constexpr std::int16_t kNone = -1;
   static constexpr std::int16_t kTwice = -2;
 
-  // Each ASCII byte is copied and each sequence looked up, up to the block's
-  // end or the first sequence the tables cannot answer; true when the block
-  // is done. The loop stops a byte short of the text's end, so that the
-  // second byte of a pair may always be read; the last byte, unless ASCII,
-  // takes the longer road.
-  bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
-                  char*& write) const {
+  // How many blocks stay on the scalar road after one that held a 3-byte
+  // sequence: where they come (box drawing, dashes, the numero sign), they
+  // come in numbers, and there each of them costs the wide table a
+  // mispredicted way out of its loop.
+  static constexpr int kScalarBlocks = 16;
+  static constexpr int kScalarBlocksFirst = 128;
+
+  // A block that is not all ASCII: through the wide table, or for a while
+  // after 3-byte sequences, the scalar road. Each converts from `at` up to
+  // the block's end or the first sequence the tables cannot answer, and
+  // says whether the block is done. Both stop a byte short of the text's
+  // end, so that the second byte of a pair may always be read; the last
+  // byte, unless ASCII, takes the longer road.
+  bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
+    if (scalar_blocks_ > 0) {
+      --scalar_blocks_;
+      return ScalarBlock(bytes, size, at, write);
+    }
+    if (!wide_) MakeWideTable();
+    return WideBlock(bytes, size, at, write);
+  }
+
+  // One look in the wide table for each character of a whole block, found
+  // by the bytes that begin one (those that do not continue a sequence): no
+  // branch depends on the kind of the characters, and the looks do not wait
+  // for one another. The lengths the entries give add up to the block's
+  // size (and the byte after it, taken by a 2-byte sequence at its last
+  // place) exactly when every character was answered and every
+  // continuation byte belongs to a 2-byte sequence the table answered; where
+  // not, the scalar road does the block again. The text's last block, with
+  // no byte after it, takes the scalar road too.
+  bool WideBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
+    if (size - at <= kScanBlock) return ScalarBlock(bytes, size, at, write);
+    const std::uint8_t* const from = bytes + at;
+    const std::uint16_t* const wide = wide_.get();
+    std::uint64_t starts = ~ByteBlock(from).Continuations();
+    // A character at the block's last place, its entry the last looked at.
+    const auto ends_block = static_cast<std::uint32_t>(starts >> 63);
+    std::size_t written = 0;
+    std::uint32_t lengths = 0;
+    std::uint32_t last = 0;
+    while (starts != 0) {
+      const auto place = static_cast<std::size_t>(__builtin_ctzll(starts));
+      starts &= starts - 1;
+      last = wide[Word(from + place)];
+      write[written++] = static_cast<char>(last & 0xFF);
+      lengths += last >> 8;
+    }
+    const std::uint32_t spills = ends_block & last >> 9;
+    if (lengths != kScanBlock + spills) return ScalarBlock(bytes, size, at, write);
+    at += lengths;
+    write += written;
+    return true;
+  }
+
+  // The two bytes at `bytes` as the wide table's index, the first byte
+  // high: the entries of one first byte lie together, so that the few
+  // first bytes a text uses keep their rows in the nearest cache.
+  static std::size_t Word(const std::uint8_t* bytes) {
+    return static_cast<std::size_t>(bytes[0] << 8 | bytes[1]);
+  }
+
+  // The wide table's entry for every pair of bytes: the page's byte, and in
+  // the high byte how many of the two it stands for (1 after an ASCII byte,
+  // 2 for a 2-byte sequence the page has), or kUnanswered where the tables
+  // cannot tell at a glance: a length no block adds up to.
+  static constexpr std::uint16_t kUnanswered = 0x8000;
+  void MakeWideTable() {
+    wide_.reset(new std::uint16_t[kWideEntries]);
+    for (unsigned first = 0; first < 256; ++first) {
+      for (unsigned second = 0; second < 256; ++second) {
+        const std::uint8_t pair[2] = {static_cast<std::uint8_t>(first),
+                                      static_cast<std::uint8_t>(second)};
+        std::uint16_t entry = kUnanswered;
+        if (first < 0x80) {
+          entry = static_cast<std::uint16_t>(1 << 8 | first);
+        } else if ((first & 0xE0) == 0xC0) {
+          const int byte = pairs_[PairIndex(pair[0], pair[1])];
+          if (byte >= 0) entry = static_cast<std::uint16_t>(2 << 8 | byte);
+        }
+        wide_[Word(pair)] = entry;
+      }
+    }
+  }
+
+  // Each ASCII byte is copied and each sequence looked up, a run of ASCII
+  // sixteen bytes at once; as MixedBlock().
+  bool ScalarBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
     const std::size_t end = std::min(size - 1, at + kScanBlock);
     while (at < end) {
       const std::uint8_t lead = bytes[at];
@@ -189,6 +270,7 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
       if (byte < 0) return false;
       *write++ = static_cast<char>(byte);
       at += 3;
+      scalar_blocks_ = kScalarBlocks;
     }
     if (at == size - 1 && bytes[at] < 0x80) *write++ = static_cast<char>(bytes[at++]);
     return at != size - 1;
@@ -219,8 +301,15 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
     return found->second;
   }
 
+  static constexpr std::size_t kWideEntries = 256 * 256;
+
   std::int16_t pairs_[32 * 256];                         // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
+  std::unique_ptr<std::uint16_t[]> wide_;  // see MakeWideTable(); made when first needed
+  // Blocks left on the scalar road. A run starts on it: the wide table
+  // (128 KiB to fill) pays only once a listing has more than a few pages of
+  // text outside ASCII.
+  int scalar_blocks_ = kScalarBlocksFirst;
 };
 
 class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {

@@ -51,6 +51,14 @@ class ByteBlock {
       mask |= static_cast<std::uint64_t>(bytes_[i] >> 7) << i;
     return mask;
   }
+  // The bytes that continue a UTF-8 sequence (0x80 to 0xBF).
+  std::uint64_t Continuations() const {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kScanBlock; ++i) {
+      mask |= std::uint64_t{(bytes_[i] & 0xC0) == 0x80} << i;
+    }
+    return mask;
+  }
   // Stores the block with the two bytes of each pair exchanged.
   void StoreSwapped(std::uint8_t* out) const {
     std::uint8_t swapped[kScanBlock];
@@ -70,6 +78,15 @@ class ByteBlock {
 class ByteLane {
  public:
   explicit ByteLane(const std::uint8_t* bytes) { std::memcpy(bytes_, bytes, kLane); }
+  // The bytes equal to any of `values`.
+  template <typename... Values>
+  std::uint32_t EqualAny(Values... values) const {
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < kLane; ++i) {
+      mask |= std::uint32_t{((bytes_[i] == static_cast<std::uint8_t>(values)) || ...)} << i;
+    }
+    return mask;
+  }
   // The bytes outside ASCII (0x80 and up).
   std::uint32_t High() const {
     std::uint32_t mask = 0;
@@ -125,6 +142,17 @@ class ByteBlock {
     }
     return mask;
   }
+  // 0x80 to 0xBF are the signed bytes below -64.
+  std::uint64_t Continuations() const {
+    const __m128i limit = _mm_set1_epi8(-64);
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto bits =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmplt_epi8(lanes_[i], limit)));
+      mask |= std::uint64_t{bits} << (16 * i);
+    }
+    return mask;
+  }
   void StoreSwapped(std::uint8_t* out) const {
     for (int i = 0; i < 4; ++i) {
       const __m128i swapped =
@@ -141,6 +169,13 @@ class ByteLane {
  public:
   explicit ByteLane(const std::uint8_t* bytes)
       : lane_(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes))) {}
+  template <typename... Values>
+  std::uint32_t EqualAny(Values... values) const {
+    __m128i hits = _mm_setzero_si128();
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(lane_, _mm_set1_epi8(static_cast<char>(values))))),
+     ...);
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+  }
   std::uint32_t High() const { return static_cast<std::uint32_t>(_mm_movemask_epi8(lane_)); }
   static constexpr std::size_t kLane = 16;
 

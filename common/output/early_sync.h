@@ -11,6 +11,9 @@
 //
 // Where the system starts no thread (a limit on the user's processes), the
 // flushes are made on the appending thread as the file passes each step.
+// The thread has a stack of its own size, whatever the stack limit (which
+// sets a thread's default), and blocks every signal but the faults, which
+// reach the handlers of exit_signals.h wherever they happen.
 //
 // A failed flush is kept and reported by Stop(): the system reports a
 // writeback error to each open file once, so the final fsync could
@@ -18,10 +21,11 @@
 #ifndef KV_COMMON_OUTPUT_EARLY_SYNC_H_
 #define KV_COMMON_OUTPUT_EARLY_SYNC_H_
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 namespace kv {
 
@@ -47,12 +51,15 @@ class EarlySync {
  private:
   // Starts the thread; false where the system starts none.
   bool Start(int fd, std::uint64_t size);
-  void Run(int fd);
+  void Run();
+  static void* RunThread(void* self);
   void FlushHere(int fd, std::uint64_t size);
 
   std::mutex mutex_;
   std::condition_variable grew_;
-  std::thread thread_;
+  pthread_t thread_{};
+  bool running_ = false;       // thread_ is started and not yet joined
+  int fd_ = -1;                // the file the thread flushes
   std::uint64_t size_ = 0;     // as last reported by Grew()
   std::uint64_t flushed_ = 0;  // the size at the start of the last flush
   bool stopping_ = false;

@@ -36,6 +36,7 @@ volatile std::sig_atomic_t g_scratch = 0;
 char g_scratch_path[4096];
 
 sigset_t g_caught;  // the signals whose handler is ours
+sigset_t g_held;    // those of them ExitSignalsBlocked holds back
 
 // Set while the output is a stream: see ReturnFromFileSizeSignal().
 volatile std::sig_atomic_t g_file_size_fails_writes = 0;
@@ -68,6 +69,24 @@ std::vector<int> CaughtSignals() {
   return signals;
 }
 
+// Faults the processor raises in the thread that caused them. Holding one
+// back does not delay it: the kernel then ends the process at once, without
+// the handler, and the pending file stays.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
+
+// Runs the handlers on our stack, unless one is already set up (by a
+// sanitizer's runtime), which is kept: one call where it is not. Returns
+// whether the handlers run on a stack of their own.
+bool SetUpHandlerStack() {
+  stack_t ours{};
+  ours.ss_sp = g_handler_stack;
+  ours.ss_size = sizeof g_handler_stack;
+  stack_t old{};
+  if (::sigaltstack(&ours, &old) != 0) return false;
+  if ((old.ss_flags & SS_DISABLE) == 0) (void)::sigaltstack(&old, nullptr);
+  return true;
+}
+
 }  // namespace
 
 void InstallExitSignalHandlers() {
@@ -79,31 +98,40 @@ void InstallExitSignalHandlers() {
   sigset_t all;
   sigemptyset(&all);
   for (int number : signals) sigaddset(&all, number);
-  // A stack already set up (by a sanitizer's runtime) is kept.
-  stack_t handler_stack{};
-  bool on_own_stack =
-      ::sigaltstack(nullptr, &handler_stack) == 0 && (handler_stack.ss_flags & SS_DISABLE) == 0;
-  if (!on_own_stack) {
-    handler_stack = {};
-    handler_stack.ss_sp = g_handler_stack;
-    handler_stack.ss_size = sizeof g_handler_stack;
-    on_own_stack = ::sigaltstack(&handler_stack, nullptr) == 0;
-  }
+  const bool on_own_stack = SetUpHandlerStack();
+  struct sigaction action {};
+  action.sa_sigaction = RemovePendingAndReraise;
+  action.sa_flags = SA_SIGINFO | (on_own_stack ? SA_ONSTACK : 0);
+  action.sa_mask = all;
+  // One call a signal: ours goes in, and where the old action was not the
+  // default, the old one goes back. Ignored at start, a signal stays ignored
+  // (a run with SIGXFSZ ignored sees its writes fail with EFBIG instead); a
+  // handler already there is kept. The signals are held back meanwhile, so
+  // that none meets our handler where it was to be ignored.
+  sigset_t saved;
+  ::sigprocmask(SIG_BLOCK, &all, &saved);
   for (int number : signals) {
     struct sigaction old_action;
-    if (::sigaction(number, nullptr, &old_action) != 0) continue;
-    // Ignored at start: stays ignored (a run with SIGXFSZ ignored sees its
-    // writes fail with EFBIG instead). A handler already there is kept.
-    if ((old_action.sa_flags & SA_SIGINFO) != 0 || old_action.sa_handler != SIG_DFL) continue;
-    struct sigaction action {};
-    action.sa_sigaction = RemovePendingAndReraise;
-    action.sa_flags = SA_SIGINFO | (on_own_stack ? SA_ONSTACK : 0);
-    action.sa_mask = all;
-    if (::sigaction(number, &action, nullptr) == 0) sigaddset(&g_caught, number);
+    if (::sigaction(number, &action, &old_action) != 0) continue;
+    if ((old_action.sa_flags & SA_SIGINFO) != 0 || old_action.sa_handler != SIG_DFL) {
+      (void)::sigaction(number, &old_action, nullptr);
+      continue;
+    }
+    sigaddset(&g_caught, number);
   }
+  // A fault blocked at start (inherited from the parent) would end the
+  // process without the handler: it is let through from now on.
+  RemoveFaultSignals(saved);
+  ::sigprocmask(SIG_SETMASK, &saved, nullptr);
+  g_held = g_caught;
+  RemoveFaultSignals(g_held);
 }
 
-ExitSignalsBlocked::ExitSignalsBlocked() { ::sigprocmask(SIG_BLOCK, &g_caught, &saved_); }
+void RemoveFaultSignals(sigset_t& set) {
+  for (int number : kFaultSignals) sigdelset(&set, number);
+}
+
+ExitSignalsBlocked::ExitSignalsBlocked() { ::sigprocmask(SIG_BLOCK, &g_held, &saved_); }
 
 ExitSignalsBlocked::~ExitSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 

@@ -21,11 +21,15 @@
 
 namespace kv {
 
-// Installs the handlers once; later calls do nothing.
+// Installs the handlers once (one system call per signal); later calls do
+// nothing.
 void InstallExitSignalHandlers();
 
 // Blocks the caught signals for its lifetime: between creating a file and
-// registering it, and between renaming it and forgetting it.
+// registering it, and between renaming it and forgetting it. The faults
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS) are not blocked: a
+// fault that is blocked ends the process at once, without the handler, so a
+// stack exhausted there would leave the file behind.
 class ExitSignalsBlocked {
  public:
   ExitSignalsBlocked();
@@ -48,6 +52,10 @@ void ClearPendingFile();
 // process still ends it. For an output that is a stream, whose scratch file
 // the limit applies to too: the run then reports its own failure.
 void ReturnFromFileSizeSignal();
+
+// Takes the faults named above out of `set`: for a thread that blocks the
+// other signals, so that a fault in it still finds the handler.
+void RemoveFaultSignals(sigset_t& set);
 
 // Removes the pending file, if any, and forgets it. Async-signal-safe.
 void RemovePendingFile();

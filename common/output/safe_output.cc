@@ -197,13 +197,17 @@ int SafeOutputFile::CreateTemporary(const std::string& base) {
   for (int attempt = 0; attempt < kCreateTries; ++attempt) {
     std::string name = HiddenName(base);
     ExitSignalsBlocked blocked;
+    // Named for the handler before it is made: a fault (an exhausted stack)
+    // on the way, which no mask holds back, still finds it. A name that
+    // turns out to be another's is forgotten before anything else runs.
+    SetPendingFile(dir_fd_, name.c_str());
     int fd =
         ::openat(dir_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
+      ClearPendingFile();  // leaves errno as it is
       if (errno == EEXIST) continue;
       return errno;
     }
-    SetPendingFile(dir_fd_, name.c_str());
     fd_ = fd;
     temp_ = name;
     return 0;

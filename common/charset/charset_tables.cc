@@ -1,8 +1,8 @@
-// The character sets built into Mapforge: written by
+// The built-in character sets: written by
 // examples/make_charset_tables from the system's iconv; do not edit.
-#include "xlt/charset_tables.h"
+#include "common/charset/charset_tables.h"
 
-namespace kv::xlt {
+namespace kv {
 namespace {
 
 // CP437, codes 80 to FF.
@@ -284,4 +284,4 @@ const BuiltinCharset kBuiltinCharsets[] = {
 };
 const std::size_t kBuiltinCharsetCount = 13;
 
-}  // namespace kv::xlt
+}  // namespace kv

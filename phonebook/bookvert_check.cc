@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 
 #include "common/charset/charset_stream.h"
 #include "common/io/dos_text.h"
@@ -90,7 +91,13 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   InputFile file;
   if (int error = file.Open(options.input)) return CantOpen(console, options.input, error);
   ProgressSource input(file, SizeOf(file));
-  ListingNotes notes(ListingNotes::kAll);
+  // Each problem goes out as it is found (after the lines of standard
+  // output before it): however many there are, none is kept.
+  const std::string shown_name = DisplayName(options.input, STDERR_FILENO);
+  ListingNotes notes([&console, &shown_name](const ListingNote& note) {
+    (void)console.Flush();
+    PrintMessage(kCommand, ListingNotes::NoteLine(shown_name, note));
+  });
   int error = 0;
   if (options.reverse) {
     LookAheadSource start(input, kLookAhead);
@@ -105,16 +112,16 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   } else {
     error = CheckBook(input, options, console, names, notes);
   }
+  // The problems, then the summary (or the failed read), in the order a
+  // terminal shows them.
+  notes.Flush();
   if (error != 0) {
     text.Line("Error reading " + DisplayName(options.input, console.fd()));
     Reason(console, options.input, error);
     return kExitCantOpen;
   }
-  // The problems, then the summary, in the order a terminal shows them.
   if (console.Flush() != 0) return ConsoleFailed(console);
-  for (const std::string& line : notes.Lines(DisplayName(options.input, STDERR_FILENO))) {
-    PrintMessage(kCommand, line);
-  }
+  for (const std::string& line : notes.OmittedLines(shown_name)) PrintMessage(kCommand, line);
   text.Line(CheckSummary(DisplayName(options.input, console.fd()), notes));
   if (console.Flush() != 0) return ConsoleFailed(console);
   return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;

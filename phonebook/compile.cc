@@ -52,27 +52,37 @@ std::string BlanksText(std::size_t count) {
   return std::to_string(count) + " spaces or tabs, which are kept";
 }
 
-// A field copied out of the line, which the next read overwrites. Short
-// values, most of them, are copied as a whole scan block, which costs less
-// than a copy of their own length (a line's bytes may be read that far: see
-// ListingReader::line()); the room after the text takes the rest, and lets
-// the record copy them the same way.
+// A field's value, where its line lies: in the reader's buffer, until the
+// reader is about to move the bytes there (see
+// ListingReader::set_before_move()); then Keep() copies it into the field's
+// own room. Short values, most of them, are copied as a whole scan block,
+// which costs less than a copy of their own length (a line's bytes may be
+// read that far: see ListingReader::line()); the room after the text takes
+// the rest, and lets the record copy them the same way.
 class Field {
  public:
+  Field() = default;
+  Field(const Field&) = delete;  // its value may point at its own room
+  Field& operator=(const Field&) = delete;
+  // An empty value may have no bytes at all: it points at the field's room.
   void Set(std::string_view value) {
+    data_ = value.empty() ? text_ : value.data();
     length_ = value.size();
-    if (length_ == 0) return;  // an empty view may have no bytes at all
-    if (length_ <= kScanBlock) {
-      std::memcpy(text_, value.data(), kScanBlock);  // a fixed size costs less
-    } else {
-      std::memcpy(text_, value.data(), length_);
-    }
   }
-  void Clear() { length_ = 0; }
-  std::string_view view() const { return {text_, length_}; }
+  void Clear() {
+    data_ = text_;
+    length_ = 0;
+  }
+  void Keep() {
+    if (data_ == text_) return;
+    std::memcpy(text_, data_, length_ <= kScanBlock ? kScanBlock : length_);
+    data_ = text_;
+  }
+  std::string_view view() const { return {data_, length_}; }
 
  private:
   char text_[kMaxValueLength + kScanBlock] = {};
+  const char* data_ = text_;
   std::size_t length_ = 0;
 };
 
@@ -168,6 +178,9 @@ class Compiler {
         past_errors_(past_errors),
         kept_(kept) {
     lines_.set_notes(&notes_);
+    lines_.set_before_move([this] {
+      for (Field* field : {&name_, &field1_, &field2_, &t_field_}) field->Keep();
+    });
   }
 
   CompileResult Run() {
@@ -182,6 +195,9 @@ class Compiler {
     result_.directories = directories_;
     return Finish();
   }
+
+  // The line read last, as an editor counts lines.
+  std::uint64_t editor_line() const { return lines_.editor_line(); }
 
  private:
   bool at_end() const { return lines_.line().empty(); }
@@ -392,12 +408,29 @@ class Compiler {
     t_field_.Clear();
     field1_.Clear();
     field2_.Clear();
-    while (lines_.Next() && (tag() == '1' || tag() == '2' || tag() == 'T')) {
-      Take(tag() == '1' ? field1_ : tag() == '2' ? field2_ : t_field_);
+    while (lines_.Next()) {
+      Field* field = EntryField(tag());
+      if (field == nullptr) break;
+      Take(*field);
     }
     // The fields' buffers have room for the padded copies.
     const EntryView entry = {t_field_.view(), name_.view(), field1_.view(), field2_.view()};
     out_.Done(EncodeEntryRecord(out_.RecordRoom(), entry, /*padded=*/true));
+  }
+
+  // Where the value of an entry's line with `tag` goes; none: the line
+  // ends the entry.
+  Field* EntryField(char tag) {
+    switch (tag) {
+      case '1':
+        return &field1_;
+      case '2':
+        return &field2_;
+      case 'T':
+        return &t_field_;
+      default:
+        return nullptr;
+    }
   }
 
   void FinishCollection(std::uint64_t header, int count) {
@@ -430,13 +463,13 @@ class Compiler {
 CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
                       const NameDisplay& names, ListingNotes* notes, bool past_errors,
                       KeptDirectories* kept) {
-  CompileResult result =
-      Compiler(listing, phonebook, console, names, notes, past_errors, kept).Run();
+  Compiler compiler(listing, phonebook, console, names, notes, past_errors, kept);
+  CompileResult result = compiler.Run();
   // A failed read ends the text early; whatever was made of it is not the
-  // listing, whether it compiled or not.
+  // listing, whether it compiled or not, and neither is the line it cut.
   if (listing.error() != 0) {
     result = CompileResult();
-    if (notes != nullptr) notes->DropFrom();
+    if (notes != nullptr) notes->DropFrom(compiler.editor_line());
     result.status = CompileResult::Status::kReadFailed;
     result.error = listing.error();
   }

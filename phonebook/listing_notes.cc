@@ -36,8 +36,35 @@ std::string_view OmittedText(NoteKind kind) {
 }  // namespace
 
 void ListingNotes::Add(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text) {
+  const bool error = kind == NoteKind::kError;
+  if (write_) {
+    // A warning about no line comes before every line's notes, and after
+    // none of its own kind: it goes out at once.
+    if (line == 0 && !error) {
+      ++counts_[Index(kind)];
+      write_({kind, line, column, std::move(text)});
+      return;
+    }
+    if (line > held_line_) {
+      WriteHeld();
+      held_line_ = line;
+    }
+    if (!error && notes_.size() >= kHeldPerLine) {
+      ++omitted_[Index(kind)];
+      return;
+    }
+  }
   ++counts_[Index(kind)];
   notes_.push_back({kind, line, column, std::move(text)});
+}
+
+void ListingNotes::Flush() {
+  if (write_) WriteHeld();
+}
+
+void ListingNotes::WriteHeld() {
+  for (const ListingNote& note : Sorted()) write_(note);
+  notes_.clear();
 }
 
 std::uint64_t ListingNotes::warnings() const {
@@ -51,7 +78,7 @@ std::uint64_t ListingNotes::warnings() const {
 void ListingNotes::DropFrom(std::uint64_t from) {
   std::vector<ListingNote> kept;
   for (ListingNote& note : notes_) {
-    if (note.kind == NoteKind::kError || note.line >= from) {
+    if (note.line >= from) {
       --counts_[Index(note.kind)];
     } else {
       kept.push_back(std::move(note));
@@ -72,16 +99,24 @@ std::vector<ListingNote> ListingNotes::Sorted() const {
   return sorted;
 }
 
+std::string ListingNotes::NoteLine(std::string_view file, const ListingNote& note) {
+  std::string line(file);
+  if (note.line != 0) line += ":" + std::to_string(note.line);
+  if (note.column != 0) line += ":" + std::to_string(note.column);
+  line += note.kind == NoteKind::kError ? ": error: " : ": warning: ";
+  return line + note.text;
+}
+
 std::vector<std::string> ListingNotes::Lines(std::string_view file) const {
   std::vector<std::string> lines;
+  for (const ListingNote& note : Sorted()) lines.push_back(NoteLine(file, note));
+  for (std::string& line : OmittedLines(file)) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::vector<std::string> ListingNotes::OmittedLines(std::string_view file) const {
+  std::vector<std::string> lines;
   const std::string where(file);
-  for (const ListingNote& note : Sorted()) {
-    std::string line = where;
-    if (note.line != 0) line += ":" + std::to_string(note.line);
-    if (note.column != 0) line += ":" + std::to_string(note.column);
-    line += note.kind == NoteKind::kError ? ": error: " : ": warning: ";
-    lines.push_back(line + note.text);
-  }
   for (std::size_t i = 0; i < kNoteKinds; ++i) {
     if (omitted_[i] == 0) continue;
     lines.push_back(where + ": warning: " + std::to_string(omitted_[i]) + " " +

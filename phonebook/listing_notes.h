@@ -7,11 +7,18 @@
 // long they are) and, where it helps, the column (1 for the line's first
 // byte). Of each kind only the first kShownPerKind are kept; the rest are
 // counted, for one closing line. Errors are always kept.
+//
+// Given a writer, the notes are not kept but written as they are found:
+// those of a line once a note of a later line comes (Flush() writes the
+// last), so that each line's notes still go out in their order. Memory
+// stays the same however many notes a listing makes: a line holds at most
+// kHeldPerLine warnings, and the rest of them are counted.
 #ifndef KV_PHONEBOOK_LISTING_NOTES_H_
 #define KV_PHONEBOOK_LISTING_NOTES_H_
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +52,16 @@ class ListingNotes {
   static constexpr std::uint64_t kAll = UINT64_MAX;
 
   // Keeps `shown_per_kind` notes of each kind (kAll: every note).
+  // The warnings of one line held for a writer: more than a listing line of
+  // ordinary length can make.
+  static constexpr std::size_t kHeldPerLine = 1024;
+  using Writer = std::function<void(const ListingNote&)>;
+
+  // Keeps `shown_per_kind` notes of each kind (kAll: every note).
   explicit ListingNotes(std::uint64_t shown_per_kind = kShownPerKind)
       : shown_per_kind_(shown_per_kind) {}
+  // Wants every note, and hands each to `write` in order (see above).
+  explicit ListingNotes(Writer write) : shown_per_kind_(kAll), write_(std::move(write)) {}
 
   // Whether a note of `kind` is to be written now; if not, it is counted
   // among the omitted. Call before building a note's text.
@@ -58,17 +73,21 @@ class ListingNotes {
   // The errors and the warnings noted, those omitted counted.
   std::uint64_t errors() const { return counts_[Index(NoteKind::kError)]; }
   std::uint64_t warnings() const;
-  // Keeps a note that Wants() asked for.
+  // Keeps a note that Wants() asked for (or holds it for the writer).
   void Add(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text);
+  // Counts `count` notes of `kind` as omitted, unwritten.
+  void Omit(NoteKind kind, std::uint64_t count) { omitted_[Index(kind)] += count; }
+  // Writes the notes held for the writer.
+  void Flush();
 
-  // Forgets the error, and every note from line `from` on: a text that
-  // ended on a failed read (or on text that could not be converted, on
-  // line `from`) was not the whole listing, and what was made of its last
-  // line says nothing of the listing.
-  void DropFrom(std::uint64_t from = UINT64_MAX);
+  // Forgets every note from line `from` on, errors and warnings: a text
+  // that ended on a failed read or on text that could not be converted, in
+  // line `from`, was not the whole listing, and what was made of its last
+  // line says nothing of the listing. Notes already written stay written.
+  void DropFrom(std::uint64_t from);
 
   bool empty() const { return notes_.empty(); }
-  // The notes kept, in the order of their lines (an error after the
+  // The notes kept (or held), in the order of their lines (an error after the
   // warnings of its own line).
   std::vector<ListingNote> Sorted() const;
   std::uint64_t omitted(NoteKind kind) const { return omitted_[Index(kind)]; }
@@ -78,11 +97,20 @@ class ListingNotes {
   // TEXT" for a note of line 0, which is about no line), then one
   // "FILE: warning: N more ..." for each kind with notes omitted.
   std::vector<std::string> Lines(std::string_view file) const;
+  // The "FILE: warning: N more ..." lines alone.
+  std::vector<std::string> OmittedLines(std::string_view file) const;
+  // One note's line, as Lines() has it.
+  static std::string NoteLine(std::string_view file, const ListingNote& note);
 
  private:
   static std::size_t Index(NoteKind kind) { return static_cast<std::size_t>(kind); }
 
+  // Writes the held notes, in order, and forgets them.
+  void WriteHeld();
+
   std::uint64_t shown_per_kind_;
+  Writer write_;                 // none: the notes are kept
+  std::uint64_t held_line_ = 0;  // for a writer: the line whose notes are held
   std::vector<ListingNote> notes_;
   std::array<std::uint64_t, kNoteKinds> counts_ = {};
   std::array<std::uint64_t, kNoteKinds> omitted_ = {};

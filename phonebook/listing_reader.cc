@@ -29,8 +29,8 @@ std::string PieceOutcome(char tag) {
 }  // namespace
 
 bool ListingReader::ReadPiece() {
-  line_ = {};
   if (in_long_line_) {
+    line_ = {};
     // The rest of a long line is copied; once it has all been read, it is
     // noted before the next line.
     if (line_open_) {
@@ -39,12 +39,16 @@ bool ListingReader::ReadPiece() {
     }
     EndLongLine();
   }
+  // Most lines are read in place; the others are copied, CR bytes dropped.
+  if (text_.TakePlainLine(line_, kPieceLength)) {
+    ++reads_;
+    return true;
+  }
+  line_ = {};
   // Once a read has run into the end of the text, no further read is made
   // or counted: a last line without an LF is not followed by an empty read.
   if (text_.ended()) return false;
   ++reads_;
-  // Most lines are read in place; the others are copied, CR bytes dropped.
-  if (text_.TakePlainLine(line_, kPieceLength)) return true;
   return ReadCopied();
 }
 
@@ -68,51 +72,72 @@ void ListingReader::NotePiece(std::size_t length, bool ends_line) {
   if (in_long_line_) {
     ++continuations_;
     column_ = 1 + long_length_;
+    SettlePiece();
   } else {
     in_long_line_ = true;
     long_line_ = editor_line();
     long_length_ = 0;
-    pieces_.clear();
+    pieces_ = 0;
+    noted_.clear();
+    unnoted_ = 0;
+    passed_over_ = false;
     column_ = 1;
   }
   const bool skipped = line_.empty() || line_[0] == ' ' || line_[0] == ';';
-  pieces_.push_back({column_, line_.size(), skipped ? '\0' : line_[0], {}});
+  before_ = std::move(last_);
+  last_ = {column_, line_.size(), skipped ? '\0' : line_[0], {}};
+  ++pieces_;
   long_length_ += length;
   line_open_ = !ends_line && !text_.ended();
 }
 
+void ListingReader::SettlePiece() {
+  // The first piece is the line as it begins; after an error, the pieces
+  // were passed over.
+  if (notes_ == nullptr || pieces_ < 2 || passed_over_) return;
+  const bool failed = !last_.failure.empty();
+  // A value in a piece is cut where the piece ends, unless nothing but the
+  // LF came after it.
+  const bool cut = before_.tag != 0 && last_.length > 0;
+  if (!failed && !cut && last_.tag == 0) return;  // nothing changed
+  passed_over_ = failed;
+  if (!failed && noted_.size() >= kNotedPieces) {
+    ++unnoted_;
+    return;
+  }
+  const std::size_t value = before_.length > 3 ? before_.length - 3 : 0;
+  noted_.push_back({last_, cut ? value : kNotCut});
+}
+
 void ListingReader::FailPiece(std::string_view reason, bool goes_on) {
-  pieces_.back().failure = reason;
+  last_.failure = reason;
   if (!goes_on || !line_open_) EndLongLine();
 }
 
 void ListingReader::EndLongLine() {
   in_long_line_ = false;
   column_ = 1;
-  if (notes_ == nullptr || pieces_.size() < 2) return;
-  // A value in a piece is cut where the piece ends, unless nothing but the
-  // LF came after it.
+  if (notes_ == nullptr || pieces_ < 2) return;
+  SettlePiece();
   const std::string length = (line_open_ ? "at least " : "") + std::to_string(long_length_);
-  for (std::size_t i = 1; i < pieces_.size(); ++i) {
-    const Piece& before = pieces_[i - 1];
-    const Piece& piece = pieces_[i];
+  for (const NotedPiece& noted : noted_) {
+    const Piece& piece = noted.piece;
     const bool failed = !piece.failure.empty();
-    if (!before.failure.empty()) break;  // passed over, after an error
-    const bool cut = before.tag != 0 && piece.length > 0;
-    if (!failed && !cut && piece.tag == 0) continue;  // nothing changed
     const NoteKind kind = failed ? NoteKind::kError : NoteKind::kLongLine;
     if (!notes_->Wants(kind)) continue;
     std::string text = "line too long (" + length + " characters; lines are read in pieces of " +
                        std::to_string(kPieceLength) + "): ";
-    if (cut) {
-      const std::size_t value = before.length > 3 ? before.length - 3 : 0;
-      text += "the value is cut at " + std::to_string(value) + " characters, and ";
+    if (noted.cut_value != kNotCut) {
+      text += "the value is cut at " + std::to_string(noted.cut_value) + " characters, and ";
     }
     text += "the rest from column " + std::to_string(piece.column) + " ";
     text +=
         failed ? "was read as a line of its own, which " + piece.failure : PieceOutcome(piece.tag);
     notes_->Add(kind, long_line_, piece.column, std::move(text));
   }
+  notes_->Omit(NoteKind::kLongLine, unnoted_);
+  noted_.clear();
+  pieces_ = 0;
   line_open_ = false;
 }
 

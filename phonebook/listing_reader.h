@@ -16,15 +16,20 @@
 // Given a ListingNotes, the reader notes each later piece of a line read in
 // pieces that changed something: a value cut at the end of the first piece,
 // a piece read as a line of its own. It notes a line once all its pieces
-// are read (or once the compiler stops at one of them, FailPiece()). The
-// common line, read in place, costs one test of a flag more.
+// are read (or once the compiler stops at one of them, FailPiece()): the
+// notes give the line's length. Of a line however long, it keeps what the
+// notes of at most kNotedPieces pieces need; the later pieces' notes are
+// counted as omitted. The common line, read in place, costs one test of a
+// flag more.
 #ifndef KV_PHONEBOOK_LISTING_READER_H_
 #define KV_PHONEBOOK_LISTING_READER_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/io/byte_scan.h"
@@ -41,6 +46,8 @@ class ListingReader {
  public:
   // The most bytes one read takes, the LF included.
   static constexpr std::size_t kPieceLength = 254;
+  // The pieces of one line whose notes are kept until the line ends.
+  static constexpr std::size_t kNotedPieces = 256;
 
   explicit ListingReader(ByteReader& in) : text_(in) {}
   ListingReader(const ListingReader&) = delete;
@@ -83,6 +90,12 @@ class ListingReader {
   bool saw_lf() const { return reads_ > unended_; }
   bool dropped_cr() const { return text_.crs_dropped() != 0; }
 
+  // Called before the bytes of the lines read so far may move or be
+  // overwritten: until then every line yielded stays where it lies (with
+  // the room after it that line() promises), also past the next Next().
+  void set_before_move(std::function<void()> before_move) {
+    text_.set_before_move(std::move(before_move));
+  }
   // Where the notes on long lines go; none (the default): no notes.
   void set_notes(ListingNotes* notes) { notes_ = notes; }
   // The current line, a later piece of a long line, is an error: the long
@@ -102,17 +115,27 @@ class ListingReader {
   // A piece of `length` bytes (its LF left out) of a line read in pieces;
   // `ends_line`: it ended with LF.
   void NotePiece(std::size_t length, bool ends_line);
+  // The last piece read will not change: keeps what its note needs, if it
+  // makes one.
+  void SettlePiece();
   // The long line has been read, or stopped compiling: notes it.
   void EndLongLine();
 
   // A piece of a long line: where it starts, its length and first byte
   // (0 when it is empty or skipped).
   struct Piece {
-    std::uint64_t column;
-    std::size_t length;
-    char tag;
+    std::uint64_t column = 0;
+    std::size_t length = 0;
+    char tag = 0;
     std::string failure;  // why it is an error, if it is
   };
+  // A piece that makes a note: the piece, and the length of the value the
+  // piece before it held, cut where this one begins (kNotCut: none).
+  struct NotedPiece {
+    Piece piece;
+    std::size_t cut_value;
+  };
+  static constexpr std::size_t kNotCut = static_cast<std::size_t>(-1);
 
   // Room after a piece for a whole scan block.
   static constexpr std::size_t kPieceRoom = kPieceLength + kScanBlock;
@@ -132,7 +155,11 @@ class ListingReader {
   bool line_open_ = false;  // the last piece read did not end its line
   std::uint64_t long_line_ = 0;
   std::uint64_t long_length_ = 0;
-  std::vector<Piece> pieces_;
+  std::uint64_t pieces_ = 0;  // read so far
+  Piece before_, last_;       // the last two pieces read
+  std::vector<NotedPiece> noted_;
+  std::uint64_t unnoted_ = 0;  // pieces past kNotedPieces that make a note
+  bool passed_over_ = false;   // a piece was an error: the rest make no note
   ListingNotes* notes_ = nullptr;
 };
 

@@ -261,6 +261,17 @@ TEST(BookvertCheck, ListingsEveryProblemNoFileWritten) {
            "is checked no further\n",
        "in.lst: 1 error, 1 warning",
        3},
+      {"an error before such a character is said all the same",
+       {"--check", "-R", "--charset=UTF-8"},
+       DosLines({"D: Work", "x", "N: Bob \xE2\x80\x94"}),
+       kWarn +
+           "2:1: error: the line begins with 'x', but after a record's lines only a directory "
+           "(\"D:\") or an entry (\"N:\") may begin\n" +
+           kWarn +
+           "3: error: character U+2014 (bytes E2 80 94) is not in code page 866, and the listing "
+           "is checked no further\n",
+       "in.lst: 2 errors, 0 warnings",
+       3},
   };
   for (const CheckCase& c : cases) ExpectCheck(c, "in.lst");
 }

@@ -45,6 +45,14 @@ void CheckBlocks() {
     }
     ASSERT_EQ(block.EqualAny('\r', '\n', '\x1A', '\0'), line_stops);
     ASSERT_EQ(block.EqualAny(std::uint8_t{0x80}), block.Equal(0x80));
+    for (std::uint8_t limit : {std::uint8_t{0}, std::uint8_t{0x1A}, std::uint8_t{0x80},
+                               std::uint8_t{0xFE}, std::uint8_t{0xFF}}) {
+      std::uint64_t at_most = 0;
+      for (std::size_t i = 0; i < kScanBlock; ++i) {
+        if (bytes[i] <= limit) at_most |= std::uint64_t{1} << i;
+      }
+      ASSERT_EQ(block.AtMost(limit), at_most) << "limit " << int{limit};
+    }
     std::uint64_t high = 0;
     for (std::size_t i = 0; i < kScanBlock; ++i) {
       if (bytes[i] >= 0x80) high |= std::uint64_t{1} << i;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "phonebook/listing_reader.h"
 #include "tests/phonebook_fixtures.h"
 #include "tests/phonebook_runs.h"
 #include "tests/support/through_buffers.h"
@@ -439,6 +440,103 @@ TEST(CompileNotes, SameThroughShortReadsAndWholeBuffers) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(test::ThroughTinyAndLargeBuffers(c.listing, CompileNotes).lines, c.lines);
+  }
+}
+
+// A writer gets each line's notes once a note of a later line comes, in the
+// order Lines() gives them (warnings by column, the error last); a note
+// about no line at once.
+TEST(CompileNotes, WrittenLineByLine) {
+  std::vector<std::string> written;
+  ListingNotes notes([&written](const ListingNote& note) {
+    written.push_back(ListingNotes::NoteLine("f", note));
+  });
+  notes.Add(NoteKind::kBlanks, 2, 9, "b");
+  notes.Add(NoteKind::kError, 2, 1, "e");
+  notes.Add(NoteKind::kTagSeparator, 2, 2, "s");
+  notes.Add(NoteKind::kLooksUtf8, 0, 0, "u");
+  EXPECT_EQ(written, std::vector<std::string>{"f: warning: u"});
+  notes.Add(NoteKind::kBlanks, 3, 4, "c");
+  EXPECT_EQ(written, (std::vector<std::string>{"f: warning: u", "f:2:2: warning: s",
+                                               "f:2:9: warning: b", "f:2:1: error: e"}));
+  notes.Flush();
+  EXPECT_EQ(written.back(), "f:3:4: warning: c");
+  EXPECT_EQ(notes.errors(), 1u);
+  EXPECT_EQ(notes.warnings(), 4u);
+  EXPECT_TRUE(notes.OmittedLines("f").empty());
+}
+
+// A line holds at most kHeldPerLine warnings for the writer; the rest are
+// counted, and errors always kept.
+TEST(CompileNotes, WriterHoldsABoundedLine) {
+  std::size_t written = 0;
+  ListingNotes notes([&written](const ListingNote&) { ++written; });
+  const std::size_t over = ListingNotes::kHeldPerLine + 10;
+  for (std::size_t i = 0; i < over; ++i) notes.Add(NoteKind::kBlanks, 1, i + 1, "b");
+  notes.Add(NoteKind::kError, 1, 1, "e");
+  notes.Flush();
+  EXPECT_EQ(written, ListingNotes::kHeldPerLine + 1);
+  EXPECT_EQ(notes.warnings(), over);
+  EXPECT_EQ(notes.errors(), 1u);
+  EXPECT_EQ(notes.OmittedLines("f"),
+            std::vector<std::string>{"f: warning: 10 more values with spaces or tabs at an end"});
+}
+
+// A compile's notes, kept or written as found, are the same lines.
+TEST(CompileNotes, WrittenAsKept) {
+  const std::string v251(251, 'v');
+  const std::string listing =
+      DosLines({"D: Work ", "N: " + v251 + "N: x", "x", "T: 1", "N: " + v251 + " rest", "1 a",
+                "N: b", "; " + std::string(600, '-'), "N:\tb ", "Dx", "N: c"});
+  for (const bool past_errors : {false, true}) {
+    SCOPED_TRACE(past_errors);
+    MemorySource kept_source(listing), written_source(listing);
+    ByteReader kept_in(kept_source), written_in(written_source);
+    MemorySink phonebook, console;
+    ListingNotes kept(ListingNotes::kAll);
+    (void)Compile(kept_in, phonebook, console, NamesAsTheyAre(), &kept, past_errors);
+    std::vector<std::string> written;
+    ListingNotes writer([&written](const ListingNote& note) {
+      written.push_back(ListingNotes::NoteLine("in.lst", note));
+    });
+    (void)Compile(written_in, phonebook, console, NamesAsTheyAre(), &writer, past_errors);
+    writer.Flush();
+    EXPECT_EQ(written, kept.Lines("in.lst"));
+    EXPECT_EQ(writer.errors(), kept.errors());
+    EXPECT_EQ(writer.warnings(), kept.warnings());
+  }
+}
+
+// A line of more pieces than the reader keeps notes for: the first are
+// noted, the rest counted, as many in all as there are pieces that changed
+// something; an error after them is noted all the same.
+TEST(CompileNotes, PiecesPastTheNotedAreCounted) {
+  const std::size_t noted = ListingReader::kNotedPieces;
+  const std::string unit = "1: " + std::string(251, 'v');  // each piece sets field 1
+  std::string line = "N: " + std::string(251, 'v');
+  for (std::size_t i = 0; i < noted + 40; ++i) line += unit;
+  const std::string listing = DosLines({"D: Work", line + "x", "N: b"});
+  struct Case {
+    std::uint64_t shown_per_kind;
+    std::size_t shown;
+  } cases[] = {{ListingNotes::kShownPerKind, ListingNotes::kShownPerKind},
+               {ListingNotes::kAll, noted}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    MemorySource source(listing);
+    ByteReader in(source);
+    MemorySink phonebook, console;
+    ListingNotes notes(c.shown_per_kind);
+    (void)Compile(in, phonebook, console, NamesAsTheyAre(), &notes, /*past_errors=*/true);
+    const std::vector<std::string> lines = notes.Lines("in.lst");
+    ASSERT_EQ(lines.size(), c.shown + 2);
+    const std::string error =
+        "in.lst:2:" + std::to_string(255 + 254 * (noted + 40)) + ": error: line too long";
+    EXPECT_EQ(lines[c.shown].substr(0, error.size()), error);
+    EXPECT_EQ(lines.back(), "in.lst: warning: " + std::to_string(noted + 40 - c.shown) +
+                                " more parts of lines too long");
+    EXPECT_EQ(notes.warnings(), noted + 40);
+    EXPECT_EQ(notes.errors(), 1u);
   }
 }
 

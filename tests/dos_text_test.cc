@@ -136,5 +136,19 @@ TEST(DosTextReader, LineReadsGiveTheBytesOfGetWhateverTheBufferAndCapacity) {
   }
 }
 
+// Lines are found from marks made once for the bytes buffered, at most a
+// usual buffer's worth at a time: a larger buffer is marked in turns, and a
+// line may cross from one turn to the next.
+TEST(DosTextReader, LineReadsThroughABufferLargerThanTheMarks) {
+  std::string text;
+  while (text.size() < 3 * ByteReader::kDefaultBufferSize) text += MixedText(false);
+  const std::vector<Piece> expected = PiecesByGet(text, 254);
+  for (std::size_t buffer_size : {ByteReader::kDefaultBufferSize + 1, std::size_t{1} << 17,
+                                  5 * ByteReader::kDefaultBufferSize}) {
+    SCOPED_TRACE(buffer_size);
+    EXPECT_TRUE(PiecesByLineReads(text, buffer_size, 254, true) == expected);
+  }
+}
+
 }  // namespace
 }  // namespace kv

@@ -12,6 +12,11 @@ namespace kv {
 namespace {
 
 constexpr std::size_t kRawBlock = 64 * 1024;
+// A letter composes with two marks at most (compose.cc): a letter and its
+// marks longer than this compose with no mark after them, and need not wait
+// for the next read. Holding them back would let a letter followed by
+// endless marks hold the whole text.
+constexpr std::size_t kLongestHeld = 16;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // Where the last letter of UTF-8 `text` begins, with the combining marks
@@ -92,6 +97,7 @@ bool ConvertingSource::Fill() {
     if (compose_) {
       if (!raw_ended_) {
         held = text.substr(LastLetterStart(text));
+        if (held.size() > kLongestHeld) held = {};
         text.remove_suffix(held.size());
       }
       if (MayCompose(text)) {

@@ -44,6 +44,14 @@ class ByteBlock {
   std::uint64_t EqualAny(Values... values) const {
     return (Equal(static_cast<std::uint8_t>(values)) | ...);
   }
+  // The bytes of `value` and below.
+  std::uint64_t AtMost(std::uint8_t value) const {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kScanBlock; ++i) {
+      mask |= std::uint64_t{bytes_[i] <= value} << i;
+    }
+    return mask;
+  }
   // The bytes outside ASCII (0x80 and up).
   std::uint64_t High() const {
     std::uint64_t mask = 0;
@@ -132,6 +140,17 @@ class ByteBlock {
                             _mm_cmpeq_epi8(lanes_[i], _mm_set1_epi8(static_cast<char>(values))))),
        ...);
       mask |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hits))} << (16 * i);
+    }
+    return mask;
+  }
+  // An unsigned compare: a byte is at most `value` where the smaller of the
+  // two is the byte itself.
+  std::uint64_t AtMost(std::uint8_t value) const {
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(value));
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(lanes_[i], limit), lanes_[i]);
+      mask |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(below))} << (16 * i);
     }
     return mask;
   }

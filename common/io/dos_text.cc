@@ -38,6 +38,7 @@ void DosTextWriter::Line(std::string_view text) {
 }
 
 int DosTextReader::Get() {
+  Detach();
   while (!ended_) {
     int byte = reader_.Get();
     if (byte == ByteReader::kEnd || byte == kEndOfText) {
@@ -89,7 +90,43 @@ std::size_t DosTextReader::FirstStop(const std::uint8_t* bytes, std::size_t wind
   return window;
 }
 
+static_assert(kCr < kEndOfText && kLf < kEndOfText, "the marks up to 0x1A hold every stop byte");
+
+bool DosTextReader::MarkSpan(std::size_t capacity) {
+  if (before_move_) before_move_();
+  Sync();
+  const std::uint8_t* bytes = nullptr;
+  const std::size_t available = reader_.BufferedAtLeast(capacity + 2, bytes);
+  if (available == 0) return false;
+  // After a line read byte by byte, the bytes ahead may still be those
+  // marked, where they were.
+  const std::uint64_t offset = reader_.position() - span_position_;
+  if (offset < span_size_ && bytes == span_ + offset &&
+      span_size_ - offset >= std::min(available, capacity + 2)) {
+    cursor_ = skipped_ = static_cast<std::size_t>(offset);
+    return true;
+  }
+  if (!stops_store_) {
+    stops_store_.reset(new std::uint64_t[kMaxSpan / kScanBlock]);  // not zeroed: written below
+    stops_ = stops_store_.get();
+  }
+  span_ = bytes;
+  span_position_ = reader_.position();
+  span_size_ = std::min(available, kMaxSpan);
+  cursor_ = skipped_ = 0;
+  words_ = (span_size_ + kScanBlock - 1) / kScanBlock;
+  // The last block reads the buffer's slack (ByteReader::kReadSlack) past
+  // the bytes buffered; its bits there are cleared.
+  for (std::size_t word = 0; word < words_; ++word) {
+    stops_[word] = ByteBlock(bytes + word * kScanBlock).AtMost(kEndOfText);
+  }
+  const std::size_t tail = span_size_ % kScanBlock;
+  if (tail != 0) stops_[words_ - 1] &= (std::uint64_t{1} << tail) - 1;
+  return true;
+}
+
 std::size_t DosTextReader::GetLine(char* out, std::size_t capacity, std::size_t& first_zero) {
+  Detach();
   std::size_t count = 0;
   first_zero = kNoZero;
   bool line_over = false;

@@ -12,7 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include "common/io/byte_io.h"
 #include "common/io/byte_scan.h"
@@ -66,37 +69,45 @@ class DosTextReader {
   // text, line end left out, in the reader's buffer: valid until the next
   // read. Otherwise consumes nothing and returns false (GetLine() then reads
   // the line). `capacity` + 2 bytes must fit ByteReader::kMinBufferSize.
+  //
+  // The bytes that may stop a line (every byte up to 0x1A: the stop bytes
+  // of LineStops() and the other control bytes, rare in text) are found at
+  // once for all the bytes buffered (MarkSpan()); a line then costs a look
+  // at one mask and at the byte where it stops, which must be its CR LF or
+  // LF. The lines taken reach the ByteReader as one Skip() when the text
+  // reader next reads from it (Sync()).
   bool TakePlainLine(std::string_view& line, std::size_t capacity) {
     if (ended_) return false;
-    // The longest plain line and its CR LF, all buffered unless the input
-    // ends first.
-    const std::uint8_t* bytes = nullptr;
-    const std::size_t available = reader_.BufferedAtLeast(capacity + 2, bytes);
-    const std::size_t window = available < capacity ? available : capacity;
-    // Most lines are short: the stops of the block scanned last answer for
-    // several of them, here, without a call.
-    const std::uint64_t skipped = reader_.position() - mask_from_;
-    std::uint64_t ahead = skipped < mask_length_ ? mask_ >> skipped : 0;
-    if (ahead == 0 && available >= kScanBlock) {  // a new block, from this line on
-      mask_ = LineStops(ByteBlock(bytes));
-      mask_from_ = reader_.position();
-      mask_length_ = kScanBlock;
-      ahead = mask_;
+    std::size_t end = 0, text_end = 0;
+    Found found = FindPlainLine(capacity, end, text_end);
+    if (found == Found::kPastSpan) {
+      if (!MarkSpan(capacity)) return false;
+      found = FindPlainLine(capacity, end, text_end);
     }
-    const std::size_t run = ahead != 0 ? LowestBit(ahead) : FirstStop(bytes, window, available);
-    if (run >= window) return false;  // no line end in reach
-    std::size_t end = run;            // where the line end begins
-    if (bytes[end] == kCr) ++end;
-    if (end >= available || bytes[end] != kLf) return false;
-    line = {reinterpret_cast<const char*>(bytes), run};
-    reader_.Skip(end + 1);
+    if (found != Found::kLine) return false;
+    line = {reinterpret_cast<const char*>(span_ + cursor_), text_end - cursor_};
+    cursor_ = end + 1;
     return true;
   }
+  ~DosTextReader() { Sync(); }
+  DosTextReader(const DosTextReader&) = delete;
+  DosTextReader& operator=(const DosTextReader&) = delete;
+
   // The bytes a line read must stop at: CR (dropped), LF (ends the line),
   // the end-of-text mark, and the zero byte (copied, but its place
   // reported). Every other byte is copied as it is.
   static std::uint64_t LineStops(const ByteBlock& block) {
     return block.EqualAny(kCr, kLf, kEndOfText, 0);
+  }
+  // Called before the bytes of the lines taken so far may move or be
+  // overwritten (a new span marked, or a read byte by byte): until then
+  // they stay where they lie.
+  void set_before_move(std::function<void()> before_move) { before_move_ = std::move(before_move); }
+  // Hands the lines TakePlainLine() took to the ByteReader: its position is
+  // then the text reader's.
+  void Sync() {
+    reader_.Skip(cursor_ - skipped_);
+    skipped_ = cursor_;
   }
   // Whether the text has ended (true once Get() has returned kEnd).
   bool ended() const { return ended_; }
@@ -106,18 +117,69 @@ class DosTextReader {
 
  private:
   static constexpr std::size_t kNoZero = static_cast<std::size_t>(-1);
+  // The most bytes marked at once: a whole buffer of the usual size.
+  static constexpr std::size_t kMaxSpan = ByteReader::kDefaultBufferSize;
+
+  enum class Found { kLine, kNotPlain, kPastSpan };
+  // Looks for the plain line at cursor_ in the marked span: kLine (`end`
+  // the index of its LF, `text_end` of its CR LF or LF), kNotPlain (a marked
+  // byte other than its line end, or more than `capacity` bytes of text),
+  // or kPastSpan (the span ends first).
+  Found FindPlainLine(std::size_t capacity, std::size_t& end, std::size_t& text_end) const {
+    const std::size_t start = cursor_;
+    if (start >= span_size_) return Found::kPastSpan;
+    const std::uint64_t* const stops = stops_;
+    std::size_t word = start / kScanBlock;
+    std::uint64_t ahead = stops[word] & (~std::uint64_t{0} << (start % kScanBlock));
+    while (ahead == 0) {
+      if (++word * kScanBlock - start > capacity + 1) return Found::kNotPlain;
+      if (word == words_) return Found::kPastSpan;
+      ahead = stops[word];
+    }
+    text_end = end = word * kScanBlock + LowestBit(ahead);
+    if (text_end - start >= capacity) return Found::kNotPlain;
+    const std::uint8_t stop = span_[end];
+    if (stop == kCr) {
+      if (++end == span_size_) return Found::kPastSpan;
+      if (span_[end] != kLf) return Found::kNotPlain;
+    } else if (stop != kLf) {
+      return Found::kNotPlain;
+    }
+    return Found::kLine;
+  }
+  // Marks the bytes buffered from the reader's position on (at
+  // least `capacity` + 2 unless the input ends first), unless the span
+  // marked holds them already. False when nothing is left.
+  bool MarkSpan(std::size_t capacity);
+  // The reader is about to be read byte by byte: TakePlainLine() looks
+  // again where it stands after.
+  void Detach() {
+    if (before_move_) before_move_();
+    Sync();
+    cursor_ = skipped_ = span_size_;
+  }
 
   // The index of the first stop byte among the `window` bytes at `bytes`
   // (the next bytes of the input, `available` of them buffered), or window.
   std::size_t FirstStop(const std::uint8_t* bytes, std::size_t window, std::size_t available);
 
   ByteReader& reader_;
+  std::function<void()> before_move_;
   bool ended_ = false;
   std::uint64_t crs_dropped_ = 0;
-  // The stop bytes of one block of the input, found once for all the short
-  // lines in it: bit i for the byte at input position mask_from_ + i, for
-  // mask_length_ bytes. Positions in the input name the same bytes whatever
-  // the buffer holds, so the mask outlives refills.
+  // The span of the reader's buffer marked last: its bytes, its position in
+  // the input, and the marks of each block of kScanBlock bytes (bit i for
+  // byte i, set for the bytes up to 0x1A; none past the span).
+  const std::uint8_t* span_ = nullptr;
+  std::uint64_t span_position_ = 0;
+  std::size_t span_size_ = 0;
+  std::size_t words_ = 0;
+  std::unique_ptr<std::uint64_t[]> stops_store_;
+  std::uint64_t* stops_ = nullptr;
+  std::size_t cursor_ = 0;   // the span's next byte to read
+  std::size_t skipped_ = 0;  // the span's bytes the ByteReader has consumed
+  // The stops of one block of the input for FirstStop(): bit i for the byte
+  // at input position mask_from_ + i, for mask_length_ bytes.
   std::uint64_t mask_ = 0;
   std::uint64_t mask_from_ = 0;
   std::size_t mask_length_ = 0;

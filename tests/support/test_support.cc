@@ -458,9 +458,11 @@ RunResult Process::Wait() {
   ::close(out_fd_);
   if (err_fd_ >= 0) ::close(err_fd_);
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage = {};
+  while (::wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   waited_ = true;
+  result.peak_kib = usage.ru_maxrss;  // in KiB on Linux
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

@@ -139,6 +139,9 @@ struct RunResult {
   std::string err;  // standard error (or what the pseudo-terminal showed)
   int status = -1;  // exit status, or -1 when a signal ended the process
   int signal = 0;   // the signal that ended the process, or 0
+  // The most memory the process had resident at once (of it and of the
+  // processes it waited for: a runner's own when there is one), in KiB.
+  long peak_kib = 0;
 };
 
 // The signals of `posix` that a test can interrupt a run with: on Windows

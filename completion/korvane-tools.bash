@@ -135,7 +135,7 @@ _korvane_bookvert()
     COMPREPLY=()
     _korvane_common_value "$cur" && return
     case $cur in
-        --charset=*)
+        --charset=* | --input-charset=*)
             _korvane_values "$cur" "UTF-8 UTF-16 KOI8-R KOI8-U CP1251 CP866 CP437 CP850 \
 ISO-8859-5 MAC-CYRILLIC"
             return ;;
@@ -150,7 +150,7 @@ ISO-8859-5 MAC-CYRILLIC"
             return ;;
         -*)
             _korvane_options "$cur" "-R --charset= --codepage= --check --edit --backup --backup= \
---suffix= --export= --import= --help --version"
+--suffix= --export= --import= --input-charset= --replace-unmappable --help --version"
             return ;;
     esac
     local files exported imported input output

@@ -14,6 +14,8 @@ struct ContactDirectory {
   // 1 for the first directory of this name in the phone book, 2 for the
   // second, and so on.
   int place = 1;
+  // Its place among all directories of the phone book, from 1.
+  int number = 1;
 };
 
 struct ContactEntry {
@@ -23,6 +25,9 @@ struct ContactEntry {
   std::string field2;
   // Among the entries of this name in its directory, as above.
   int place = 1;
+  // Its place among the entries of its directory (the Sub-Dir entry left
+  // out), from 1.
+  int number = 1;
 };
 
 // The name a contact is shown by: the entry's name, else its T field, else

@@ -42,6 +42,7 @@ class Exporter {
   void Start() {
     if (WritesByteOrderMark(format_)) text_ += "\xEF\xBB\xBF";
     if (!IsVcard(format_)) AppendCsvHeader(Layout(), text_);
+    directory_.number = 0;
   }
 
   bool Book(const CollectionHeader& /*header*/) { return true; }
@@ -53,6 +54,8 @@ class Exporter {
       return false;
     }
     directory_.place = ++directory_places_[std::string(record.name.Value())];
+    ++directory_.number;
+    entry_.number = 0;
     if (format_ == ExportFormat::kCsv) {
       AppendCsvDirectory(directory_, text_);
       ++result_.written;
@@ -79,6 +82,7 @@ class Exporter {
       return false;
     }
     entry_.place = ++entry_places_[std::string(ListedPart(entry.name))];
+    ++entry_.number;
     switch (format_) {
       case ExportFormat::kVcard3:
       case ExportFormat::kVcard4: {

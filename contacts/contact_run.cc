@@ -46,9 +46,42 @@ std::string ExportSummary(const ExportResult& result, ExportFormat format) {
   return summary;
 }
 
+// What of bookvert's own cards was taken as changed by another program:
+// "; taken as changed elsewhere: 1 note, 2 names, 1 card in another group".
+std::string EditedText(const ImportResult& result) {
+  std::vector<std::string> parts;
+  if (result.edited_notes > 0) parts.push_back(Count(result.edited_notes, "note", "notes"));
+  if (result.edited_names > 0) parts.push_back(Count(result.edited_names, "name", "names"));
+  if (result.moved > 0) {
+    parts.push_back(Count(result.moved, "card", "cards") + " in another group");
+  }
+  std::string text;
+  for (const std::string& part : parts) {
+    text += (text.empty() ? "; taken as changed elsewhere: " : ", ") + part;
+  }
+  return text;
+}
+
+// `name` with its extension (if any) replaced by `extension`.
+std::string WithExtension(std::string_view name, std::string_view extension) {
+  const std::size_t base = name.find_last_of("/\\:") + 1;  // npos + 1 is 0
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > base) name = name.substr(0, dot);
+  return std::string(name) + std::string(extension);
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 }  // namespace
 
-std::optional<ExportFormat> ParseExportFormat(std::string_view name) {
+std::optional<ExportFormat> ParseExportFormat(std::string_view given) {
+  const std::string name = Lower(given);
   if (name == "vcard") return ExportFormat::kVcard3;
   if (name == "vcard4") return ExportFormat::kVcard4;
   if (name == "csv") return ExportFormat::kCsv;
@@ -57,18 +90,30 @@ std::optional<ExportFormat> ParseExportFormat(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<ImportFormat> ParseImportFormat(std::string_view name) {
+std::optional<ImportFormat> ParseImportFormat(std::string_view given) {
+  const std::string name = Lower(given);
   if (name == "vcard") return ImportFormat::kVcard;
   if (name == "csv") return ImportFormat::kCsv;
   return std::nullopt;
 }
 
 std::string DefaultExportName(std::string_view phonebook, ExportFormat format) {
-  const std::size_t base = phonebook.find_last_of("/\\:") + 1;  // npos + 1 is 0
-  const std::size_t dot = phonebook.rfind('.');
-  if (dot != std::string_view::npos && dot > base) phonebook = phonebook.substr(0, dot);
-  return std::string(phonebook) + (IsVcard(format) ? ".vcf" : ".csv");
+  switch (format) {
+    case ExportFormat::kVcard3:
+      return WithExtension(phonebook, ".vcf");
+    case ExportFormat::kVcard4:
+      return WithExtension(phonebook, ".v4.vcf");
+    case ExportFormat::kCsv:
+      return WithExtension(phonebook, ".csv");
+    case ExportFormat::kCsvGoogle:
+      return WithExtension(phonebook, ".google.csv");
+    case ExportFormat::kCsvOutlook:
+      return WithExtension(phonebook, ".outlook.csv");
+  }
+  return WithExtension(phonebook, ".csv");
 }
+
+std::string DefaultImportName(std::string_view input) { return WithExtension(input, ".lst"); }
 
 Outcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int code_page) {
   std::unique_ptr<CharsetConverter> to_utf8 = OpenFromCodePage(code_page, "UTF-8");
@@ -91,9 +136,9 @@ Outcome ExportRun(ByteSource& input, ByteSink& output, ExportFormat format, int 
   return Converted(ExportSummary(result, format));
 }
 
-Outcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
-                  const ListingCharset& charset, const ProgramId& program,
-                  std::string_view input_name) {
+Outcome ImportRun(ByteSource& input, ByteSink& output, const ImportOptions& options,
+                  ImportCounts* counts) {
+  const ListingCharset& charset = options.charset;
   std::unique_ptr<CharsetConverter> to_code_page = OpenToCodePage("UTF-8", charset.code_page);
   std::unique_ptr<CharsetConverter> to_listing;
   std::unique_ptr<ConvertingSink> converting;
@@ -106,20 +151,40 @@ Outcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
   std::string text;
   if (int error = ReadAll(input, text)) return ReadFailed(error);
   const std::string charset_name = charset.name.value_or("");  // outlives the view to it
-  const ImportTarget target = {Needed(to_code_page), charset.code_page, program, charset_name};
-  const ImportResult result = ImportContacts(text, format, target, *listing);
+  const ImportTarget target = {
+      Needed(to_code_page), charset.code_page,          options.program,
+      charset_name,         options.replace_unmappable, options.input_charset};
+  const ImportResult result = ImportContacts(text, options.format, target, *listing);
+  text = std::string();
   if (converting) converting->Finish();
+  ImportCounts ignored;
+  if (counts == nullptr) counts = &ignored;
+  *counts = {result.errors, result.warnings};
+  const std::string name(options.input_name);
+  std::vector<std::string> notes;
+  for (const ImportNote& note : result.notes) {
+    notes.push_back(name + ":" + std::to_string(note.line) +
+                    (note.error ? ": error: " : ": warning: ") + note.text);
+  }
+  if (result.dropped > 0) {
+    notes.push_back(name + ": " + Count(result.dropped, "more problem", "more problems") +
+                    " not shown");
+  }
   if (result.error) {
-    return BadInput("Error in line " + std::to_string(result.error->line) + ": " +
-                    result.error->text);
+    Outcome bad =
+        BadInput("Error in line " + std::to_string(result.error->line) + ": " + result.error->text);
+    bad.notes = std::move(notes);
+    return bad;
   }
   if (converting && converting->problem().kind != CharsetProblem::Kind::kNone) {
+    ++counts->errors;
     return BadInput(
         DecompileProblemText(converting->problem(), converting->problem_line(), charset));
   }
-  Outcome outcome = Converted("End of import: " + Count(result.entries, "entry", "entries") +
-                              " in " + Count(result.directories, "directory", "directories"));
-  const std::string name(input_name);
+  Outcome outcome =
+      Converted("End of import: " + Count(result.entries, "entry", "entries") + " in " +
+                Count(result.directories, "directory", "directories") + EditedText(result));
+  outcome.notes = std::move(notes);
   if (result.left_out > 0) {
     outcome.warnings.push_back(name + ": " + Count(result.left_out, "value", "values") +
                                " that a phone book cannot hold left out (further numbers, "
@@ -130,6 +195,7 @@ Outcome ImportRun(ByteSource& input, ByteSink& output, ImportFormat format,
                                Count(result.line_breaks, "line break", "line breaks") +
                                " in notes written as spaces (a listing line holds none)");
   }
+  counts->warnings += outcome.warnings.size();
   return outcome;
 }
 

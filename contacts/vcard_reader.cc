@@ -1,5 +1,6 @@
 #include "contacts/vcard_reader.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,6 +8,7 @@
 
 #include "common/charset/charset.h"
 #include "common/io/hex.h"
+#include "contacts/contact.h"
 
 namespace kv::phonebook {
 namespace {
@@ -25,42 +27,81 @@ struct LogicalLine {
   std::string text;
 };
 
-// Whether a content line's value is quoted-printable, which 2.1 continues
-// with a '=' at the end of a line instead of folding.
-bool IsQuotedPrintable(std::string_view text) {
-  return Upper(text.substr(0, text.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
-}
+// The logical lines of a vCard file, one at a time. A line that begins
+// with a space or a tab continues the one before it; a quoted-printable
+// value that ends in '=' continues on the next line whatever it holds.
+// Each byte is looked at a bounded number of times, however long the
+// lines (a name folded a million times included).
+class Unfolder {
+ public:
+  explicit Unfolder(std::string_view text) : text_(text) {}
 
-std::vector<LogicalLine> Unfold(std::string_view text) {
-  std::vector<LogicalLine> lines;
-  bool open = false;  // the last of `lines` may still be continued
-  std::uint64_t number = 0;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view line = text.substr(0, end);
-    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
-        text[next] == '\n') {
+  // The next logical line (empty lines are skipped); false at the end.
+  bool Next(LogicalLine& out) {
+    std::string_view line;
+    do {
+      if (!Take(line)) return false;
+    } while (line.empty());
+    out.line = number_;
+    out.text.assign(line);
+    std::size_t colon = out.text.find(':');
+    bool quoted_printable = colon != std::string::npos && IsQuotedPrintable(out.text, colon);
+    std::string_view next;
+    while (Peek(next)) {
+      if (quoted_printable && out.text.back() == '=') {
+        out.text.pop_back();
+        out.text.append(next);
+      } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+        const std::size_t before = out.text.size();
+        out.text.append(next.substr(1));
+        if (colon == std::string::npos) {
+          colon = out.text.find(':', before);
+          quoted_printable = colon != std::string::npos && IsQuotedPrintable(out.text, colon);
+        }
+      } else {
+        break;
+      }
+      Take(next);
+    }
+    return true;
+  }
+
+ private:
+  // Whether a content line's value is quoted-printable, which 2.1 continues
+  // with a '=' at the end of a line instead of folding.
+  static bool IsQuotedPrintable(std::string_view text, std::size_t colon) {
+    return Upper(text.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+  }
+
+  // The physical line at the reading position, and where the one after it
+  // begins. Lines end in CR LF, LF or CR.
+  bool Physical(std::string_view& line, std::size_t& next) const {
+    if (at_ >= text_.size()) return false;
+    const std::size_t end = text_.find_first_of("\r\n", at_);
+    line = text_.substr(at_, end == std::string_view::npos ? std::string_view::npos : end - at_);
+    next = end == std::string_view::npos ? text_.size() : end + 1;
+    if (end != std::string_view::npos && text_[end] == '\r' && next < text_.size() &&
+        text_[next] == '\n') {
       ++next;
     }
-    text.remove_prefix(next);
-    ++number;
-    // A quoted-printable soft line break first: its next line is all value,
-    // a space at its start included.
-    if (open && IsQuotedPrintable(lines.back().text) && lines.back().text.back() == '=') {
-      lines.back().text.pop_back();
-      lines.back().text.append(line);
-    } else if (open && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-      lines.back().text.append(line.substr(1));
-    } else if (line.empty()) {
-      open = false;
-    } else {
-      lines.push_back({number, std::string(line)});
-      open = true;
-    }
+    return true;
   }
-  return lines;
-}
+  bool Peek(std::string_view& line) const {
+    std::size_t next = 0;
+    return Physical(line, next);
+  }
+  bool Take(std::string_view& line) {
+    std::size_t next = 0;
+    if (!Physical(line, next)) return false;
+    at_ = next;
+    ++number_;
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::uint64_t number_ = 0;
+};
 
 struct Parameter {
   std::string name;  // upper case; TYPE or ENCODING for a bare value
@@ -102,6 +143,16 @@ bool IsEncodingName(std::string_view upper) {
          upper == "B";
 }
 
+constexpr std::size_t kMaxParameters = 16;
+
+// Whether the import reads a parameter: the encoding, the character set,
+// the value type and what makes a number the preferred one.
+bool IsReadParameter(const Parameter& parameter) {
+  if (parameter.name == "TYPE") return Upper(parameter.value).find("PREF") != std::string::npos;
+  return parameter.name == "ENCODING" || parameter.name == "CHARSET" || parameter.name == "VALUE" ||
+         parameter.name == "PREF";
+}
+
 // Splits "NAME;P=V;P2:value". Returns the problem, or "".
 std::string ParseContentLine(const LogicalLine& logical, ContentLine& out) {
   const std::string& text = logical.text;
@@ -125,11 +176,17 @@ std::string ParseContentLine(const LogicalLine& logical, ContentLine& out) {
     }
     if (at == text.size()) return "no ':' between the property's name and its value";
     const std::size_t equals = parameter.find('=');
+    Parameter read;
     if (equals == std::string::npos) {
       const std::string upper = Upper(parameter);
-      out.parameters.push_back({IsEncodingName(upper) ? "ENCODING" : "TYPE", parameter});
+      read = {IsEncodingName(upper) ? "ENCODING" : "TYPE", parameter};
     } else {
-      out.parameters.push_back({Upper(parameter.substr(0, equals)), parameter.substr(equals + 1)});
+      read = {Upper(parameter.substr(0, equals)), parameter.substr(equals + 1)};
+    }
+    // Only the parameters the import reads are kept, and only so many: a
+    // line of a million parameters takes no more memory than its text.
+    if (IsReadParameter(read) && out.parameters.size() < kMaxParameters) {
+      out.parameters.push_back(std::move(read));
     }
   }
   out.value = text.substr(at + 1);
@@ -155,42 +212,54 @@ bool DecodeQuotedPrintable(std::string_view text, std::string& out) {
 
 // The value of a content line as UTF-8, still escaped. Returns the problem,
 // or "".
-std::string DecodeValue(const ContentLine& content, std::string& out) {
+std::string DecodeValue(const ContentLine& content, std::string_view default_charset,
+                        std::string& out) {
   out = content.value;
   if (content.Has("ENCODING", "QUOTED-PRINTABLE")) {
     if (!DecodeQuotedPrintable(content.value, out)) {
       return "'=' not followed by two hexadecimal digits in quoted-printable text";
     }
   }
-  const Parameter* charset = content.Find("CHARSET");
-  if (charset == nullptr || NamesUtf8(charset->value)) return "";
-  std::unique_ptr<CharsetConverter> converter = OpenCharsets(charset->value, "UTF-8");
-  if (!converter) return "unknown character set CHARSET=" + charset->value;
+  const Parameter* parameter = content.Find("CHARSET");
+  const std::string_view charset = parameter ? std::string_view(parameter->value) : default_charset;
+  if (charset.empty() || NamesUtf8(charset)) return "";
+  std::unique_ptr<CharsetConverter> converter = OpenCharsets(charset, "UTF-8");
+  if (!converter) return "unknown character set CHARSET=" + Shown(charset);
   std::string converted;
   CharsetProblem problem;
   if (converter->Convert(out, /*at_end=*/true, converted, problem) != out.size() ||
       problem.kind != CharsetProblem::Kind::kNone) {
-    return "bytes " + HexBytesText(problem.bytes) + " are not valid " + charset->value;
+    return "bytes " + HexBytesText(problem.bytes) + " are not valid " + Shown(charset);
   }
   out = std::move(converted);
   return "";
 }
 
-// Splits an escaped value at each `separator` that no backslash escapes.
-std::vector<std::string> SplitEscaped(std::string_view text, char separator) {
-  std::vector<std::string> parts(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      parts.back() += text.substr(i, 2);
-      ++i;
-    } else if (text[i] == separator) {
-      parts.emplace_back();
-    } else {
-      parts.back() += text[i];
-    }
+// The parts of an escaped value between the `separator`s that no
+// backslash escapes, each still escaped, one at a time (a list of a million
+// parts takes no more memory than the value).
+class EscapedParts {
+ public:
+  EscapedParts(std::string_view text, char separator) : text_(text), separator_(separator) {}
+
+  // The next part; false after the last.
+  bool Next(std::string_view& part) {
+    if (done_) return false;
+    std::size_t i = at_;
+    while (i < text_.size() && text_[i] != separator_) i += text_[i] == '\\' ? 2u : 1u;
+    i = std::min(i, text_.size());
+    part = text_.substr(at_, i - at_);
+    done_ = i == text_.size();
+    at_ = i + 1;
+    return true;
   }
-  return parts;
-}
+
+ private:
+  std::string_view text_;
+  char separator_;
+  std::size_t at_ = 0;
+  bool done_ = false;
+};
 
 std::string Unescape(std::string_view text) {
   std::string plain;
@@ -214,12 +283,17 @@ std::string Unescape(std::string_view text) {
 
 // The name the parts of N make: prefix, given, additional, family, suffix.
 std::string NameFromParts(std::string_view value) {
-  const std::vector<std::string> parts = SplitEscaped(value, ';');
+  std::string_view parts[5];
+  EscapedParts components(value, ';');
+  for (std::string_view& part : parts) {
+    if (!components.Next(part)) break;
+  }
   std::string name;
   static constexpr std::size_t kOrder[] = {3, 1, 2, 0, 4};
   for (std::size_t index : kOrder) {
-    if (index >= parts.size()) continue;
-    for (const std::string& word : SplitEscaped(parts[index], ',')) {
+    EscapedParts words(parts[index], ',');
+    std::string_view word;
+    while (words.Next(word)) {
       const std::string plain = Unescape(word);
       if (plain.empty()) continue;
       if (!name.empty()) name += ' ';
@@ -229,90 +303,123 @@ std::string NameFromParts(std::string_view value) {
   return name;
 }
 
-// The properties a card's contact is made of, decoded.
+// A card made ready for filing: its entry (with its order where it carries
+// one) and the directory it goes to.
+struct ReadyCard {
+  ImportedText directory;
+  int directory_place = 1;
+  bool gives_directory_fields = false;  // a card of bookvert's still in its directory
+  ImportedText directory_field1, directory_field2;
+  ImportedEntry entry;
+};
+
+struct Tel {
+  ImportedText text;
+  bool uri = false;         // VALUE=uri: a "tel:" in front is the URI's
+  bool text_value = false;  // VALUE=text: the number as it is
+};
+
+// "2;5;Work": the directory's place in the book, the entry's in it, and
+// the directory's name as exported. The value is taken as text, unescaped
+// as a whole, since programs that keep a property they do not know may
+// escape its ';' (1\\;2\\;Work). False when it is not that.
+bool ParsePlace(std::string_view value, std::uint64_t& directory, std::uint64_t& entry,
+                std::string& name) {
+  const std::string plain = Unescape(value);
+  std::string_view rest = plain;
+  for (std::uint64_t* number : {&directory, &entry}) {
+    const std::size_t end = rest.find(';');
+    if (end == 0 || end == std::string_view::npos || end > 9) return false;
+    *number = 0;
+    for (char c : rest.substr(0, end)) {
+      if (c < '0' || c > '9') return false;
+      *number = *number * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (*number == 0) return false;
+    rest.remove_prefix(end + 1);
+  }
+  name = std::string(rest);
+  return true;
+}
+
+// The properties of one card, decoded as they come.
 class Card {
  public:
-  explicit Card(std::uint64_t begin) : begin_(begin) {}
+  Card(std::uint64_t begin, std::string_view charset) : begin_(begin), charset_(charset) {}
   std::uint64_t begin() const { return begin_; }
-  void Add(ContentLine content) { lines_.push_back(std::move(content)); }
 
-  std::optional<ImportError> AddTo(ImportedBook& book) const {
-    bool exact = false;
-    for (const ContentLine& content : lines_) {
-      if (content.name.rfind("X-KV-", 0) == 0) exact = true;
-    }
-    Decoded fields;
-    for (const ContentLine& content : lines_) {
-      if (std::optional<ImportError> error = Take(content, fields, book)) return error;
-    }
-    return Place(fields, exact, book);
-  }
-
- private:
-  struct Decoded {
-    std::optional<ImportedText> fn, n, note, categories;
-    std::optional<ImportedText> field1, field2, directory_field1, directory_field2, place;
-    bool empty_name = false;
-    std::vector<ImportedText> tels;
-    std::optional<std::size_t> preferred_tel;
-  };
-
-  static std::optional<ImportError> Take(const ContentLine& content, Decoded& fields,
-                                         ImportedBook& book) {
+  void Take(const ContentLine& content, ImportedBook& book) {
     static constexpr std::string_view kIgnored[] = {"VERSION", "PRODID", "REV", "UID", "KIND"};
     for (std::string_view name : kIgnored) {
-      if (content.name == name) return std::nullopt;
+      if (content.name == name) return;
     }
+    if (content.name.rfind("X-KV-", 0) == 0) own_ = true;
     struct Slot {
       std::string_view name;
-      std::optional<ImportedText> Decoded::*slot;
+      std::optional<ImportedText> Card::*slot;
     };
     static constexpr Slot kSlots[] = {
-        {"FN", &Decoded::fn},
-        {"N", &Decoded::n},
-        {"NOTE", &Decoded::note},
-        {"CATEGORIES", &Decoded::categories},
-        {"X-KV-FIELD1", &Decoded::field1},
-        {"X-KV-FIELD2", &Decoded::field2},
-        {"X-KV-DIR-FIELD1", &Decoded::directory_field1},
-        {"X-KV-DIR-FIELD2", &Decoded::directory_field2},
-        {"X-KV-DIR-PLACE", &Decoded::place},
+        {"FN", &Card::fn_},
+        {"N", &Card::n_},
+        {"NOTE", &Card::note_},
+        {"CATEGORIES", &Card::categories_},
+        {"X-KV-FIELD1", &Card::field1_},
+        {"X-KV-FIELD2", &Card::field2_},
+        {"X-KV-DIR-FIELD1", &Card::directory_field1_},
+        {"X-KV-DIR-FIELD2", &Card::directory_field2_},
+        {"X-KV-DIR-PLACE", &Card::directory_place_},
+        {"X-KV-PLACE", &Card::place_},
+        {"X-KV-EMPTY-NAME", &Card::empty_name_},
     };
     std::optional<ImportedText>* slot = nullptr;
     for (const Slot& candidate : kSlots) {
-      if (content.name == candidate.name) slot = &(fields.*candidate.slot);
+      if (content.name == candidate.name) slot = &(this->*candidate.slot);
     }
     const bool tel = content.name == "TEL";
-    if (content.name == "X-KV-EMPTY-NAME") {
-      fields.empty_name = true;
-      return std::nullopt;
-    }
-    if ((slot == nullptr && !tel) || (slot != nullptr && slot->has_value())) {
+    if ((slot == nullptr && !tel) || (slot != nullptr && slot->has_value()) ||
+        content.Has("ENCODING", "B") || content.Has("ENCODING", "BASE64")) {
       ++book.left_out;  // a property a phone book has no place for, or a second one
-      return std::nullopt;
-    }
-    if (content.Has("ENCODING", "B") || content.Has("ENCODING", "BASE64")) {
-      ++book.left_out;
-      return std::nullopt;
+      return;
     }
     ImportedText text;
     text.line = content.line;
-    if (std::string problem = DecodeValue(content, text.text); !problem.empty()) {
-      return ImportError{content.line, problem};
+    if (std::string problem = DecodeValue(content, charset_, text.text); !problem.empty()) {
+      book.notes.Error(content.line, problem);
+      return;
     }
     if (!tel) {
       *slot = std::move(text);
-      return std::nullopt;
+      return;
     }
-    text.text = Unescape(text.text);
-    if (text.text.size() > 4 && Upper(text.text.substr(0, 4)) == "TEL:") text.text.erase(0, 4);
-    text.what = "TEL";
+    ++tels_;
     const bool preferred = content.Has("TYPE", "PREF") || content.Find("PREF") != nullptr;
-    if (preferred && !fields.preferred_tel) fields.preferred_tel = fields.tels.size();
-    fields.tels.push_back(std::move(text));
-    return std::nullopt;
+    if (tels_ > 1 && (!preferred || tel_preferred_)) return;  // counted as left out at the end
+    text.text = Unescape(text.text);
+    text.what = "TEL";
+    tel_ = {std::move(text), content.Has("VALUE", "URI"), content.Has("VALUE", "TEXT")};
+    tel_preferred_ = preferred;
   }
 
+  // The card's entry and where it goes.
+  ReadyCard Finish(ImportedBook& book) const {
+    ReadyCard card;
+    card.entry.line = begin_;
+    if (tels_ > 0) {
+      card.entry.t_field = tel_.text;
+      std::string& number = card.entry.t_field.text;
+      // A tel: URI stands for the number; bookvert's own cards write the T
+      // field as text, which may itself begin with "tel:".
+      const bool uri = tel_.uri || (!own_ && !tel_.text_value);
+      if (uri && number.size() > 4 && Upper(number.substr(0, 4)) == "TEL:") number.erase(0, 4);
+      book.left_out += tels_ - 1;
+    }
+    Name(card, book);
+    Note(card, book);
+    Directory(card, book);
+    return card;
+  }
+
+ private:
   static ImportedText Plain(const std::optional<ImportedText>& text, std::string_view what) {
     ImportedText plain;
     if (!text) return plain;
@@ -320,96 +427,190 @@ class Card {
     return plain;
   }
 
-  std::optional<ImportError> Place(const Decoded& fields, bool exact, ImportedBook& book) const {
-    ImportedText directory{kImportedDirectory, begin_, "CATEGORIES"};
-    if (fields.categories) {
-      const std::vector<std::string> all = SplitEscaped(fields.categories->text, ',');
-      const std::string first = Unescape(all[0]);
-      book.left_out += all.size() - 1;
-      if (exact || !first.empty()) directory = {first, fields.categories->line, "CATEGORIES"};
+  // FN, else the parts of N. A card of bookvert's for an entry without a
+  // name shows something else as FN (the T field, or "?"): the name stays
+  // empty while FN is still that.
+  void Name(ReadyCard& card, ImportedBook& book) const {
+    ImportedText& name = card.entry.name;
+    if (fn_) {
+      name = Plain(fn_, "FN");
+    } else if (n_) {
+      name = {NameFromParts(n_->text), n_->line, "N"};
     }
-    int place = 1;
-    if (exact && fields.place) {
-      const std::string digits = Unescape(fields.place->text);
-      place = 0;
-      for (char c : digits) {
-        if (c < '0' || c > '9' || place > 100000) {
-          place = 0;
-          break;
-        }
-        place = place * 10 + (c - '0');
+    if (!own_ || !empty_name_ || Upper(Unescape(empty_name_->text)) != "TRUE") return;
+    const std::string& t_field = card.entry.t_field.text;
+    if (!fn_ || name.text == (t_field.empty() ? "?" : t_field)) {
+      name.text.clear();
+    } else {
+      ++book.edited_names;
+    }
+  }
+
+  // Bookvert's own fields while NOTE is still what the export made of them;
+  // else NOTE.
+  void Note(ReadyCard& card, ImportedBook& book) const {
+    if (own_) {
+      ImportedEntry exported;
+      exported.field1 = Plain(field1_, "X-KV-FIELD1");
+      exported.field2 = Plain(field2_, "X-KV-FIELD2");
+      const ContactEntry joined = {"", "", exported.field1.text, exported.field2.text, 1};
+      if (LineBreaksAsLf(note_ ? Unescape(note_->text) : "") == LineBreaksAsLf(NoteText(joined))) {
+        card.entry.field1 = std::move(exported.field1);
+        card.entry.field2 = std::move(exported.field2);
+        return;
       }
-      if (place < 1) {
-        return ImportError{fields.place->line,
-                           "X-KV-DIR-PLACE must be a number from 1, not '" + digits + "'"};
+      ++book.edited_notes;
+    }
+    if (note_) book.NoteFields(Plain(note_, "NOTE"), card.entry);
+  }
+
+  static std::string LineBreaksAsLf(std::string_view text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      plain += text[i] == '\r' ? '\n' : text[i];
+    }
+    return plain;
+  }
+
+  // The first category; for a card of bookvert's still filed under the
+  // directory it was exported from, that directory (its place among those
+  // of its name, its fields, its place in the book).
+  void Directory(ReadyCard& card, ImportedBook& book) const {
+    std::optional<std::string> first;
+    if (categories_) {
+      EscapedParts all(categories_->text, ',');
+      std::string_view part;
+      all.Next(part);
+      first = Unescape(part);
+      while (all.Next(part)) ++book.left_out;
+    }
+    const std::uint64_t line = categories_ ? categories_->line : begin_;
+    card.directory = {kImportedDirectory, line, "CATEGORIES"};
+    if (first && !first->empty()) card.directory.text = *first;
+    if (!own_) return;
+    const int directory_place = DirectoryPlace(book);
+    std::string exported;
+    std::uint64_t directory = 0;
+    std::uint64_t entry = 0;
+    if (place_ && !ParsePlace(place_->text, directory, entry, exported)) {
+      book.notes.Error(place_->line,
+                       "X-KV-PLACE must be two numbers from 1 and a name "
+                       "(DIRECTORY;ENTRY;NAME), not '" +
+                           Shown(place_->text) + "'");
+      return;
+    }
+    // Without X-KV-PLACE (an earlier bookvert's card) the categories are
+    // taken as exported.
+    const bool kept = place_ ? (first ? *first == exported : exported.empty()) : first.has_value();
+    if (!kept) {
+      ++book.moved;
+      return;
+    }
+    card.directory.text = first.value_or(exported);
+    card.directory_place = directory_place;
+    card.gives_directory_fields = true;
+    card.directory_field1 = Plain(directory_field1_, "X-KV-DIR-FIELD1");
+    card.directory_field2 = Plain(directory_field2_, "X-KV-DIR-FIELD2");
+    if (place_) card.entry.order = directory << 32 | entry;  // each below 10^9 < 2^30
+  }
+
+  int DirectoryPlace(ImportedBook& book) const {
+    if (!directory_place_) return 1;
+    const std::string digits = Unescape(directory_place_->text);
+    int place = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9' || place > 100000) {
+        place = 0;
+        break;
       }
+      place = place * 10 + (c - '0');
     }
-    ImportedDirectory& into = book.Directory(directory, place);
-    if (exact && !into.has_fields) {
-      into.field1 = Plain(fields.directory_field1, "X-KV-DIR-FIELD1");
-      into.field2 = Plain(fields.directory_field2, "X-KV-DIR-FIELD2");
-      into.has_fields = true;
-    }
-    ImportedEntry& entry = into.entries.emplace_back();
-    if (fields.fn) {
-      entry.name = Plain(fields.fn, "FN");
-    } else if (fields.n) {
-      entry.name = {NameFromParts(fields.n->text), fields.n->line, "N"};
-    }
-    if (exact && fields.empty_name) entry.name.text.clear();
-    if (!fields.tels.empty()) {
-      entry.t_field = fields.tels[fields.preferred_tel.value_or(0)];
-      book.left_out += fields.tels.size() - 1;
-    }
-    if (exact) {
-      entry.field1 = Plain(fields.field1, "X-KV-FIELD1");
-      entry.field2 = Plain(fields.field2, "X-KV-FIELD2");
-    } else if (fields.note) {
-      entry.field2 = Plain(fields.note, "NOTE");
-      entry.field2.text = book.OneLine(entry.field2.text);
-    }
-    return std::nullopt;
+    if (place >= 1) return place;
+    book.notes.Error(directory_place_->line,
+                     "X-KV-DIR-PLACE must be a number from 1, not '" + Shown(digits) + "'");
+    return 1;
   }
 
   std::uint64_t begin_;
-  std::vector<ContentLine> lines_;
+  std::string_view charset_;  // of values without CHARSET=, or ""
+  bool own_ = false;          // a card of bookvert's: it holds X-KV- properties
+  std::optional<ImportedText> fn_, n_, note_, categories_;
+  std::optional<ImportedText> field1_, field2_, directory_field1_, directory_field2_;
+  std::optional<ImportedText> directory_place_, place_, empty_name_;
+  Tel tel_;
+  bool tel_preferred_ = false;
+  std::uint64_t tels_ = 0;
 };
 
 bool IsCardEdge(const ContentLine& content, std::string_view edge) {
   return content.name == edge && Upper(content.value) == "VCARD";
 }
 
+// Files a card under its directory. A directory's fields come from the
+// first (in the book's order) of bookvert's cards still filed under it;
+// one that says otherwise is a warning.
+void File(ReadyCard& card, ImportedBook& book) {
+  ImportedDirectory& directory = book.Directory(card.directory, card.directory_place);
+  ImportedEntry& entry = card.entry;
+  if (card.gives_directory_fields && !directory.has_fields) {
+    directory.field1 = std::move(card.directory_field1);
+    directory.field2 = std::move(card.directory_field2);
+    directory.has_fields = true;
+    directory.fields_line = entry.line;
+    directory.fields_order = entry.order;
+  } else if (card.gives_directory_fields && (directory.field1.text != card.directory_field1.text ||
+                                             directory.field2.text != card.directory_field2.text)) {
+    std::uint64_t later = entry.line;
+    std::uint64_t first = directory.fields_line;
+    if (entry.order < directory.fields_order) {
+      std::swap(later, first);
+      directory.field1 = std::move(card.directory_field1);
+      directory.field2 = std::move(card.directory_field2);
+      directory.fields_line = entry.line;
+      directory.fields_order = entry.order;
+    }
+    book.notes.Warning(later, "this card gives its directory '" + Shown(directory.name.text) +
+                                  "' other fields than the card in line " + std::to_string(first) +
+                                  " (X-KV-DIR-FIELD1, X-KV-DIR-FIELD2); the first card's are kept");
+  }
+  directory.Add(std::move(entry));
+}
+
 }  // namespace
 
-std::optional<ImportError> ReadVcards(std::string_view text, ImportedBook& book) {
+void ReadVcards(std::string_view text, std::string_view charset, ImportedBook& book) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::optional<Card> card;
   bool any = false;
-  for (const LogicalLine& logical : Unfold(text)) {
+  Unfolder lines(text);
+  LogicalLine logical;
+  while (lines.Next(logical)) {
     ContentLine content;
     if (std::string problem = ParseContentLine(logical, content); !problem.empty()) {
-      return ImportError{logical.line, problem};
+      book.notes.Error(logical.line, problem);
+      continue;
     }
     if (IsCardEdge(content, "BEGIN")) {
-      if (card)
-        return ImportError{logical.line, "BEGIN:VCARD inside the card begun in line " +
-                                             std::to_string(card->begin())};
-      card.emplace(logical.line);
+      if (card) {
+        book.notes.Error(logical.line, "BEGIN:VCARD inside the card begun in line " +
+                                           std::to_string(card->begin()));
+      }
+      card.emplace(logical.line, charset);
       any = true;
     } else if (!card) {
-      return ImportError{logical.line, content.name + " outside BEGIN:VCARD and END:VCARD"};
+      book.notes.Error(logical.line, Shown(content.name) + " outside BEGIN:VCARD and END:VCARD");
     } else if (IsCardEdge(content, "END")) {
-      if (std::optional<ImportError> error = card->AddTo(book)) return error;
+      ReadyCard ready = card->Finish(book);
+      File(ready, book);
       card.reset();
     } else {
-      card->Add(std::move(content));
+      card->Take(content, book);
     }
   }
-  if (card) {
-    return ImportError{card->begin(), "the card begun here has no END:VCARD"};
-  }
-  if (!any) return ImportError{1, "no vCard (BEGIN:VCARD) in this file"};
-  return std::nullopt;
+  if (card) book.notes.Error(card->begin(), "the card begun here has no END:VCARD");
+  if (!any) book.notes.Error(1, "no vCard (BEGIN:VCARD) in this file");
+  book.SortByOrder();
 }
 
 }  // namespace kv::phonebook

@@ -7,21 +7,32 @@
 // line. A content line is [GROUP.]NAME *(;PARAMETER) : VALUE; parameters
 // are NAME=VALUE (values may be quoted) or, as in 2.1, a bare value
 // (CELL, QUOTED-PRINTABLE). Values are decoded from quoted-printable and
-// from their CHARSET= (default UTF-8), then unescaped (\\ \, \; \n \N).
+// from their CHARSET= (default: the one given, else UTF-8), then unescaped (\\ \, \; \n \N).
 //
-// A card that holds X-KV- properties (written by bookvert's export) comes
-// back exactly: directory CATEGORIES (and X-KV-DIR-FIELD1, -FIELD2,
-// -PLACE), name FN (empty with X-KV-EMPTY-NAME), T field TEL, fields
-// X-KV-FIELD1 and -FIELD2. Any other card: directory its first category
-// (kImportedDirectory when it has none), name FN (else the parts of N),
-// T field the preferred TEL (else the first), field 2 NOTE with its line
-// breaks made spaces. Everything else (further numbers, e-mail, addresses,
+// A card that holds X-KV- properties was written by bookvert's export, and
+// comes back exactly while the standard properties are still what the
+// export wrote: the fields X-KV-FIELD1 and -FIELD2 while NOTE is still
+// their join (else NOTE, split as NoteFields says); an empty name
+// (X-KV-EMPTY-NAME:TRUE) while FN is still the T field or "?" (else FN);
+// the directory of X-KV-PLACE (DIRECTORY;ENTRY;NAME), with its
+// X-KV-DIR-PLACE and X-KV-DIR-FIELD1, -FIELD2, while the first category
+// still names it (else the first category, as for any card). Each change
+// taken is counted in the book. Cards that carry their place are filed in
+// its order, the others after them in file order.
+//
+// Any other card: directory its first category (kImportedDirectory when it
+// has none), name FN (else the parts of N), T field the preferred TEL
+// (else the first; a "tel:" in front dropped), the fields from NOTE
+// (NoteFields). Everything else (further numbers, e-mail, addresses,
 // photos, further categories) is counted as left out.
 //
-// Bad input, each an ImportError naming its line: a line without ':', a
-// property outside BEGIN:VCARD ... END:VCARD, BEGIN:VCARD inside a card, a
-// card without END:VCARD, bad quoted-printable, an unknown CHARSET=, bytes
-// not valid in that charset, X-KV-DIR-PLACE not a number from 1, no card.
+// Bad input, each an error in the book's notes naming its line, after
+// which the reading goes on: a line without ':', a property outside
+// BEGIN:VCARD ... END:VCARD, BEGIN:VCARD inside a card, a card without
+// END:VCARD, bad quoted-printable, an unknown CHARSET=, bytes not valid in
+// that charset, X-KV-DIR-PLACE not a number from 1, X-KV-PLACE not two
+// numbers and a name, no card. Input text in messages shows its control
+// characters as '?'.
 #ifndef KV_PHONEBOOK_VCARD_READER_H_
 #define KV_PHONEBOOK_VCARD_READER_H_
 
@@ -32,7 +43,9 @@
 
 namespace kv::phonebook {
 
-[[nodiscard]] std::optional<ImportError> ReadVcards(std::string_view text, ImportedBook& book);
+// `charset` is the character set of values without a CHARSET= parameter
+// ("" for UTF-8).
+void ReadVcards(std::string_view text, std::string_view charset, ImportedBook& book);
 
 }  // namespace kv::phonebook
 

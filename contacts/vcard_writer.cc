@@ -75,6 +75,9 @@ void AppendVcard(const ContactDirectory& directory, const ContactEntry& entry, s
   OptionalProperty("X-KV-DIR-FIELD2", directory.field2, out);
   if (directory.place > 1) Property("X-KV-DIR-PLACE", std::to_string(directory.place), out);
   if (entry.name.empty()) Property("X-KV-EMPTY-NAME", "TRUE", out);
+  AppendFolded("X-KV-PLACE:" + std::to_string(directory.number) + ";" +
+                   std::to_string(entry.number) + ";" + VcardEscape(directory.name),
+               out);
   out += "END:VCARD\r\n";
 }
 

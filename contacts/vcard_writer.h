@@ -15,6 +15,9 @@
 //                      not the first
 //   X-KV-EMPTY-NAME    TRUE when the entry's name is empty (FN then shows
 //                      something else)
+//   X-KV-PLACE         the directory's and the entry's places (numbers)
+//                      and the directory's name: 3;12;Work; a server need
+//                      not keep the order of the cards, the import does
 //   END:VCARD
 // Texts escape '\', ',', ';' and line breaks; lines end in CR LF and are
 // folded before 76 octets, never inside a UTF-8 character.

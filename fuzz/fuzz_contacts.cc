@@ -37,16 +37,19 @@ void Release(void* block) {
 }
 
 // The most an import may hold: a multiple of its input, and room for what
-// it holds whatever the input (the listing writer's block of 256 KiB, a
-// converter's buffers).
+// it holds whatever the input (the listing writer's block of 256 KiB, the
+// UTF-8 converter's wide table of 128 KiB, a converter's buffers, and the
+// problems an import keeps to name: at most ImportNotes::kKept lines).
 constexpr std::size_t kBytesPerInputByte = 64;
-constexpr std::size_t kFixedRoom = 512 * 1024;
+constexpr std::size_t kFixedRoom = 1024 * 1024;
 
-// A run's own converter, as each run of bookvert has.
-void Import(std::string_view input, kv::phonebook::ImportFormat format) {
+// A run's own converter, as each run of bookvert has; `replace` as
+// --replace-unmappable.
+void Import(std::string_view input, kv::phonebook::ImportFormat format, bool replace) {
   const std::unique_ptr<kv::CharsetConverter> to_code_page = kv::OpenToCodePage("UTF-8", 866);
   FUZZ_CHECK(to_code_page != nullptr);
-  const kv::phonebook::ImportTarget target = {*to_code_page, 866, kv::test::kTestProgram, ""};
+  const kv::phonebook::ImportTarget target = {*to_code_page, 866, kv::test::kTestProgram, "",
+                                              replace,       ""};
   kv::MemorySink listing;
   const std::size_t before = held;
   most_held = held;
@@ -85,7 +88,7 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(bl
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  Import(input, kv::phonebook::ImportFormat::kVcard);
-  Import(input, kv::phonebook::ImportFormat::kCsv);
+  Import(input, kv::phonebook::ImportFormat::kVcard, size % 2 == 0);
+  Import(input, kv::phonebook::ImportFormat::kCsv, size % 2 == 1);
   return 0;
 }

@@ -83,6 +83,33 @@ std::string CheckSummary(const std::string& name, const ListingNotes& notes) {
   return name + ": " + count(notes.errors(), "error") + ", " + count(notes.warnings(), "warning");
 }
 
+// --check --import: the import run to nowhere, its problems listed.
+int CheckImport(ByteSource& input, const Options& options, Console& console) {
+  DosTextWriter text(console);
+  NowhereSink nowhere;
+  const std::string name = WarningName(options.input);
+  ImportCounts counts;
+  const Outcome outcome = ImportRun(input, nowhere, ImportOptionsOf(options, name), &counts);
+  if (outcome.kind == Outcome::Kind::kReadFailed) {
+    text.Line("Error reading " + DisplayName(options.input, console.fd()));
+    Reason(console, options.input, outcome.error);
+    return kExitCantOpen;
+  }
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  for (const std::string& line : outcome.notes) PrintMessage(kCommand, line);
+  for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
+  const auto count = [](std::uint64_t n, std::string_view what) {
+    return std::to_string(n) + " " + std::string(what) + (n == 1 ? "" : "s");
+  };
+  const std::string shown = DisplayName(options.input, console.fd());
+  text.Line(counts.errors == 0 && counts.warnings == 0
+                ? shown + ": nothing to report"
+                : shown + ": " + count(counts.errors, "error") + ", " +
+                      count(counts.warnings, "warning"));
+  if (console.Flush() != 0) return ConsoleFailed(console);
+  return counts.errors == 0 ? kExitOk : kExitBadInput;
+}
+
 }  // namespace
 
 int RunCheck(const Options& options, Console& console, const NameDisplay& names) {
@@ -91,6 +118,7 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   InputFile file;
   if (int error = file.Open(options.input)) return CantOpen(console, options.input, error);
   ProgressSource input(file, SizeOf(file));
+  if (options.import_format) return CheckImport(input, options, console);
   // Each problem goes out as it is found (after the lines of standard
   // output before it): however many there are, none is kept.
   const std::string shown_name = DisplayName(options.input, STDERR_FILENO);

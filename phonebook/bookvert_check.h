@@ -1,7 +1,7 @@
-// bookvert --check: reads the input, a phone book (or with -R a listing),
-// lists every problem on standard error and one summary line on standard
-// output ("kv.phn: 2 errors, 1 warning", or "kv.phn: nothing to report"),
-// and writes no file.
+// bookvert --check: reads the input, a phone book (or with -R a listing,
+// with --import a file of contacts), lists every problem on standard error
+// and one summary line on standard output ("kv.phn: 2 errors, 1 warning",
+// or "kv.phn: nothing to report"), and writes no file.
 #ifndef KV_PHONEBOOK_BOOKVERT_CHECK_H_
 #define KV_PHONEBOOK_BOOKVERT_CHECK_H_
 

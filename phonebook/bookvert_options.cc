@@ -17,6 +17,8 @@ constexpr ValueOption kCharsetOption = {"--charset", "NAME"};
 constexpr ValueOption kCodePageOption = {"--codepage", "N"};
 constexpr ValueOption kExportOption = {"--export", "FORMAT"};
 constexpr ValueOption kImportOption = {"--import", "FORMAT"};
+constexpr ValueOption kInputCharsetOption = {"--input-charset", "NAME"};
+constexpr std::string_view kReplaceOption = "--replace-unmappable";
 
 // --export=FORMAT and --import=FORMAT; false when `argument` is neither.
 bool TakeContactOption(std::string_view argument, Options& options, std::string& fault) {
@@ -37,17 +39,33 @@ bool TakeContactOption(std::string_view argument, Options& options, std::string&
     }
     return true;
   }
+  if (OptionMatch match = MatchValueOption(argument, kInputCharsetOption); match.matched) {
+    fault = match.fault;
+    options.input_charset = std::string(match.value);
+    if (fault.empty() && match.value.empty()) {
+      fault = std::string(argument) + ": the name of a character set is missing";
+    }
+    return true;
+  }
+  if (argument == kReplaceOption) {
+    options.replace_unmappable = true;
+    return true;
+  }
   return false;
 }
 
 // What --export and --import cannot go with, or "".
 std::string ContactOptionsFault(const Options& options) {
+  if (!options.import_format && (options.input_charset || options.replace_unmappable)) {
+    return std::string(options.input_charset ? "--input-charset" : "--replace-unmappable") +
+           " goes with --import";
+  }
   if (!options.export_format && !options.import_format) return "";
   if (options.export_format && options.import_format) return "--export and --import go apart";
-  if (options.reverse || options.check) {
-    return std::string(options.export_format ? "--export" : "--import") +
-           " goes without -R and --check";
+  if (options.export_format && (options.reverse || options.check)) {
+    return "--export goes without -R and --check";
   }
+  if (options.import_format && options.reverse) return "--import goes without -R";
   if (options.export_format && options.charset.name) {
     return "--export writes UTF-8: --charset has no place there";
   }

@@ -24,7 +24,9 @@ struct Options {
   ListingCharset charset;
   std::optional<ExportFormat> export_format;  // --export=FORMAT
   std::optional<ImportFormat> import_format;  // --import=FORMAT
-  BackupPolicy backup;        // --backup, --suffix: kept apart from the rest (backup_option.h)
+  std::optional<std::string> input_charset;   // --input-charset=NAME (with --import)
+  bool replace_unmappable = false;            // --replace-unmappable (with --import)
+  BackupPolicy backup;  // --backup, --suffix: kept apart from the rest (backup_option.h)
   bool backup_given = false;  // whether --backup or --suffix was given
 };
 

@@ -78,4 +78,10 @@ std::string LooksLikeUtf8Text(const Options& options) {
          " bytes; if it is UTF-8, compile it with --charset=UTF-8";
 }
 
+ImportOptions ImportOptionsOf(const Options& options, const std::string& input_name) {
+  return {*options.import_format, options.charset, kProgram, input_name, options.replace_unmappable,
+          // A view of the option itself (value_or would give a temporary).
+          options.input_charset ? std::string_view(*options.input_charset) : std::string_view()};
+}
+
 }  // namespace kv::phonebook

@@ -14,13 +14,18 @@
 #include "common/io/byte_io.h"
 #include "common/io/input_file.h"
 #include "common/platform/console.h"
+#include "common/program/version.h"
+#include "contacts/contact_run.h"
 #include "phonebook/bookvert_options.h"
+#include "phonebook/decompile.h"
 #include "phonebook/listing_charset.h"
 
 namespace kv::phonebook {
 
 // The name the user runs, for the lines on standard error.
 inline constexpr std::string_view kCommand = "bookvert";
+// The program as its banner and the listings' headers name it.
+inline constexpr ProgramId kProgram = {"Bookvert", kPackageVersionTag};
 // How much of a listing is looked at before it is compiled.
 inline constexpr std::size_t kLookAhead = 64 * 1024;
 
@@ -57,6 +62,10 @@ std::string ListingCharsetFor(std::string_view start, const Options& options,
 
 // The warning for a listing read as code-page bytes that looks like UTF-8.
 std::string LooksLikeUtf8Text(const Options& options);
+
+// What an import (or its --check) takes from the command line;
+// `input_name` as the warnings show it.
+ImportOptions ImportOptionsOf(const Options& options, const std::string& input_name);
 
 }  // namespace kv::phonebook
 

@@ -37,7 +37,6 @@
 namespace kv::phonebook {
 namespace {
 
-constexpr ProgramId kProgram = {"Bookvert", kPackageVersionTag};
 constexpr std::string_view kDefaultListing = "kvphn.lst";
 constexpr std::string_view kDefaultPhonebook = "kv.phn";
 
@@ -45,7 +44,9 @@ constexpr std::string_view kHelp =
     "Usage: bookvert [--charset=NAME] [--codepage=N] INFILE [OUTFILE] [-R]\n"
     "       bookvert --check [--charset=NAME] [--codepage=N] INFILE [-R]\n"
     "       bookvert --export=FORMAT [--codepage=N] PHONEBOOK [OUT]\n"
-    "       bookvert --import=FORMAT [--charset=NAME] [--codepage=N] FILE [LISTING]\n"
+    "       bookvert --import=FORMAT [--charset=NAME] [--codepage=N]\n"
+    "                [--input-charset=NAME] [--replace-unmappable] FILE [LISTING]\n"
+    "       bookvert --check --import=FORMAT [--codepage=N] [--input-charset=NAME] FILE\n"
     "       bookvert --edit [--charset=NAME] [--codepage=N] [PHONEBOOK]\n"
     "       bookvert --help | --version\n"
     "\n"
@@ -66,10 +67,18 @@ constexpr std::string_view kHelp =
     "                  would change or refuse); writes no file; status 0 when\n"
     "                  there is nothing to report, 3 when there is\n"
     "  --export=FORMAT write the contacts of PHONEBOOK in UTF-8 to OUT (default:\n"
-    "                  its name with .vcf or .csv); FORMAT: vcard (3.0), vcard4,\n"
-    "                  csv, csv-google, csv-outlook\n"
+    "                  its name with .vcf, .v4.vcf, .csv, .google.csv or\n"
+    "                  .outlook.csv); FORMAT: vcard (3.0), vcard4, csv,\n"
+    "                  csv-google, csv-outlook\n"
     "  --import=FORMAT read the contacts of FILE (FORMAT vcard or csv) into a\n"
-    "                  listing (LISTING, default kvphn.lst) that -R compiles\n"
+    "                  listing (LISTING, default FILE's name with .lst) that -R\n"
+    "                  compiles; with --check, only list its problems\n"
+    "  --input-charset=NAME\n"
+    "                  FILE is in character set NAME (default UTF-8, or UTF-16\n"
+    "                  by its byte-order mark)\n"
+    "  --replace-unmappable\n"
+    "                  write a look-alike or '?' for a character the code page\n"
+    "                  lacks, each one a warning\n"
     "  --edit          edit PHONEBOOK (default kv.phn) in $VISUAL or $EDITOR,\n"
     "                  checked before it is saved (keeping a backup), its\n"
     "                  password-protected directories kept whole\n"
@@ -319,13 +328,14 @@ Outcome ExportInto(ConversionFiles& files, const RunContext& run) {
 }
 
 Outcome ImportInto(ConversionFiles& files, const RunContext& run) {
-  return ImportRun(run.input, files.output, *run.options.import_format, run.options.charset,
-                   kProgram, WarningName(run.options.input));
+  const std::string name = WarningName(run.options.input);
+  return ImportRun(run.input, files.output, ImportOptionsOf(run.options, name));
 }
 
-// The export's output is named after its input (Convert() is given it).
+// The export's and the import's outputs are named after their inputs
+// (Convert() is given them).
 constexpr Direction kExporting = {"Exporting", "", ExportInto, false};
-constexpr Direction kImporting = {"Importing", kDefaultListing, ImportInto, false};
+constexpr Direction kImporting = {"Importing", "", ImportInto, false};
 
 void PrintWarnings(const Outcome& outcome, Console& console) {
   (void)console.Flush();
@@ -407,6 +417,11 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
     options->backup = backup.policy;
     options->backup_given = backup.argc() != argc_given;
     problem = CharsetCheck(options->charset);
+    if (problem.empty() && options->input_charset &&
+        !OpenCharsets(*options->input_charset, "UTF-8")) {
+      problem = "--input-charset=" + *options->input_charset + ": unknown character set (" +
+                KnownCharsetsHint() + ")";
+    }
   }
   if (!options || !problem.empty()) {
     const int status = Usage(text);
@@ -421,6 +436,9 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   }
   if (options->export_format && !options->output) {
     options->output = DefaultExportName(options->input, *options->export_format);
+  }
+  if (options->import_format && !options->output) {
+    options->output = DefaultImportName(options->input);
   }
   if (options->export_format || options->import_format) {
     return Convert(options->export_format ? kExporting : kImporting, *options, console,

@@ -12,7 +12,7 @@
 # The packages of each goal, one list per goal; add to them here.
 pkgs_build="build-essential cmake libgtest-dev libacl1-dev"
 pkgs_demo="$pkgs_build"
-pkgs_test="$pkgs_build zsh python3 python3-vobject"  # zsh: the test of its completion; python3-vobject: the export tests' independent parser
+pkgs_test="$pkgs_build zsh python3 python3-vobject python3-radicale vdirsyncer khard"  # zsh: the test of its completion; python3-vobject: the export tests' independent parser; python3-radicale (the server alone, no system service), vdirsyncer, khard: the round trip through a contact server and client
 pkgs_sanitize="$pkgs_build"  # g++'s own sanitizer runtimes come with it
 pkgs_fuzz="$pkgs_build clang CLANG_RT"
 pkgs_docs="groff-base mandoc"

@@ -74,7 +74,20 @@ TEST(BookvertCli, UsageForBadCommandLines) {
       {{"--export=vcard"}, "the phone book to export is missing"},
       {{"--import=csv"}, "the file to import is missing"},
       {{"--export=vcard", "-R", "kv.phn"}, "--export goes without -R and --check"},
-      {{"--import=csv", "--check", "a.csv"}, "--import goes without -R and --check"},
+      {{"--import=csv", "-R", "a.csv"}, "--import goes without -R"},
+      {{"--export=csv", "--check", "kv.phn"}, "--export goes without -R and --check"},
+      {{"--check", "--import=csv", "a.csv", "b.lst"}, "--check reads one file and writes none"},
+      {{"--input-charset=CP1251", "a.csv"}, "--input-charset goes with --import"},
+      {{"--replace-unmappable", "-R", "a.lst"}, "--replace-unmappable goes with --import"},
+      {{"--import=csv", "--input-charset=", "a.csv"},
+       "--input-charset=: the name of a character set is missing"},
+      {{"--import=csv", "--input-charset=NO-SUCH-SET", "a.csv"},
+       "--input-charset=NO-SUCH-SET: unknown character set (" +
+           std::string(TargetIsWindows() ? "known here: a code page number (1251, CP1251, "
+                                           "IBM866), UTF-8, KOI8-R, KOI8-U, ISO-8859-1 to "
+                                           "ISO-8859-15, ASCII"
+                                         : "iconv -l lists those known") +
+           ")"},
       {{"--export=vcard", "--import=csv", "a"}, "--export and --import go apart"},
       {{"--export=csv", "--charset=UTF-8", "kv.phn"},
        "--export writes UTF-8: --charset has no place there"},
@@ -316,7 +329,7 @@ TEST(BookvertCli, FailuresLeaveEveryFileUntouched) {
        {"--import=vcard", "none.vcf"},
        nullptr,
        "",
-       "Importing none.vcf to kvphn.lst \r\nCan't open none.vcf",
+       "Importing none.vcf to none.lst \r\nCan't open none.vcf",
        2},
   };
   // The files every case finds, with their modes.

@@ -152,16 +152,18 @@ std::string FixtureVcard(std::string_view version) {
   if (!v4) nameless.push_back("N:;;;;");
   for (const std::string& line :
        {tel + "555", std::string("CATEGORIES:Work"), kUidNameless,
-        std::string("X-KV-DIR-FIELD1:floor 2"), std::string("X-KV-EMPTY-NAME:TRUE")}) {
+        std::string("X-KV-DIR-FIELD1:floor 2"), std::string("X-KV-EMPTY-NAME:TRUE"),
+        std::string("X-KV-PLACE:1;2;Work")}) {
     nameless.push_back(line);
   }
-  return Card(version, {"FN:Bob", "N:Bob;;;;", tel + "123", "NOTE:a\\,b", "CATEGORIES:Work",
-                        kUidBob, "X-KV-FIELD1:a\\,b", "X-KV-DIR-FIELD1:floor 2"}) +
+  return Card(version,
+              {"FN:Bob", "N:Bob;;;;", tel + "123", "NOTE:a\\,b", "CATEGORIES:Work", kUidBob,
+               "X-KV-FIELD1:a\\,b", "X-KV-DIR-FIELD1:floor 2", "X-KV-PLACE:1;1;Work"}) +
          Card(version, nameless) +
          Card(version, {"FN:Bob", "N:Bob;;;;", "NOTE:x\\;y", "CATEGORIES:Work", kUidSecondBob,
-                        "X-KV-FIELD2:x\\;y", "X-KV-DIR-FIELD1:floor 2"}) +
+                        "X-KV-FIELD2:x\\;y", "X-KV-DIR-FIELD1:floor 2", "X-KV-PLACE:1;3;Work"}) +
          Card(version, {"FN:" + kIvanUtf8, "N:" + kIvanUtf8 + ";;;;", tel + "+7 495 123-45-67",
-                        "CATEGORIES:Work", kUidIvan, "X-KV-DIR-PLACE:2"});
+                        "CATEGORIES:Work", kUidIvan, "X-KV-DIR-PLACE:2", "X-KV-PLACE:4;1;Work"});
 }
 
 const std::string kBom = "\xEF\xBB\xBF";
@@ -173,7 +175,7 @@ TEST(BookvertExportCli, EachFormatsExactBytes) {
   } cases[] = {
       {"vcard", "kv.vcf", FixtureVcard("3.0"),
        "4 cards written" + kLeftOut + ", 1 directory without entries"},
-      {"vcard4", "kv.vcf", FixtureVcard("4.0"),
+      {"vcard4", "kv.v4.vcf", FixtureVcard("4.0"),
        "4 cards written" + kLeftOut + ", 1 directory without entries"},
       {"csv", "kv.csv",
        kBom +
@@ -181,13 +183,13 @@ TEST(BookvertExportCli, EachFormatsExactBytes) {
                      "N,Work,Bob,123,\"a,b\",", "N,Work,,555,,", "N,Work,Bob,,,x;y", "D,Secret,,,,",
                      "D,Empty,,,,", "D,Work,,,,", "N,Work," + kIvanUtf8 + ",+7 495 123-45-67,,"}),
        "8 rows written" + kLeftOut},
-      {"csv-google", "kv.csv",
+      {"csv-google", "kv.google.csv",
        DosLines({"Name,Notes,Group Membership,Phone 1 - Type,Phone 1 - Value",
                  "Bob,\"a,b\",Work ::: * myContacts,Other,123", ",,Work ::: * myContacts,Other,555",
                  "Bob,x;y,Work ::: * myContacts,,",
                  kIvanUtf8 + ",,Work ::: * myContacts,Other,+7 495 123-45-67"}),
        "4 rows written" + kLeftOut + ", 1 directory without entries"},
-      {"csv-outlook", "kv.csv",
+      {"csv-outlook", "kv.outlook.csv",
        kBom + DosLines({"First Name,Primary Phone,Notes,Categories", "Bob,123,\"a,b\",Work",
                         ",555,,Work", "Bob,,x;y,Work", kIvanUtf8 + ",+7 495 123-45-67,,Work"}),
        "4 rows written" + kLeftOut + ", 1 directory without entries"},
@@ -205,7 +207,9 @@ TEST(BookvertExportCli, EachFormatsExactBytes) {
   }
 }
 
-// OUT defaults to the phone book's name with .vcf or .csv, beside it.
+// OUT defaults to the phone book's name with an extension that names the
+// layout, beside it; an import's listing to the input's name with .lst.
+// Format names are taken in any letter case.
 TEST(BookvertExportCli, DefaultOutputNames) {
   TempDir dir;
   ASSERT_EQ(mkdir((dir / "d.x").c_str(), 0755), 0);
@@ -217,9 +221,13 @@ TEST(BookvertExportCli, DefaultOutputNames) {
   } cases[] = {
       {{"--export=vcard", "book"}, "book.vcf"},
       {{"--export=csv", "d.x/kv"}, "d.x/kv.csv"},
-      {{"d.x/kv.phn", "--export=vcard4"}, "d.x/kv.vcf"},
-      {{"--export=csv-google", ".phn"}, ".phn.csv"},
+      {{"d.x/kv.phn", "--export=vcard4"}, "d.x/kv.v4.vcf"},
+      {{"--export=csv-google", ".phn"}, ".phn.google.csv"},
+      {{"--export=CSV-Outlook", "book"}, "book.outlook.csv"},
+      {{"--export=vCard", "d.x/kv.phn"}, "d.x/kv.vcf"},
       {{"--export=csv-outlook", "book", "given.txt"}, "given.txt"},
+      {{"--import=VCARD", "d.x/kv.vcf"}, "d.x/kv.lst"},
+      {{"--import=Csv", "book.outlook.csv"}, "book.outlook.lst"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
@@ -235,12 +243,12 @@ TEST(BookvertExportCli, DefaultOutputNames) {
 TEST(BookvertImportCli, ListingAndWarnings) {
   const std::string cards =
       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + kIvanUtf8 +
-      "\r\nTEL;TYPE=cell:1\r\nTEL:2\r\nEMAIL:a@b.c\r\nNOTE:x\\ny\r\nEND:VCARD\r\n";
+      "\r\nTEL;TYPE=cell:1\r\nTEL:2\r\nEMAIL:a@b.c\r\nNOTE:x\\ny\\nz\r\nEND:VCARD\r\n";
   const auto listing = [](std::string_view charset_line, std::string_view name) {
     std::string text = "; *** Korvane Phonebook ***\r\n; imported by Bookvert v1.1 \r\n";
     if (!charset_line.empty()) text += std::string(charset_line) + "\r\n";
     return text + DosLines({"", std::string(kSeparator), "D: Imported", std::string(kSeparator), "",
-                            "N: " + std::string(name), "T: 1", "2: x y", "", "",
+                            "N: " + std::string(name), "T: 1", "1: x", "2: y z", "", "",
                             "; [End of imported contacts]"});
   };
   const std::string warnings =
@@ -252,17 +260,158 @@ TEST(BookvertImportCli, ListingAndWarnings) {
   WriteFile(dir / "c.vcf", cards);
   RunResult run = Bookvert(dir, {"--import=vcard", "c.vcf"});
   EXPECT_EQ(run.out,
-            kBanner + "Importing c.vcf to kvphn.lst \r\nEnd of import: 1 entry in 1 directory\r\n");
+            kBanner + "Importing c.vcf to c.lst \r\nEnd of import: 1 entry in 1 directory\r\n");
   EXPECT_EQ(run.err, warnings);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(dir / "kvphn.lst"), listing("", Hex("88 A2 A0 AD")));
+  EXPECT_EQ(ReadFile(dir / "c.lst"), listing("", Hex("88 A2 A0 AD")));
 
   run = Bookvert(dir, {"--charset=UTF-8", "--import=vcard", "c.vcf", "utf8.lst"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile(dir / "utf8.lst"), listing("; charset: UTF-8", kIvanUtf8));
   ASSERT_EQ(Bookvert(dir, {"-R", "utf8.lst", "a.phn"}).status, 0);
-  ASSERT_EQ(Bookvert(dir, {"-R", "kvphn.lst", "b.phn"}).status, 0);
+  ASSERT_EQ(Bookvert(dir, {"-R", "c.lst", "b.phn"}).status, 0);
   EXPECT_EQ(ReadFile(dir / "a.phn"), ReadFile(dir / "b.phn"));
+}
+
+// Every card the import cannot take is named on standard error with the
+// file and its line, the first also on standard output; nothing is
+// written. --check --import lists the same and writes nothing at all.
+TEST(BookvertImportCli, EveryProblemNamedAndNothingWritten) {
+  const std::string cards =
+      "BEGIN:VCARD\r\nFN:a \xF0\x9F\x98\x80\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nFN:b\r\nNOTE:" +
+      std::string(260, 'x') +
+      "\r\nEND:VCARD\r\n"
+      "BEGIN:VCARD\r\nFN:No\xC3\xABl\r\nEND:VCARD\r\n";
+  const std::string errors =
+      "bookvert: c.vcf:2: error: FN: character U+1F600 (bytes F0 9F 98 80) is not in code page "
+      "866\n"
+      "bookvert: c.vcf:6: error: NOTE is 260 bytes long in code page 866; a listing holds at "
+      "most 251\n"
+      "bookvert: c.vcf:9: error: FN: character U+00EB (bytes C3 AB) is not in code page 866\n";
+  TempDir dir;
+  WriteFile(dir / "c.vcf", cards);
+  WriteFile(dir / "c.lst", "old");
+  RunResult run = Bookvert(dir, {"--import=vcard", "c.vcf"});
+  EXPECT_EQ(run.out, kBanner +
+                         "Importing c.vcf to c.lst \r\nError in line 2: FN: character U+1F600 "
+                         "(bytes F0 9F 98 80) is not in code page 866\r\n");
+  EXPECT_EQ(run.err, errors);
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(ReadFile(dir / "c.lst"), "old");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"c.lst", "c.vcf"}));
+
+  run = Bookvert(dir, {"--check", "--import=vcard", "c.vcf"});
+  EXPECT_EQ(run.out, kBanner + "Checking c.vcf \r\nc.vcf: 3 errors, 0 warnings\r\n");
+  EXPECT_EQ(run.err, errors);
+  EXPECT_EQ(run.status, 3);
+
+  // With look-alikes: the last card comes in, each replacement said.
+  run = Bookvert(dir, {"--check", "--import=vcard", "--replace-unmappable", "c.vcf"});
+  EXPECT_EQ(run.out, kBanner + "Checking c.vcf \r\nc.vcf: 1 error, 2 warnings\r\n");
+  EXPECT_EQ(run.err,
+            "bookvert: c.vcf:2: warning: FN: character U+1F600 (bytes F0 9F 98 80) is not in "
+            "code page 866; written as '?'\n"
+            "bookvert: c.vcf:6: error: NOTE is 260 bytes long in code page 866; a listing holds "
+            "at most 251\n"
+            "bookvert: c.vcf:9: warning: FN: character U+00EB (bytes C3 AB) is not in code page "
+            "866; written as 'e'\n");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"c.lst", "c.vcf"}));
+
+  WriteFile(dir / "c.vcf", "BEGIN:VCARD\r\nFN:No\xC3\xABl\r\nEND:VCARD\r\n");
+  run = Bookvert(dir, {"--check", "--import=vcard", "c.vcf"});
+  EXPECT_EQ(run.out, kBanner + "Checking c.vcf \r\nc.vcf: 1 error, 0 warnings\r\n");
+  EXPECT_EQ(run.status, 3);
+  run = Bookvert(dir, {"--import=vcard", "--replace-unmappable", "c.vcf"});
+  EXPECT_EQ(run.out,
+            kBanner + "Importing c.vcf to c.lst \r\nEnd of import: 1 entry in 1 directory\r\n");
+  EXPECT_EQ(run.err,
+            "bookvert: c.vcf:2: warning: FN: character U+00EB (bytes C3 AB) is not in code page "
+            "866; written as 'e'\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(ReadFile(dir / "c.lst").find("\r\nN: Noel\r\n"), std::string::npos);
+  run = Bookvert(dir, {"--check", "--import=vcard", "--replace-unmappable", "c.vcf"});
+  EXPECT_EQ(run.out, kBanner + "Checking c.vcf \r\nc.vcf: 0 errors, 1 warning\r\n");
+  EXPECT_EQ(run.status, 0);
+  WriteFile(dir / "c.vcf", "BEGIN:VCARD\r\nFN:Noel\r\nEND:VCARD\r\n");
+  run = Bookvert(dir, {"--check", "--import=vcard", "c.vcf"});
+  EXPECT_EQ(run.out, kBanner + "Checking c.vcf \r\nc.vcf: nothing to report\r\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"c.lst", "c.vcf"}));
+}
+
+// Bookvert's own cards edited elsewhere and put in another order (as a
+// server keeps them): the edits win, the order comes back, the summary
+// says what was taken as changed.
+TEST(BookvertImportCli, EditsWinAndOrderComesBack) {
+  TempDir dir;
+  WriteFile(dir / "kv.phn", Write(FixtureBook()));
+  ASSERT_EQ(Bookvert(dir, {"--export=vcard", "kv.phn"}).status, 0);
+  std::string cards = ReadFile(dir / "kv.vcf");
+  std::vector<std::string> split;
+  for (std::size_t at = 0; at < cards.size();) {
+    const std::size_t end = cards.find("END:VCARD\r\n", at) + 11;
+    split.push_back(cards.substr(at, end - at));
+    at = end;
+  }
+  ASSERT_EQ(split.size(), 4u);
+  const auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  };
+  replace(split[0], "NOTE:a\\,b", "NOTE:a\\,b\\, c");       // Bob's note
+  replace(split[1], "FN:555", "FN:Nameless no more");       // a name for the entry without
+  replace(split[3], "CATEGORIES:Work", "CATEGORIES:Home");  // the second Work's card moved
+  WriteFile(dir / "kv.vcf", split[3] + split[2] + split[1] + split[0]);
+  RunResult run = Bookvert(dir, {"--import=vcard", "kv.vcf"});
+  EXPECT_EQ(run.out, kBanner +
+                         "Importing kv.vcf to kv.lst \r\nEnd of import: 4 entries in 2 "
+                         "directories; taken as changed elsewhere: 1 note, 1 name, 1 card in "
+                         "another group\r\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(Bookvert(dir, {"-R", "kv.lst", "back.phn"}).status, 0);
+  const Book expected = {
+      {"Work",
+       "floor 2",
+       "",
+       "",
+       true,
+       {{"123", "Bob", "", "a,b, c"}, {"555", "Nameless no more", "", ""}, {"", "Bob", "", "x;y"}}},
+      {"Home", "", "", "", true, {{"+7 495 123-45-67", Hex("88 A2 A0 AD"), "", ""}}},
+  };
+  EXPECT_EQ(ToHex(ReadFile(dir / "back.phn")), ToHex(Write(expected)));
+}
+
+// Files as spreadsheets and mail programs save them: ';' and UTF-16, and
+// a code page named by --input-charset.
+TEST(BookvertImportCli, EverydayFiles) {
+  TempDir dir;
+  // "Kind;Directory;Name;T;Field 1;Field 2", a D and an N row, in UTF-16LE.
+  std::string utf16 = "\xFF\xFE";
+  for (char c :
+       std::string("Kind;Directory;Name;T;Field 1;Field 2\r\nD;W;;;;\r\nN;W;Bob;1;;\r\n")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  WriteFile(dir / "u.csv", utf16);
+  WriteFile(dir / "c.csv", "First Name;Notes\r\n" + Hex("C8 E2 E0 ED") + ";x\r\n");
+  RunResult run = Bookvert(dir, {"--import=csv", "u.csv"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(ReadFile(dir / "u.lst"),
+            DosLines({"; *** Korvane Phonebook ***", "; imported by Bookvert v1.1 ", "",
+                      std::string(kSeparator), "D: W", std::string(kSeparator), "", "N: Bob",
+                      "T: 1", "", "", "; [End of imported contacts]"}));
+  run = Bookvert(dir, {"--import=csv", "c.csv"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "bookvert: c.csv:2: error: Name: bytes C8 E2 E0 ED are not valid UTF-8\n");
+  run = Bookvert(dir, {"--import=csv", "--input-charset=CP1251", "c.csv"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(ReadFile(dir / "c.lst").find("\r\nN: " + Hex("88 A2 A0 AD") + "\r\n"),
+            std::string::npos);
 }
 
 // Export, import, compile: the book comes back, less what each way cannot
@@ -275,10 +424,11 @@ void RoundTrip(const std::string& phonebook, const std::string& what) {
     TempDir dir;
     WriteFile(dir / "kv.phn", phonebook);
     const std::string exported = vcard ? "kv.vcf" : "kv.csv";
-    RunResult run = Bookvert(dir, {std::string("--export=") + format, "kv.phn"});
+    RunResult run = Bookvert(dir, {std::string("--export=") + format, "kv.phn", exported});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const Book expected = vcard ? ThroughVcard(book) : ThroughCsv(book);
-    run = Bookvert(dir, {std::string("--import=") + (vcard ? "vcard" : "csv"), exported});
+    run = Bookvert(dir,
+                   {std::string("--import=") + (vcard ? "vcard" : "csv"), exported, "kvphn.lst"});
     if (expected.empty() && vcard) {  // no card at all
       EXPECT_EQ(run.status, 3);
       continue;

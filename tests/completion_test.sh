@@ -78,6 +78,9 @@ check "bookvert --export=csv-google kv.phn " contacts.csv sub
 check "bookvert --import=" vcard csv
 check "bookvert --import=csv " contacts.csv sub
 check "bookvert --import=vcard contacts.vcf " book.lst sub
+check "bookvert --in" --input-charset=
+check "bookvert --input-charset=KOI" KOI8-R KOI8-U
+check "bookvert --rep" --replace-unmappable
 check "bookvert --suffix="
 
 # mapforge: an XLAT file, or with character sets the table to write.

@@ -31,7 +31,8 @@ Imported Import(std::string_view input, ImportFormat format) {
   MemorySink utf8;
   ConvertingSink listing(utf8, *from_866);
   Imported imported;
-  imported.result = ImportContacts(input, format, {*to_866, 866, kBookvert, ""}, listing);
+  imported.result =
+      ImportContacts(input, format, {*to_866, 866, kBookvert, "", false, ""}, listing);
   listing.Finish();
   imported.listing = utf8.bytes();
   return imported;
@@ -72,7 +73,8 @@ const GoodCase kGoodCases[] = {
      Listing({kSeparator, "D: Imported", kSeparator, "", "N: Иван Петров", "T: +7 903 111-22-33",
               "2: привет a=b", "", ""}),
      3},
-    {"vCard 3.0: folded lines (space and tab), escapes, TYPE=pref, two categories, LF line ends",
+    {"vCard 3.0: folded lines (space and tab), escapes, TYPE=pref, two categories, LF line ends, "
+     "a note of three lines (its first line field 1)",
      ImportFormat::kVcard,
      "BEGIN:VCARD\n"
      "VERSION:3.0\n"
@@ -81,13 +83,13 @@ const GoodCase kGoodCases[] = {
      "TEL;TYPE=cell:1\n"
      "TEL;TYPE=work,pref:+1 555\n"
      " -0100\n"
-     "NOTE:first\\nsecond\\, \\;\n"
-     "\t third\n"
+     "NOTE:first\\nsecond\\, \\;\\n\n"
+     "\tthird\n"
      "CATEGORIES:Friends\\, old,Work\n"
      "item1.ADR;TYPE=home:;;Street 1;Town;;;\n"
      "END:VCARD\n",
      Listing({kSeparator, "D: Friends, old", kSeparator, "", "N: Anna \\ Co, Ltd; south",
-              "T: +1 555-0100", "2: first second, ; third", "", ""}),
+              "T: +1 555-0100", "1: first", "2: second, ; third", "", ""}),
      3, 1},
     {"vCard 4.0: PREF=1, a tel: URI, KIND and PHOTO, CR LF", ImportFormat::kVcard,
      "BEGIN:VCARD\r\n"
@@ -172,14 +174,15 @@ const GoodCase kGoodCases[] = {
               "T: =2+3",  "2: -x",     "",         "",           kSeparator, "D: Empty", kSeparator,
               "",         "",          kSeparator, "D: Work",    kSeparator, "",         "N: ",
               "T: ",      "",          ""})},
-    {"Google CSV: its groups, a list of phones, other columns left out", ImportFormat::kCsv,
+    {"Google CSV: its groups, a list of phones, other columns left out, a note of two lines",
+     ImportFormat::kCsv,
      "Name,Given Name,Notes,Group Membership,E-mail 1 - Value,Phone 1 - Type,Phone 1 - Value,"
      "Phone 2 - Value\r\n"
      "Ann,Ann,\"line 1\r\nline 2\",* myContacts ::: Friends,a@b.c,Mobile,+1 ::: +2,+3\r\n"
      "Bob,,,* myContacts,,,,\r\n",
-     Listing({kSeparator, "D: Friends", kSeparator, "", "N: Ann", "T: +1", "2: line 1 line 2", "",
-              "", kSeparator, "D: Imported", kSeparator, "", "N: Bob", "T: ", "", ""}),
-     3, 1},
+     Listing({kSeparator, "D: Friends", kSeparator, "", "N: Ann", "T: +1", "1: line 1", "2: line 2",
+              "", "", kSeparator, "D: Imported", kSeparator, "", "N: Bob", "T: ", "", ""}),
+     3},
     {"Outlook CSV: First, Middle and Last Name, Categories separated by ';'", ImportFormat::kCsv,
      "First Name,Middle Name,Last Name,Primary Phone,Mobile Phone,Notes,Categories\r\n"
      "Ivan,I.,Petrov,,+7 1,n,Family;Work\r\n"
@@ -239,7 +242,7 @@ const BadCase kBadCases[] = {
      "BEGIN:VCARD\r\nFN:a\r\nNOTE:" + kLongNote + "\r\nEND:VCARD\r\n", 3,
      "NOTE is 252 bytes long in code page 866; a listing holds at most 251"},
     {"a line break in an exact field", ImportFormat::kVcard,
-     "BEGIN:VCARD\r\nFN:a\r\nX-KV-FIELD1:a\\nb\r\nEND:VCARD\r\n", 3,
+     "BEGIN:VCARD\r\nFN:a\r\nNOTE:a\\nb\r\nX-KV-FIELD1:a\\nb\r\nEND:VCARD\r\n", 4,
      "X-KV-FIELD1 holds a line break, which a listing cannot hold"},
     {"a bad directory place", ImportFormat::kVcard,
      "BEGIN:VCARD\r\nFN:a\r\nX-KV-DIR-PLACE:0\r\nEND:VCARD\r\n", 3,

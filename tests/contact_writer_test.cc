@@ -91,35 +91,37 @@ TEST(CsvWriter, QuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(CsvField(""), "");
 }
 
-const ContactDirectory kWork = {"Work", "floor 2", "", 1};
+const ContactDirectory kWork = {"Work", "floor 2", "", 1, 3};
 
 TEST(VcardWriter, ThreeAndFour) {
-  const ContactEntry bob = {"Bob, Jr.", "123", "desk 4", "", 1};
+  const ContactEntry bob = {"Bob, Jr.", "123", "desk 4", "", 1, 7};
   std::string three, four;
   AppendVcard(kWork, bob, "UID", VcardVersion::k30, three);
   AppendVcard(kWork, bob, "UID", VcardVersion::k40, four);
-  EXPECT_EQ(three, DosLines({"BEGIN:VCARD", "VERSION:3.0", "FN:Bob\\, Jr.", "N:Bob\\, Jr.;;;;",
-                             "TEL:123", "NOTE:desk 4", "CATEGORIES:Work", "UID:urn:uuid:UID",
-                             "X-KV-FIELD1:desk 4", "X-KV-DIR-FIELD1:floor 2", "END:VCARD"}));
-  EXPECT_EQ(four,
-            DosLines({"BEGIN:VCARD", "VERSION:4.0", "FN:Bob\\, Jr.", "N:Bob\\, Jr.;;;;",
-                      "TEL;VALUE=text:123", "NOTE:desk 4", "CATEGORIES:Work", "UID:urn:uuid:UID",
-                      "X-KV-FIELD1:desk 4", "X-KV-DIR-FIELD1:floor 2", "END:VCARD"}));
+  EXPECT_EQ(three,
+            DosLines({"BEGIN:VCARD", "VERSION:3.0", "FN:Bob\\, Jr.", "N:Bob\\, Jr.;;;;", "TEL:123",
+                      "NOTE:desk 4", "CATEGORIES:Work", "UID:urn:uuid:UID", "X-KV-FIELD1:desk 4",
+                      "X-KV-DIR-FIELD1:floor 2", "X-KV-PLACE:3;7;Work", "END:VCARD"}));
+  EXPECT_EQ(four, DosLines({"BEGIN:VCARD", "VERSION:4.0", "FN:Bob\\, Jr.", "N:Bob\\, Jr.;;;;",
+                            "TEL;VALUE=text:123", "NOTE:desk 4", "CATEGORIES:Work",
+                            "UID:urn:uuid:UID", "X-KV-FIELD1:desk 4", "X-KV-DIR-FIELD1:floor 2",
+                            "X-KV-PLACE:3;7;Work", "END:VCARD"}));
 }
 
 TEST(VcardWriter, EmptyNameAndSecondDirectoryOfItsName) {
-  const ContactDirectory second_work = {"Work", "", "", 2};
-  const ContactEntry nameless_with_t = {"", "555", "", "", 1};
-  const ContactEntry nothing = {"", "", "a", "b", 2};
+  const ContactDirectory second_work = {"Wo;rk,", "", "", 2, 4};
+  const ContactEntry nameless_with_t = {"", "555", "", "", 1, 1};
+  const ContactEntry nothing = {"", "", "a", "b", 2, 2};
   std::string three, four;
   AppendVcard(second_work, nameless_with_t, "U", VcardVersion::k30, three);
   AppendVcard(second_work, nothing, "U", VcardVersion::k40, four);
   EXPECT_EQ(three, DosLines({"BEGIN:VCARD", "VERSION:3.0", "FN:555", "N:;;;;", "TEL:555",
-                             "CATEGORIES:Work", "UID:urn:uuid:U", "X-KV-DIR-PLACE:2",
-                             "X-KV-EMPTY-NAME:TRUE", "END:VCARD"}));
-  EXPECT_EQ(four, DosLines({"BEGIN:VCARD", "VERSION:4.0", "FN:?", "NOTE:a\\nb", "CATEGORIES:Work",
-                            "UID:urn:uuid:U", "X-KV-FIELD1:a", "X-KV-FIELD2:b", "X-KV-DIR-PLACE:2",
-                            "X-KV-EMPTY-NAME:TRUE", "END:VCARD"}));
+                             "CATEGORIES:Wo\\;rk\\,", "UID:urn:uuid:U", "X-KV-DIR-PLACE:2",
+                             "X-KV-EMPTY-NAME:TRUE", "X-KV-PLACE:4;1;Wo\\;rk\\,", "END:VCARD"}));
+  EXPECT_EQ(four,
+            DosLines({"BEGIN:VCARD", "VERSION:4.0", "FN:?", "NOTE:a\\nb", "CATEGORIES:Wo\\;rk\\,",
+                      "UID:urn:uuid:U", "X-KV-FIELD1:a", "X-KV-FIELD2:b", "X-KV-DIR-PLACE:2",
+                      "X-KV-EMPTY-NAME:TRUE", "X-KV-PLACE:4;2;Wo\\;rk\\,", "END:VCARD"}));
 }
 
 TEST(CsvWriter, Layouts) {

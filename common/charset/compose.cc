@@ -98,6 +98,20 @@ char32_t ComposedPair(char32_t letter, char32_t mark) {
   return found->composed;
 }
 
+char32_t BaseLetter(char32_t composed) {
+  char32_t base = 0;
+  for (bool found = true; found;) {
+    found = false;
+    for (const Composition& entry : kCompositions) {
+      if (entry.composed != composed) continue;
+      base = composed = entry.letter;
+      found = true;
+      break;
+    }
+  }
+  return base;
+}
+
 void ComposeUtf8(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size());

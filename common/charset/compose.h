@@ -28,6 +28,10 @@ void ComposeUtf8(std::string_view text, std::string& out);
 // The composition of `letter` and `mark`, or 0 when there is none.
 char32_t ComposedPair(char32_t letter, char32_t mark);
 
+// The letter `composed` is made of, without any of its marks (é gives e,
+// ǘ gives u), or 0 when the table knows no composition that gives it.
+char32_t BaseLetter(char32_t composed);
+
 }  // namespace kv
 
 #endif  // KV_COMMON_CHARSET_COMPOSE_H_

@@ -9,6 +9,7 @@
 #include "common/io/dos_text.h"
 #include "common/io/input_file.h"
 #include "common/platform/platform.h"
+#include "common/platform/status_line.h"
 #include "common/program/diagnostics.h"
 #include "common/program/progress.h"
 #include "phonebook/bookvert_report.h"
@@ -41,22 +42,23 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
   if (charset.name) {
     std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
     ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
+    // Every character that will not convert is an error of its own line;
+    // the check goes on after it, the character read as '?'.
+    source.GoOnPastProblems([&notes, &charset](const CharsetProblem& problem, std::uint64_t line) {
+      notes.AddAhead(NoteKind::kError, line,
+                     CompileProblemText(problem, charset) + CodePageListingHint(problem, charset));
+    });
     ByteReader reader(source);
-    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true, kept);
-    if (source.problem().kind != CharsetProblem::Kind::kNone) {
-      notes.DropFrom(source.problem_line());
-      notes.Add(NoteKind::kError, source.problem_line(), 0,
-                CompileProblemText(source.problem(), charset) +
-                    ", and the listing is checked no further");
-      return 0;
-    }
+    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true, nullptr, kept);
     return source.error();
   }
   if (LooksLikeUtf8(input.start(), input.whole())) {
     notes.Add(NoteKind::kLooksUtf8, 0, 0, LooksLikeUtf8Text(options));
+  } else {
+    notes.WatchUtf8Lines();
   }
   ByteReader reader(input);
-  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true, kept);
+  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true, nullptr, kept);
   return reader.error();
 }
 
@@ -129,10 +131,11 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   int error = 0;
   if (options.reverse) {
     LookAheadSource start(input, kLookAhead);
+    WarnIfPhonebook(start.start(), options, console);
     ListingCharset charset;
     const std::string refusal = ListingCharsetFor(start.start(), options, charset);
     if (!refusal.empty()) {
-      (void)console.Flush();
+      console.BreakLineFor(STDERR_FILENO);
       PrintMessage(kCommand, refusal);
       return kExitUsage;
     }
@@ -140,6 +143,8 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   } else {
     error = CheckBook(input, options, console, names, notes);
   }
+  // The input is read: the progress is over.
+  EndStatusLine();
   // The problems, then the summary (or the failed read), in the order a
   // terminal shows them.
   notes.Flush();
@@ -152,7 +157,8 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   for (const std::string& line : notes.OmittedLines(shown_name)) PrintMessage(kCommand, line);
   text.Line(CheckSummary(DisplayName(options.input, console.fd()), notes));
   if (console.Flush() != 0) return ConsoleFailed(console);
-  return notes.errors() == 0 && notes.warnings() == 0 ? kExitOk : kExitBadInput;
+  // Warnings alone pass: they say what a listing changes, not that it fails.
+  return notes.errors() == 0 ? kExitOk : kExitBadInput;
 }
 
 int CheckKeptListing(LookAheadSource& input, const ListingCharset& charset, const Options& options,

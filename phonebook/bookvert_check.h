@@ -15,9 +15,10 @@
 
 namespace kv::phonebook {
 
-// Returns the exit status: 0 nothing to report, 3 problems found, 1 a
+// Returns the exit status: 0 no errors (warnings alone pass), 3 errors, 1 a
 // listing refused for its character set, 2 the input cannot be read, 4 the
 // console cannot be written.
+// `names`: how the notes on standard error show the names they quote.
 int RunCheck(const Options& options, Console& console, const NameDisplay& names);
 
 // What --check -R notes on the listing `input`, in `charset`, into

@@ -122,11 +122,12 @@ bool Edit(const std::string& command, const ScratchFile& listing, Console& conso
 class EditSession {
  public:
   EditSession(const Options& options, Console& console, const NameDisplay& names,
-              const ProgramId& program)
+              const NameDisplay& messages, const ProgramId& program)
       : options_(options),
         console_(console),
         text_(console),
         names_(names),
+        messages_(messages),
         program_(program),
         name_(options.input.empty() ? std::string(kDefaultPhonebook) : options.input) {}
 
@@ -150,8 +151,9 @@ class EditSession {
         text_.Line(DisplayName(name_, console_.fd()) + ": no changes");
         return kExitOk;
       }
-      const Findings findings = CheckEdited(
-          edited, options_, charset_, DisplayName(listing_.path(), STDERR_FILENO), names_, *kept_);
+      const Findings findings =
+          CheckEdited(edited, options_, charset_, DisplayName(listing_.path(), STDERR_FILENO),
+                      messages_, *kept_);
       if (findings.lines.empty()) break;
       (void)console_.Flush();
       for (const std::string& line : findings.lines) PrintMessage(kCommand, line);
@@ -210,8 +212,8 @@ class EditSession {
   }
 
   BackupPolicy BackupFor() const {
-    if (options_.backup_given) return options_.backup;
-    return {BackupMode::kSimple, "~"};
+    if (options_.backup.given) return options_.backup.policy;
+    return {BackupMode::kSimple, options_.backup.unasked_suffix};
   }
 
   // The listing is kept for the user: says where.
@@ -250,7 +252,7 @@ class EditSession {
     text_.Line("End of compilation. Directories [" + std::to_string(result.directories) + "]");
     (void)console_.Flush();
     for (const KeptDirectory* gone : kept_->Untaken()) {
-      PrintWarning(kCommand, LeftOutText(*gone, names_, true));
+      PrintWarning(kCommand, LeftOutText(*gone, messages_, true));
     }
     return kExitOk;
   }
@@ -259,6 +261,7 @@ class EditSession {
   Console& console_;
   DosTextWriter text_;
   const NameDisplay& names_;
+  const NameDisplay& messages_;
   const ProgramId& program_;
   const std::string name_;
   BookState state_;
@@ -273,8 +276,8 @@ class EditSession {
 }  // namespace
 
 int EditPhonebook(const Options& options, Console& console, const NameDisplay& names,
-                  const ProgramId& program) {
-  return EditSession(options, console, names, program).Run();
+                  const NameDisplay& messages, const ProgramId& program) {
+  return EditSession(options, console, names, messages, program).Run();
 }
 
 }  // namespace kv::phonebook

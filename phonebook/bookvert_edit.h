@@ -34,9 +34,10 @@
 namespace kv::phonebook {
 
 // Runs the edit that `options` asks for (its banner printed); returns the
-// exit status.
+// exit status. Names from the book go to the console through `names`, to
+// the notes and warnings through `messages`.
 int EditPhonebook(const Options& options, Console& console, const NameDisplay& names,
-                  const ProgramId& program);
+                  const NameDisplay& messages, const ProgramId& program);
 
 }  // namespace kv::phonebook
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "common/output/backup.h"
+#include "common/program/backup_option.h"
 #include "contacts/contact_export.h"
 #include "contacts/contact_import.h"
 #include "phonebook/listing_charset.h"
@@ -26,8 +26,7 @@ struct Options {
   std::optional<ImportFormat> import_format;  // --import=FORMAT
   std::optional<std::string> input_charset;   // --input-charset=NAME (with --import)
   bool replace_unmappable = false;            // --replace-unmappable (with --import)
-  BackupPolicy backup;  // --backup, --suffix: kept apart from the rest (backup_option.h)
-  bool backup_given = false;  // whether --backup or --suffix was given
+  BackupRequest backup;  // --backup, --suffix: kept apart from the rest (backup_option.h)
 };
 
 // Reads the arguments (argv[1] to argv[argc - 1]); nullopt calls for the

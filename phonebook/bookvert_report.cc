@@ -12,7 +12,7 @@
 namespace kv::phonebook {
 
 void Reason(Console& console, std::string_view name, int error) {
-  (void)console.Flush();
+  console.BreakLineFor(STDERR_FILENO);
   PrintReason(kCommand, name, error);
 }
 
@@ -44,9 +44,16 @@ void WarnIfListing(ByteReader& reader, const Options& options, Console& console)
   const std::uint8_t* bytes = nullptr;
   const std::size_t count = reader.BufferedAtLeast(ByteReader::kMinBufferSize, bytes);
   if (!BeginsLikeListing({reinterpret_cast<const char*>(bytes), count})) return;
-  (void)console.Flush();
+  console.BreakLineFor(STDERR_FILENO);
   PrintWarning(kCommand, WarningName(options.input) +
                              " looks like a listing, not a phone book; to compile it, add -R");
+}
+
+void WarnIfPhonebook(std::string_view start, const Options& options, Console& console) {
+  if (!BeginsLikePhonebook(start)) return;
+  console.BreakLineFor(STDERR_FILENO);
+  PrintWarning(kCommand, WarningName(options.input) +
+                             " looks like a phone book, not a listing; to decompile it, drop -R");
 }
 
 // The character set a listing is read in: the one --charset names, else

@@ -30,7 +30,7 @@ inline constexpr ProgramId kProgram = {"Bookvert", kPackageVersionTag};
 inline constexpr std::size_t kLookAhead = 64 * 1024;
 
 // Standard output goes out before a line on standard error, so that a
-// terminal shows them in the order they happened.
+// terminal shows them in the order they happened, each on its own line.
 void Reason(Console& console, std::string_view name, int error);
 
 // The console itself cannot be written (a full disk behind `>`, a closed
@@ -52,6 +52,11 @@ std::string WarningName(const std::string& name);
 // the start of the input alone (the reader's first bytes, not consumed). The
 // run then goes on as asked.
 void WarnIfListing(ByteReader& reader, const Options& options, Console& console);
+
+// A phone book given with -R (the file names swapped, or -R by mistake):
+// said before it is read as a listing, from its first bytes `start`. The
+// run then goes on as asked.
+void WarnIfPhonebook(std::string_view start, const Options& options, Console& console);
 
 // The character set a listing is read in: the one --charset names, else
 // the one its header names (FindCharsetLine), else none. Returns why the

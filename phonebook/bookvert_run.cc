@@ -64,8 +64,8 @@ constexpr std::string_view kHelp =
     "  --codepage=N    the phone book's texts are in DOS code page N (default 866)\n"
     "  --check         read INFILE and list every problem on standard error (what\n"
     "                  a listing would not carry back, or with -R what compiling\n"
-    "                  would change or refuse); writes no file; status 0 when\n"
-    "                  there is nothing to report, 3 when there is\n"
+    "                  would change or refuse); writes no file; status 3 when\n"
+    "                  it finds errors, else 0 (warnings alone pass)\n"
     "  --export=FORMAT write the contacts of PHONEBOOK in UTF-8 to OUT (default:\n"
     "                  its name with .vcf, .v4.vcf, .csv, .google.csv or\n"
     "                  .outlook.csv); FORMAT: vcard (3.0), vcard4, csv,\n"
@@ -131,7 +131,7 @@ struct ConversionFiles {
     if (NameSameFile(input_name, output_name)) {
       DosTextWriter(console).Line("Input and output are the same file: " +
                                   DisplayName(output_name, console.fd()));
-      (void)console.Flush();
+      console.BreakLineFor(STDERR_FILENO);
       PrintProblem(kCommand, output_name, "input and output are the same file");
       return kExitCantOpen;
     }
@@ -148,7 +148,7 @@ struct ConversionFiles {
     if (console.Flush() != 0) return ConsoleFailed(console);
     // The input is read: the progress is over, and the output may go to the
     // terminal itself (/dev/stdout).
-    EraseStatusLine();
+    EndStatusLine();
     int error = output.Commit();
     if (error == 0) return 0;
     DosTextWriter(console).Line("Error writing " + DisplayName(output_name, console.fd()));
@@ -168,7 +168,8 @@ struct RunContext {
   const Options& options;
   const std::string& output_name;
   Console& console;
-  const NameDisplay& names;
+  const NameDisplay& names;          // on the console
+  const NameDisplay& message_names;  // in the lines on standard error
   const OldPhonebook& old_phonebook;
   ByteSource& input;  // the input file's bytes, the progress shown as they come
 };
@@ -245,13 +246,15 @@ Outcome CompileConverted(ByteSource& input, const ListingCharset& charset, Conve
   ConvertingSource source(input, *converter, NamesUtf8(*charset.name));
   ByteReader reader(source);
   ListingNotes notes;
-  CompileResult result = Compile(reader, files.output, run.console, run.names, &notes);
+  CompileResult result = Compile(reader, files.output, run.console, run.names, &notes,
+                                 /*past_errors=*/false, &run.message_names);
   const CharsetProblem& problem = source.problem();
   if (result.status == CompileResult::Status::kReadFailed &&
       problem.kind != CharsetProblem::Kind::kNone) {
     const std::string text = CompileProblemText(problem, charset);
     notes.DropFrom(source.problem_line());
-    notes.Add(NoteKind::kError, source.problem_line(), 0, text);
+    notes.Add(NoteKind::kError, source.problem_line(), 0,
+              text + CodePageListingHint(problem, charset));
     Outcome outcome =
         BadInput("Error in line " + std::to_string(source.problem_line()) + ": " + text);
     outcome.notes = notes.Lines(DisplayName(run.options.input, STDERR_FILENO));
@@ -263,15 +266,19 @@ Outcome CompileConverted(ByteSource& input, const ListingCharset& charset, Conve
 }
 
 // Compiles a listing that holds the phone book's bytes. One that looks like
-// UTF-8 is said to be so before anything is converted, with the fix.
+// UTF-8 is said to be so before anything is converted, with the fix; in any
+// other, each line that holds UTF-8 gets a note.
 Outcome CompilePlain(LookAheadSource& input, ConversionFiles& files, const RunContext& run) {
+  ListingNotes notes;
   if (LooksLikeUtf8(input.start(), input.whole())) {
-    (void)run.console.Flush();
+    run.console.BreakLineFor(STDERR_FILENO);
     PrintWarning(kCommand, WarningName(run.options.input) + " " + LooksLikeUtf8Text(run.options));
+  } else {
+    notes.WatchUtf8Lines();
   }
   ByteReader reader(input);
-  ListingNotes notes;
-  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes));
+  Outcome outcome = CompileOutcome(Compile(reader, files.output, run.console, run.names, &notes,
+                                           /*past_errors=*/false, &run.message_names));
   outcome.notes = notes.Lines(DisplayName(run.options.input, STDERR_FILENO));
   return outcome;
 }
@@ -297,6 +304,7 @@ Outcome CompileInto(ConversionFiles& files, const RunContext& run) {
   // The start is looked at before anything is converted: for the character
   // set its header names, and whether it looks like UTF-8.
   LookAheadSource input(run.input, kLookAhead);
+  WarnIfPhonebook(input.start(), run.options, run.console);
   ListingCharset charset;
   const std::string refusal = ListingCharsetFor(input.start(), run.options, charset);
   if (!refusal.empty()) return Refused(refusal);
@@ -338,14 +346,26 @@ constexpr Direction kExporting = {"Exporting", "", ExportInto, false};
 constexpr Direction kImporting = {"Importing", "", ImportInto, false};
 
 void PrintWarnings(const Outcome& outcome, Console& console) {
-  (void)console.Flush();
+  console.BreakLineFor(STDERR_FILENO);
   for (const std::string& note : outcome.notes) PrintMessage(kCommand, note);
   for (const std::string& warning : outcome.warnings) PrintWarning(kCommand, warning);
 }
 
+// A backup kept though none was asked for: said once its name is chosen,
+// before the phone book is replaced.
+void AnnounceUnaskedBackup(SafeOutputFile& output, const std::string& output_name,
+                           int protected_with_entries) {
+  output.OnBackup([output_name, count = protected_with_entries](const std::string& backup) {
+    PrintWarning(kCommand, WarningName(output_name) + " has " + std::to_string(count) +
+                               " password-protected director" + (count == 1 ? "y" : "ies") +
+                               " holding entries, which a listing cannot hold; it is kept as " +
+                               WarningName(backup) + " (--backup=none keeps no backup)");
+  });
+}
+
 // Both directions: announce, open, convert, commit, close.
 int Convert(const Direction& direction, const Options& options, Console& console,
-            const NameDisplay& names) {
+            const NameDisplay& names, const NameDisplay& message_names) {
   DosTextWriter text(console);
   const std::string output_name = options.output.value_or(std::string(direction.default_output));
   text.Line(std::string(direction.verb) + " " + DisplayName(options.input, console.fd()) + " to " +
@@ -353,13 +373,17 @@ int Convert(const Direction& direction, const Options& options, Console& console
 
   const OldPhonebook old_phonebook =
       direction.replaces_phonebook ? CheckOldPhonebook(output_name) : OldPhonebook{};
+  const BackupPolicy backup =
+      BackupToKeep(options.backup, old_phonebook.protected_with_entries > 0);
   ConversionFiles files;
-  if (int status = files.Open(options.input, output_name, options.backup, console)) {
+  if (int status = files.Open(options.input, output_name, backup, console)) {
     return status;
   }
   ProgressSource input(files.input, SizeOf(files.input));
-  Outcome outcome =
-      direction.convert(files, {options, output_name, console, names, old_phonebook, input});
+  Outcome outcome = direction.convert(
+      files, {options, output_name, console, names, message_names, old_phonebook, input});
+  // The input is read: the progress is over.
+  EndStatusLine();
   switch (outcome.kind) {
     case Outcome::Kind::kConverted:
       break;
@@ -373,9 +397,12 @@ int Convert(const Direction& direction, const Options& options, Console& console
       PrintWarnings(outcome, console);
       return kExitCantOpen;
     case Outcome::Kind::kRefused:
-      (void)console.Flush();
+      console.BreakLineFor(STDERR_FILENO);
       PrintMessage(kCommand, outcome.message);
       return kExitUsage;
+  }
+  if (!options.backup.given && backup.mode != BackupMode::kNone) {
+    AnnounceUnaskedBackup(files.output, output_name, old_phonebook.protected_with_entries);
   }
   if (int status = files.Commit(output_name, console)) return status;
   text.Line(outcome.closing);
@@ -389,8 +416,8 @@ int Convert(const Direction& direction, const Options& options, Console& console
 // Nothing here allocates: the heap has just refused.
 int BookvertOutOfMemory(Console& console) {
   SafeOutputFile::AbandonPending();
+  EndStatusLine();
   (void)console.Flush();
-  EraseStatusLine();
   static constexpr char kLine[] = "Not enough memory\r\n";
   (void)WriteAll(console.fd(), kLine, sizeof kLine - 1);
   PrintOutOfMemory(kCommand);
@@ -398,11 +425,11 @@ int BookvertOutOfMemory(Console& console) {
 }
 
 int RunBookvert(int argc, const char* const* argv, Console& console) {
-  const int argc_given = argc;
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
   argv = backup.argv();
-  if (auto status = HandleInfoOption(argc, argv, kCommand, kHelp, console)) return *status;
+  if (auto status = HandleInfoOption(argc, argv, kCommand, kProgram.version, kHelp, console))
+    return *status;
   std::string problem = backup.fault;
   std::optional<Options> options;
   if (problem.empty()) options = ParseArguments(argc, argv, &problem);
@@ -414,8 +441,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   DosTextWriter text(console);
   PrintBanner(text);
   if (options) {
-    options->backup = backup.policy;
-    options->backup_given = backup.argc() != argc_given;
+    options->backup = static_cast<const BackupRequest&>(backup);
     problem = CharsetCheck(options->charset);
     if (problem.empty() && options->input_charset &&
         !OpenCharsets(*options->input_charset, "UTF-8")) {
@@ -425,15 +451,16 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   }
   if (!options || !problem.empty()) {
     const int status = Usage(text);
-    (void)console.Flush();
+    console.BreakLineFor(STDERR_FILENO);
     PrintUsageFault(kCommand, problem);
     return status;
   }
   std::unique_ptr<NameDisplay> terminal = NameDisplayFor(console.fd(), options->charset.code_page);
-  if (options->check) return RunCheck(*options, console, terminal ? *terminal : NamesAsTheyAre());
-  if (options->edit) {
-    return EditPhonebook(*options, console, terminal ? *terminal : NamesAsTheyAre(), kProgram);
-  }
+  const NameDisplay& names = terminal ? *terminal : NamesAsTheyAre();
+  // Names in warnings and notes follow the locale wherever they go.
+  const std::unique_ptr<NameDisplay> messages = NameDisplayForMessages(options->charset.code_page);
+  if (options->check) return RunCheck(*options, console, *messages);
+  if (options->edit) return EditPhonebook(*options, console, names, *messages, kProgram);
   if (options->export_format && !options->output) {
     options->output = DefaultExportName(options->input, *options->export_format);
   }
@@ -441,11 +468,10 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
     options->output = DefaultImportName(options->input);
   }
   if (options->export_format || options->import_format) {
-    return Convert(options->export_format ? kExporting : kImporting, *options, console,
-                   terminal ? *terminal : NamesAsTheyAre());
+    return Convert(options->export_format ? kExporting : kImporting, *options, console, names,
+                   *messages);
   }
-  return Convert(options->reverse ? kCompiling : kDecompiling, *options, console,
-                 terminal ? *terminal : NamesAsTheyAre());
+  return Convert(options->reverse ? kCompiling : kDecompiling, *options, console, names, *messages);
 }
 
 }  // namespace kv::phonebook

@@ -16,7 +16,7 @@
 // calls for the usage text, and standard error says what was wrong.
 // --check reads `infile`, a phone book (or with -R a listing), lists every
 // problem on standard error and one summary line on standard output, writes
-// no file, and exits 0 (nothing to report) or 3. --export and --import
+// no file, and exits 3 when it finds errors, else 0. --export and --import
 // convert between a phone book and vCard or CSV (contact_run.h); --edit
 // edits a phone book in the user's editor (bookvert_edit.h).
 #ifndef KV_PHONEBOOK_BOOKVERT_RUN_H_

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/charset/charset_stream.h"
 #include "common/io/byte_scan.h"
 #include "common/io/dos_text.h"
 #include "phonebook/listing_reader.h"
@@ -169,11 +170,13 @@ class BlockSink : public SeekableSink {
 class Compiler {
  public:
   Compiler(ByteReader& in, SeekableSink& out, ByteSink& console, const NameDisplay& names,
-           ListingNotes* notes, bool past_errors, KeptDirectories* kept)
+           const NameDisplay& note_names, ListingNotes* notes, bool past_errors,
+           KeptDirectories* kept)
       : lines_(in),
         out_(out),
         console_(console),
         names_(names),
+        note_names_(note_names),
         notes_(notes != nullptr ? *notes : own_notes_),
         past_errors_(past_errors),
         kept_(kept) {
@@ -289,6 +292,19 @@ class Compiler {
     const std::string_view line = lines_.line();
     field.Set(ValueOf(line));
     if (!PlainTagged(line)) NoteOddLine(line);
+    if (notes_.watches_utf8_lines()) NoteUtf8Line(line);
+  }
+
+  // A line typed in UTF-8 into a listing read as code-page bytes: its
+  // letters would come back as pairs of others.
+  void NoteUtf8Line(std::string_view line) {
+    if (!LooksLikeUtf8(line, /*whole=*/true) || !notes_.Wants(NoteKind::kUtf8Line)) return;
+    std::size_t first = 0;
+    while (first < line.size() && static_cast<unsigned char>(line[first]) < 0x80) ++first;
+    notes_.Add(NoteKind::kUtf8Line, lines_.editor_line(), lines_.column() + first,
+               "the line holds UTF-8, which is read as code-page bytes: retype it in the phone "
+               "book's code page, or, if the whole listing is UTF-8, compile it with "
+               "--charset=UTF-8");
   }
 
   // A tagged line whose value is not what it seems: notes why.
@@ -318,11 +334,11 @@ class Compiler {
     }
   }
 
-  // A value as the console shows names.
+  // A value as the notes show names.
   std::string Shown(std::string_view value) const {
     MemorySink sink;
     DosTextWriter text(sink);
-    names_.Show(value, text);
+    note_names_.Show(value, text);
     return sink.bytes();
   }
 
@@ -444,6 +460,7 @@ class Compiler {
   BlockSink out_;
   DosTextWriter console_;
   const NameDisplay& names_;
+  const NameDisplay& note_names_;
   ListingNotes own_notes_;  // when the caller wants none
   ListingNotes& notes_;
   bool past_errors_;
@@ -462,8 +479,9 @@ class Compiler {
 
 CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
                       const NameDisplay& names, ListingNotes* notes, bool past_errors,
-                      KeptDirectories* kept) {
-  Compiler compiler(listing, phonebook, console, names, notes, past_errors, kept);
+                      const NameDisplay* note_names, KeptDirectories* kept) {
+  Compiler compiler(listing, phonebook, console, names, note_names != nullptr ? *note_names : names,
+                    notes, past_errors, kept);
   CompileResult result = compiler.Run();
   // A failed read ends the text early; whatever was made of it is not the
   // listing, whether it compiled or not, and neither is the line it cut.

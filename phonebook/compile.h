@@ -82,11 +82,13 @@ struct CompileResult {
 // `phonebook`. On `console` it writes ">name " as each directory is written
 // and "[count]" with a line end once its entries are all there; the caller
 // prints the closing line, or the error (an error after ">name " belongs on
-// that same console line). Names go to the console through `names`. On a
-// failed result the phone book is incomplete and must be thrown away.
+// that same console line). Names go to the console through `names`, and
+// into notes through `note_names` (default: `names`). On a failed result
+// the phone book is incomplete and must be thrown away.
 [[nodiscard]] CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
                                     const NameDisplay& names = NamesAsTheyAre(),
                                     ListingNotes* notes = nullptr, bool past_errors = false,
+                                    const NameDisplay* note_names = nullptr,
                                     KeptDirectories* kept = nullptr);
 
 // "Error in line N: problem" for a kBadListing result, without a line end.

@@ -132,12 +132,12 @@ CompileResult CompileEdited(std::string_view listing, const ListingCharset& writ
   MemorySource raw(listing);
   if (!charset->name) {
     ByteReader reader(raw);
-    return Compile(reader, phonebook, report, names, nullptr, false, &kept);
+    return Compile(reader, phonebook, report, names, nullptr, false, nullptr, &kept);
   }
   std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset->name, charset->code_page);
   ConvertingSource source(raw, *converter, NamesUtf8(*charset->name));
   ByteReader reader(source);
-  return Compile(reader, phonebook, report, names, nullptr, false, &kept);
+  return Compile(reader, phonebook, report, names, nullptr, false, nullptr, &kept);
 }
 
 std::string LeftOutText(const KeptDirectory& gone, const NameDisplay& names, bool saved) {

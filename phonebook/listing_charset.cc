@@ -1,5 +1,7 @@
 #include "phonebook/listing_charset.h"
 
+#include <memory>
+
 namespace kv::phonebook {
 namespace {
 
@@ -10,7 +12,54 @@ std::string BytesText(const std::string& bytes) {
   return (bytes.size() == 1 ? "byte " : "bytes ") + HexBytesText(bytes);
 }
 
+// Whether every byte of `bytes` stands for a letter in `code_page`: Latin
+// letters beyond ASCII, Greek or Cyrillic, as a DOS page has them.
+bool CodePageLetters(const std::string& bytes, int code_page) {
+  std::unique_ptr<CharsetConverter> to_utf8 = OpenFromCodePage(code_page, "UTF-8");
+  if (!to_utf8 || bytes.empty()) return false;
+  for (char byte : bytes) {
+    std::string utf8;
+    CharsetProblem problem;
+    to_utf8->Convert(std::string_view(&byte, 1), true, utf8, problem);
+    if (utf8.size() != 2) return false;  // U+0080 to U+07FF
+    const char32_t character = ((static_cast<unsigned char>(utf8[0]) & 0x1Fu) << 6) |
+                               (static_cast<unsigned char>(utf8[1]) & 0x3Fu);
+    const bool latin =
+        character >= 0xC0 && character <= 0x24F && character != 0xD7 && character != 0xF7;
+    const bool greek_or_cyrillic = character >= 0x386 && character <= 0x4FF;
+    if (!latin && !greek_or_cyrillic) return false;
+  }
+  return true;
+}
+
+// Whether `bytes` begin a UTF-8 sequence that is only cut short (E2 80 of
+// an em dash): UTF-8 gone wrong, not a code page's text.
+bool BeginsUtf8Sequence(const std::string& bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || bytes.size() >= length) return false;
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    const auto next = static_cast<unsigned char>(bytes[i]);
+    if (next < 0x80 || next > 0xBF) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string CodePageListingHint(const CharsetProblem& problem, const ListingCharset& charset) {
+  if (problem.kind != CharsetProblem::Kind::kInvalid || problem.bytes.empty() || !charset.name ||
+      !NamesUtf8(*charset.name) || BeginsUtf8Sequence(problem.bytes) ||
+      !CodePageLetters(problem.bytes, charset.code_page)) {
+    return "";
+  }
+  const std::string page = CodePageText(charset.code_page);
+  return "; read as " + page + " they are letters: if the listing is in " + page +
+         ", compile it without --charset";
+}
 
 std::optional<NamedCharset> FindCharsetLine(std::string_view start) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";

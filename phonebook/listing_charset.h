@@ -47,6 +47,13 @@ std::string CharsetCheck(const ListingCharset& charset);
 // page 866", "bytes FF FE are not valid UTF-8".
 std::string CompileProblemText(const CharsetProblem& problem, const ListingCharset& charset);
 
+// For the note on such a problem, after CompileProblemText(): bytes that are
+// not valid UTF-8 but are letters of the code page (a code-page listing
+// compiled with --charset=UTF-8) get "; read as code page 866 they are
+// letters: if the listing is in code page 866, compile it without
+// --charset"; anything else gets "".
+std::string CodePageListingHint(const CharsetProblem& problem, const ListingCharset& charset);
+
 // The same for a phone book's text that the listing's character set lacks.
 std::string DecompileProblemText(const CharsetProblem& problem, std::uint64_t line,
                                  const ListingCharset& charset);

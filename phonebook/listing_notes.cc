@@ -23,6 +23,8 @@ std::string_view OmittedText(NoteKind kind) {
       return "more notes of lines that end with CR alone";
     case NoteKind::kLooksUtf8:
       return "more notes of UTF-8";
+    case NoteKind::kUtf8Line:
+      return "more lines that hold UTF-8";
     case NoteKind::kProtected:
       return "more password-protected directories";
     case NoteKind::kValue:
@@ -36,6 +38,25 @@ std::string_view OmittedText(NoteKind kind) {
 }  // namespace
 
 void ListingNotes::Add(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text) {
+  if (line != 0) ReleaseAhead(line);
+  AddInOrder(kind, line, column, std::move(text));
+}
+
+void ListingNotes::AddAhead(NoteKind kind, std::uint64_t line, std::string text) {
+  if (!write_) return AddInOrder(kind, line, 0, std::move(text));  // sorted when read
+  ahead_.push_back({kind, line, 0, std::move(text)});
+}
+
+void ListingNotes::ReleaseAhead(std::uint64_t before) {
+  while (!ahead_.empty() && ahead_.front().line < before) {
+    ListingNote note = std::move(ahead_.front());
+    ahead_.pop_front();
+    AddInOrder(note.kind, note.line, note.column, std::move(note.text));
+  }
+}
+
+void ListingNotes::AddInOrder(NoteKind kind, std::uint64_t line, std::uint64_t column,
+                              std::string text) {
   const bool error = kind == NoteKind::kError;
   if (write_) {
     // A warning about no line comes before every line's notes, and after
@@ -59,6 +80,7 @@ void ListingNotes::Add(NoteKind kind, std::uint64_t line, std::uint64_t column, 
 }
 
 void ListingNotes::Flush() {
+  ReleaseAhead(UINT64_MAX);
   if (write_) WriteHeld();
 }
 
@@ -76,6 +98,7 @@ std::uint64_t ListingNotes::warnings() const {
 }
 
 void ListingNotes::DropFrom(std::uint64_t from) {
+  while (!ahead_.empty() && ahead_.back().line >= from) ahead_.pop_back();
   std::vector<ListingNote> kept;
   for (ListingNote& note : notes_) {
     if (note.line >= from) {

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,12 +33,13 @@ enum class NoteKind {
   kBlanks,        // spaces or tabs at the start or the end of a value
   kCrWithoutLf,   // CR bytes but no LF: lines that end with CR alone
   kLooksUtf8,     // a listing read as code-page bytes looks like UTF-8
+  kUtf8Line,      // a line of such a listing holds UTF-8 (only when watched for)
   // Checking a phone book (line 0: the note names its place in words):
   kProtected,  // a password-protected directory, whose entries a listing leaves out
   kValue,      // a text that does not come back intact through a listing
   kCharacter,  // a text the listing's character set cannot hold
 };
-inline constexpr std::size_t kNoteKinds = 9;
+inline constexpr std::size_t kNoteKinds = 10;
 
 struct ListingNote {
   NoteKind kind = NoteKind::kError;
@@ -70,11 +72,21 @@ class ListingNotes {
     ++omitted_[Index(kind)];
     return false;
   }
+  // Lines that hold UTF-8 are noted (kUtf8Line) only once this is asked
+  // for: in a listing read as code-page bytes, which a line typed in UTF-8
+  // spoils; a listing converted from UTF-8 holds such bytes by right.
+  void WatchUtf8Lines() { utf8_lines_ = true; }
+  bool watches_utf8_lines() const { return utf8_lines_; }
   // The errors and the warnings noted, those omitted counted.
   std::uint64_t errors() const { return counts_[Index(NoteKind::kError)]; }
   std::uint64_t warnings() const;
   // Keeps a note that Wants() asked for (or holds it for the writer).
   void Add(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text);
+  // A note for a line that the compile has not reached yet (a character
+  // that will not convert, found as a block is converted ahead of the
+  // lines), in the order of their lines: for the writer it waits, and goes
+  // out in its place once a note of a later line comes, or at Flush().
+  void AddAhead(NoteKind kind, std::uint64_t line, std::string text);
   // Counts `count` notes of `kind` as omitted, unwritten.
   void Omit(NoteKind kind, std::uint64_t count) { omitted_[Index(kind)] += count; }
   // Writes the notes held for the writer.
@@ -107,10 +119,15 @@ class ListingNotes {
 
   // Writes the held notes, in order, and forgets them.
   void WriteHeld();
+  // Add() without the notes ahead; and those of the lines before `before`.
+  void AddInOrder(NoteKind kind, std::uint64_t line, std::uint64_t column, std::string text);
+  void ReleaseAhead(std::uint64_t before);
 
   std::uint64_t shown_per_kind_;
-  Writer write_;                 // none: the notes are kept
-  std::uint64_t held_line_ = 0;  // for a writer: the line whose notes are held
+  bool utf8_lines_ = false;
+  std::deque<ListingNote> ahead_;  // see AddAhead()
+  Writer write_;                   // none: the notes are kept
+  std::uint64_t held_line_ = 0;    // for a writer: the line whose notes are held
   std::vector<ListingNote> notes_;
   std::array<std::uint64_t, kNoteKinds> counts_ = {};
   std::array<std::uint64_t, kNoteKinds> omitted_ = {};

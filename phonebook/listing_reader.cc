@@ -152,4 +152,6 @@ bool BeginsLikeListing(std::string_view start) {
   return start[0] == ';' || start.substr(0, 2) == "D:";
 }
 
+bool BeginsLikePhonebook(std::string_view start) { return start.substr(0, 2) == "\xD3\x14"; }
+
 }  // namespace kv::phonebook

@@ -169,6 +169,11 @@ class ListingReader {
 // the bytes D3 14 of its collection type.
 bool BeginsLikeListing(std::string_view start);
 
+// Whether `start`, the first bytes of a file, begin as a phone book does:
+// with the type word of its collection header, 5331 (bytes D3 14). No
+// listing does: its first line would be an error.
+bool BeginsLikePhonebook(std::string_view start);
+
 }  // namespace kv::phonebook
 
 #endif  // KV_PHONEBOOK_LISTING_READER_H_

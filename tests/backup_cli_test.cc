@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/bookvert_cli.h"
 #include "tests/fault_matrix.h"
 #include "tests/phonebook_fixtures.h"
 
@@ -434,6 +435,113 @@ INSTANTIATE_TEST_SUITE_P(EveryProgram, Backups, testing::ValuesIn(BackupTools())
                          [](const testing::TestParamInfo<Tool>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+// A phone book whose protected directory "Bank" (password "pw") holds an
+// entry: what no listing carries.
+std::string LockedPhonebook() {
+  return Hex(
+      "D3 14 01 00 0A 00 0A 00"        // file header: 1 directory
+      "8A 20 04 'Bank' 00 00 02 'pw'"  // directory: name, field 1, field 2, password
+      "D3 14 02 00 0A 00 0A 00"        // entry collection: 2 entries
+      "A2 1C 01 ' ' 02 '..' 11 ' Return to Groups' 00"  // Sub-Dir entry
+      "A2 1C 01 '1' 04 'Card' 00 00"                    // entry: T, name, field 1, field 2
+      "01"                                              // flag byte of the entries
+      "01");                                            // flag byte of the file
+}
+
+// Compiling over a phone book whose protected directories hold entries keeps
+// the old one though no backup was asked for, as --backup=existing would,
+// and says so on standard error naming the backup; standard output and the
+// status are those of the same run with --backup=none, which keeps none.
+TEST(BookvertUnaskedBackup, KeepsWhatAListingCannotHold) {
+  const std::string kept_warning =
+      "bookvert: warning: kv.phn has 1 password-protected directory holding entries, which a "
+      "listing cannot hold; it is kept as ";
+  const std::string emptied =
+      "bookvert: warning: kv.phn had 1 password-protected directory holding entries; a listing "
+      "cannot hold those, so it is now empty\n";
+  struct Case {
+    const char* name;
+    std::string old_book;
+    std::vector<std::string> beside;  // backups there before, each holding "older"
+    std::vector<std::string> options;
+    std::map<std::string, std::string> env;
+    std::string made;  // the backup that holds the old phone book; "" for none
+    bool announced;    // the unasked backup is said
+  } cases[] = {
+      {"kept simple", LockedPhonebook(), {}, {}, {}, "kv.phn~", true},
+      {"over an older simple one", LockedPhonebook(), {"kv.phn~"}, {}, {}, "kv.phn~", true},
+      {"numbered beside numbered ones",
+       LockedPhonebook(),
+       {"kv.phn.~2~"},
+       {},
+       {},
+       "kv.phn.~3~",
+       true},
+      {"the environment's suffix",
+       LockedPhonebook(),
+       {},
+       {},
+       {{"SIMPLE_BACKUP_SUFFIX", ".old"}},
+       "kv.phn.old",
+       true},
+      {"--backup=none keeps none", LockedPhonebook(), {}, {"--backup=none"}, {}, "", false},
+      {"an asked backup is not announced",
+       LockedPhonebook(),
+       {},
+       {"--backup=numbered"},
+       {},
+       "kv.phn.~1~",
+       false},
+      {"nothing a listing loses", WorkBobPhonebook(), {}, {}, {}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.lst", "D: Bank\r\n");
+    WriteFile(dir / "kv.phn", c.old_book);
+    for (const std::string& name : c.beside) WriteFile(dir / name, "older");
+    RunOptions options;
+    options.env = c.env;
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-R", "in.lst"});
+    const RunResult run = Bookvert(dir, args, options);
+    EXPECT_EQ(run.status, 0);
+
+    TempDir plain_dir;
+    WriteFile(plain_dir / "in.lst", "D: Bank\r\n");
+    WriteFile(plain_dir / "kv.phn", c.old_book);
+    const RunResult plain = Bookvert(plain_dir, {"--backup=none", "-R", "in.lst"});
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(ReadFile(dir / "kv.phn"), ReadFile(plain_dir / "kv.phn"));
+
+    std::vector<std::string> expected_names = {"in.lst", "kv.phn"};
+    for (const std::string& name : c.beside) expected_names.push_back(name);
+    if (!c.made.empty()) {
+      EXPECT_EQ(ReadFile(dir / c.made), c.old_book);
+      expected_names.push_back(c.made);
+    }
+    std::sort(expected_names.begin(), expected_names.end());
+    expected_names.erase(std::unique(expected_names.begin(), expected_names.end()),
+                         expected_names.end());
+    EXPECT_EQ(dir.List(), expected_names);
+    const std::string lost = c.old_book == LockedPhonebook() ? emptied : "";
+    EXPECT_EQ(
+        run.err,
+        (c.announced ? kept_warning + c.made + " (--backup=none keeps no backup)\n" : "") + lost);
+  }
+}
+
+// A listing that cannot be compiled replaces nothing and keeps no backup.
+TEST(BookvertUnaskedBackup, NoneWhenNothingIsReplaced) {
+  TempDir dir;
+  WriteFile(dir / "bad.lst", "X: bad\r\n");
+  WriteFile(dir / "kv.phn", LockedPhonebook());
+  const RunResult run = Bookvert(dir, {"-R", "bad.lst"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(ReadFile(dir / "kv.phn"), LockedPhonebook());
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"bad.lst", "kv.phn"}));
+}
 
 }  // namespace
 }  // namespace kv::test

@@ -123,5 +123,40 @@ TEST(BackupOptions, TheEnvironmentOnlyWithAnOption) {
   EXPECT_NE(TakeBackupOptions(4, backup, "bogus", nullptr).fault, "");
 }
 
+// Without --backup and --suffix a backup is kept only where the old file
+// holds what the new one cannot; any option, --backup=none too, decides.
+TEST(BackupOptions, KeptUnaskedOnlyWhereTheOldFileWouldBeLost) {
+  const char* const plain[] = {"bookvert", "-R", "a.lst", nullptr};
+  const char* const none[] = {"bookvert", "--backup=none", "-R", "a.lst", nullptr};
+  const char* const simple[] = {"bookvert", "--backup=simple", "-R", "a.lst", nullptr};
+  struct Case {
+    const char* name;
+    BackupOptions options;
+    bool would_be_lost;
+    BackupMode mode;
+    std::string suffix;
+  } cases[] = {
+      {"nothing to lose", TakeBackupOptions(3, plain, nullptr, nullptr), false, BackupMode::kNone,
+       "~"},
+      {"kept unasked", TakeBackupOptions(3, plain, nullptr, nullptr), true, BackupMode::kExisting,
+       "~"},
+      {"with the environment's suffix", TakeBackupOptions(3, plain, "numbered", ".old"), true,
+       BackupMode::kExisting, ".old"},
+      {"an invalid suffix in the environment", TakeBackupOptions(3, plain, nullptr, "a/b"), true,
+       BackupMode::kExisting, "~"},
+      {"--backup=none", TakeBackupOptions(4, none, nullptr, nullptr), true, BackupMode::kNone, "~"},
+      {"--backup=simple", TakeBackupOptions(4, simple, nullptr, nullptr), false,
+       BackupMode::kSimple, "~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BackupPolicy policy = BackupToKeep(c.options, c.would_be_lost);
+    EXPECT_EQ(policy.mode, c.mode);
+    if (policy.mode != BackupMode::kNone) {
+      EXPECT_EQ(policy.suffix, c.suffix);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv

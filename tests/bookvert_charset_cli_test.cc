@@ -560,11 +560,14 @@ TEST(BookvertCharset, WarnsOfAListingThatLooksLikeUtf8) {
       {"code page 866", DosLines({"D: " + kFamily866}), {}, ""},
       {"ASCII", DosLines({"D: Work", "N: Bob"}), {}, ""},
       {"UTF-8, named", DosLines({"D: " + kFamilyUtf8}), {"--charset=UTF-8"}, ""},
-      {"UTF-8 only after the first 64 KiB: not looked at",
+      // Not looked at before: its line's note says so.
+      {"UTF-8 only after the first 64 KiB",
        DosLines({"D: Work"}) + Repeated(DosLines({"; " + std::string(68, '-')}), 1000) +
            DosLines({"N: " + kIvanUtf8}),
        {},
-       ""},
+       "bookvert: in.lst:1002:4: warning: the line holds UTF-8, which is read as code-page bytes: "
+       "retype it in the phone book's code page, or, if the whole listing is UTF-8, compile it "
+       "with --charset=UTF-8\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -730,7 +733,10 @@ TEST(BookvertWarnings, ProtectedDirectoriesBeforeTheirEntriesAreLost) {
             "bookvert: warning: 1 password-protected directory is listed without entries; a "
             "phone book compiled from this listing has it empty, so keep empty.phn\n");
 
+  // The old phone book is kept, though no backup was asked for.
   const std::string emptied =
+      "bookvert: warning: kv.phn has 2 password-protected directories holding entries, which a "
+      "listing cannot hold; it is kept as kv.phn~ (--backup=none keeps no backup)\n"
       "bookvert: warning: kv.phn had 2 password-protected directories holding entries; a "
       "listing cannot hold those, so they are now empty\n";
   struct Case {
@@ -788,6 +794,95 @@ TEST(BookvertWarnings, NamesAsTheReportLinesShowThem) {
             "bookvert: warning: 1 password-protected directory is listed without entries; a phone "
             "book compiled from this listing has it empty, so keep " +
                 shown + "\n");
+}
+
+// A code-page listing compiled with --charset=UTF-8: the note on the bytes
+// that are not UTF-8 says to drop --charset when they are the code page's
+// letters; UTF-8 merely cut short gets no such hint. Standard output and
+// the status are as ever.
+TEST(BookvertCharset, CodePageLettersAsUtf8SayToDropTheCharset) {
+  const std::string hint =
+      "; read as code page 866 they are letters: if the listing is in code page 866, compile it "
+      "without --charset";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string listing;
+    std::string err;
+  } cases[] = {
+      {"compiled",
+       {"--charset=UTF-8", "-R", "in.lst", "out.phn"},
+       "D: " + kFamily866 + "\r\n",
+       "bookvert: in.lst:1: error: bytes 91 A5 AC EC are not valid UTF-8" + hint + "\n"},
+      // Checked on past them: the last letter, EF, could begin UTF-8.
+      {"checked",
+       {"--check", "--charset=UTF-8", "-R", "in.lst"},
+       "D: " + kFamily866 + "\r\n",
+       "bookvert: in.lst:1: error: bytes 91 A5 AC EC are not valid UTF-8" + hint +
+           "\nbookvert: in.lst:1: error: byte EF is not valid UTF-8\n"},
+      {"UTF-8 cut short",
+       {"--charset=UTF-8", "-R", "in.lst", "out.phn"},
+       "D: Work\r\nN: Bob \xE2\x80",
+       "bookvert: in.lst:2: error: bytes E2 80 are not valid UTF-8\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.lst", c.listing);
+    const RunResult run = Bookvert(dir, c.args);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"in.lst"});
+  }
+}
+
+// Names quoted in warnings and notes follow the locale, as the report does
+// on a terminal, wherever standard error goes: here a pipe, under a UTF-8
+// locale (with --charset=UTF-8 too) and in the C locale.
+TEST(BookvertWarnings, NamesFollowTheLocaleWhereverStandardErrorGoes) {
+  KV_SKIP_ON_WINDOWS("POSIX locales");
+  const std::string private866 = Hex("8B A8 E7 AD AE A5");                      // Личное
+  const std::string private_utf8 = Hex("D0 9B D0 B8 D1 87 D0 BD D0 BE D0 B5");  // Личное
+  TempDir dir;
+  WriteFile(dir / "kv.phn", Phonebook({{private866, "pw", {{"Card", "1"}}}}));
+  WriteFile(dir / "odd.lst", "D:" + kFamily866 + "\r\n");  // the value is read from byte 4
+  const std::string is_protected =
+      "\" is password-protected: a listing leaves out its 1 entry, and a phone book compiled "
+      "from it has the directory empty\n";
+  const std::string odd_tag =
+      "bookvert: odd.lst:1:2: warning: the tag 'D' is not followed by \": \"; the value is read "
+      "from the fourth character on all the same, and is \"";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* locale;
+    std::string err;
+  } cases[] = {
+      {"checked, UTF-8 locale",
+       {"--check", "kv.phn"},
+       "C.UTF-8",
+       "bookvert: kv.phn: warning: directory \"" + private_utf8 + is_protected},
+      {"checked with --charset=UTF-8",
+       {"--check", "--charset=UTF-8", "kv.phn"},
+       "C.UTF-8",
+       "bookvert: kv.phn: warning: directory \"" + private_utf8 + is_protected},
+      {"checked, C locale",
+       {"--check", "kv.phn"},
+       "C",
+       "bookvert: kv.phn: warning: directory \"??????" + is_protected},
+      {"compiled, UTF-8 locale",
+       {"-R", "odd.lst", "odd.phn"},
+       "C.UTF-8",
+       odd_tag + Hex("D0 B5 D0 BC D1 8C D1 8F") + "\"\n"},  // емья
+      {"compiled, C locale", {"-R", "odd.lst", "odd.phn"}, "C", odd_tag + "????\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.env["LC_ALL"] = c.locale;
+    const RunResult run = Bookvert(dir, c.args, options);
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 // A phone book that may be replaced but not read: what it held cannot be

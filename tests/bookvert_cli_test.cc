@@ -452,6 +452,71 @@ TEST(BookvertCli, AListingWithoutTheKeyIsSaidToBeOne) {
   }
 }
 
+// A phone book given with -R (here the names swapped): standard error says
+// so before it is read as a listing, and the run goes on as ever, to the
+// listing error; the file named as the output is not touched.
+TEST(BookvertCli, APhoneBookWithTheKeyIsSaidToBeOne) {
+  const std::string warning =
+      "bookvert: warning: new.phn looks like a phone book, not a listing; to decompile it, drop "
+      "-R\n";
+  const std::string not_a_directory_line =
+      "bookvert: new.phn:1:1: error: the line begins with byte D3, but the listing must begin "
+      "with a directory line (\"D: name\")\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> args;
+    std::string out;  // the console after the banner
+    std::string err;  // after the warning, if any
+    bool warned;
+    int status;
+  } cases[] = {
+      {"the names swapped",
+       WorkBobPhonebook(),
+       {"-R", "new.phn", "swap.lst"},
+       DosLines(
+           {"Compiling new.phn to swap.lst ", "Error in line 1: First characters must be 'D:'"}),
+       not_a_directory_line,
+       true,
+       3},
+      {"in a character set",
+       WorkBobPhonebook(),
+       {"--charset=UTF-8", "-R", "new.phn", "swap.lst"},
+       DosLines({"Compiling new.phn to swap.lst ", "Error in line 1: byte D3 is not valid UTF-8"}),
+       "bookvert: new.phn:1: error: byte D3 is not valid UTF-8\n",
+       true,
+       3},
+      {"checked as a listing",
+       WorkBobPhonebook(),
+       {"--check", "-R", "new.phn"},
+       DosLines({"Checking new.phn ", "new.phn: 1 error, 0 warnings"}),
+       not_a_directory_line,
+       true,
+       3},
+      {"a listing",
+       WorkBobListing(),
+       {"-R", "new.phn", "swap.lst"},
+       DosLines(
+           {"Compiling new.phn to swap.lst ", ">Work [2]", "End of compilation. Directories [1]"}),
+       "",
+       false,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "new.phn", c.input);
+    WriteFile(dir / "swap.lst", WorkBobListing());
+    RunResult run = Bookvert(dir, c.args);
+    EXPECT_EQ(run.out, kBanner + c.out);
+    EXPECT_EQ(run.err, (c.warned ? warning : "") + c.err);
+    EXPECT_EQ(run.status, c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(ReadFile(dir / "swap.lst"), WorkBobListing());
+    }
+  }
+}
+
 // Compiling (-R).
 
 TEST(BookvertCompileCli, CompilesToTheDefaultPhonebook) {

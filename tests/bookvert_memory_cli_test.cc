@@ -161,7 +161,7 @@ TEST(BookvertMemory, CheckOfAGiantLineOfNotesInFlatMemory) {
   RunOptions piped;
   piped.stdin_path = listing.path();
   const RunResult run = Bookvert(dir, {"--check", "-R", "/dev/stdin"}, piped);
-  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.status, 0);  // warnings alone pass
   EXPECT_EQ(run.out, kBookvertBanner + "Checking /dev/stdin \r\n/dev/stdin: 0 errors, " +
                          std::to_string(pieces - 1) + " warnings\r\n");
   const std::size_t shown = phonebook::ListingReader::kNotedPieces;

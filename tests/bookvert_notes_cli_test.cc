@@ -139,6 +139,32 @@ TEST(BookvertNotes, SpacesAndTabsAtTheEndsOfAValue) {
   for (const Case& c : cases) ExpectNotes(c);
 }
 
+// A line typed in UTF-8 into a listing of code-page bytes: a note on each
+// such line, at its first byte beyond ASCII, whatever the rest of the file
+// holds; code-page text, even where some of its bytes could start UTF-8,
+// gets none.
+TEST(BookvertNotes, LinesThatHoldUtf8) {
+  const std::string utf8_line =
+      "warning: the line holds UTF-8, which is read as code-page bytes: retype it in the phone "
+      "book's code page, or, if the whole listing is UTF-8, compile it with --charset=UTF-8\n";
+  const std::string family866 = Hex("91 A5 AC EC EF");                             // Семья
+  const std::string neighbours_utf8 = Hex("D0 A1 D0 BE D1 81 D0 B5 D0 B4 D0 B8");  // Соседи
+  const Case cases[] = {
+      {"one directory typed in UTF-8",
+       DosLines({"D: " + family866, "N: Bob", "D: " + neighbours_utf8, "N: Ann"}),
+       kWarn + "3:4: " + utf8_line},
+      {"after ASCII in the value, in an entry's T field",
+       DosLines({"D: " + family866, "N: Bob", "T: +7 " + neighbours_utf8}),
+       kWarn + "3:7: " + utf8_line},
+      {"code-page text alone", DosLines({"D: " + family866, "N: " + Hex("88 A2 A0 AD")}), ""},
+      // E0 A0 A4 is "рад" in code page 866, and valid UTF-8 too; the line
+      // holds other code-page letters as well.
+      {"code-page text with a UTF-8-like word",
+       DosLines({"D: " + family866 + " " + Hex("E0 A0 A4")}), ""},
+  };
+  for (const Case& c : cases) ExpectNotes(c);
+}
+
 TEST(BookvertNotes, LinesThatEndWithCrAlone) {
   const std::string note =
       kWarn +
@@ -174,7 +200,7 @@ TEST(BookvertNotes, ErrorsBesideTheConsoleLine) {
 }
 
 // --check: every problem on standard error, one summary line, no file
-// written, status 0 or 3.
+// written, status 3 with errors, else 0 (warnings alone pass).
 struct CheckCase {
   const char* name;
   std::vector<std::string> args;  // before the file's name
@@ -190,7 +216,10 @@ void ExpectCheck(const CheckCase& c, const std::string& file) {
   WriteFile(dir / file, c.input);
   std::vector<std::string> args = c.args;
   args.push_back(file);
-  const RunResult run = Bookvert(dir, args);
+  // Names in the notes follow the locale.
+  RunOptions options;
+  options.env["LC_ALL"] = "C.UTF-8";
+  const RunResult run = Bookvert(dir, args, options);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.out, kBookvertBanner + "Checking " + file + " \r\n" + c.summary + "\r\n");
   EXPECT_EQ(run.status, c.status);
@@ -245,21 +274,31 @@ TEST(BookvertCheck, ListingsEveryProblemNoFileWritten) {
            "4:5: " + blank + kWarn + "5:5: " + blank + kWarn + "6:5: " + blank + kWarn +
            "7:5: " + blank,
        "in.lst: 0 errors, 7 warnings",
-       3},
+       0},
       {"UTF-8 without --charset",
        {"--check", "-R"},
        DosLines({"D: \xD0\x98\xD0\xB2"}),
        "bookvert: in.lst: warning: looks like UTF-8, and is read as code page 866 bytes; if it "
        "is UTF-8, compile it with --charset=UTF-8\n",
        "in.lst: 0 errors, 1 warning",
-       3},
-      {"a character the code page lacks stops the check at its line",
+       0},
+      {"a line in UTF-8 in a code-page listing",
+       {"--check", "-R"},
+       DosLines({"D: \x91\xA5\xAC\xEC\xEF", "N: \xD0\x98\xD0\xB2", "T: 1"}),
+       kWarn + "2:4: warning: the line holds UTF-8, which is read as code-page bytes: retype it "
+               "in the phone book's code page, or, if the whole listing is UTF-8, compile it "
+               "with --charset=UTF-8\n",
+       "in.lst: 0 errors, 1 warning",
+       0},
+      {"every character the code page lacks, the check going on after each",
        {"--check", "-R", "--charset=UTF-8"},
-       DosLines({"D: Work ", "N: Bob \xE2\x80\x94", "T: 1 "}),
+       DosLines({"D: Work ", "N: Bob \xE2\x80\x94", "T: 1 ", "N: Ann \xC2\xAB\xC2\xBB"}),
        kWarn + "1:8: " + blank + kWarn +
-           "2: error: character U+2014 (bytes E2 80 94) is not in code page 866, and the listing "
-           "is checked no further\n",
-       "in.lst: 1 error, 1 warning",
+           "2: error: character U+2014 (bytes E2 80 94) is not in code page 866\n" + kWarn +
+           "3:5: " + blank + kWarn +
+           "4: error: character U+00AB (bytes C2 AB) is not in code page 866\n" + kWarn +
+           "4: error: character U+00BB (bytes C2 BB) is not in code page 866\n",
+       "in.lst: 3 errors, 2 warnings",
        3},
       {"an error before such a character is said all the same",
        {"--check", "-R", "--charset=UTF-8"},
@@ -267,9 +306,7 @@ TEST(BookvertCheck, ListingsEveryProblemNoFileWritten) {
        kWarn +
            "2:1: error: the line begins with 'x', but after a record's lines only a directory "
            "(\"D:\") or an entry (\"N:\") may begin\n" +
-           kWarn +
-           "3: error: character U+2014 (bytes E2 80 94) is not in code page 866, and the listing "
-           "is checked no further\n",
+           kWarn + "3: error: character U+2014 (bytes E2 80 94) is not in code page 866\n",
        "in.lst: 2 errors, 0 warnings",
        3},
   };
@@ -326,7 +363,7 @@ TEST(BookvertCheck, PhoneBooksEveryProblemNoFileWritten) {
        book + "directory \"Bank\" is password-protected: a listing leaves out its 2 entries, "
               "and a phone book compiled from it has the directory empty\n",
        "kv.phn: 0 errors, 1 warning",
-       3},
+       0},
       {"texts a listing does not carry back",
        {"--check"},
        Book({{"Wo\nrk",
@@ -351,16 +388,20 @@ TEST(BookvertCheck, PhoneBooksEveryProblemNoFileWritten) {
            "directory \"Wo?rk\", entry \"Z\": its name holds a zero byte at byte 2: a "
            "listing keeps only what comes before it\n",
        "kv.phn: 0 errors, 5 warnings",
-       3},
+       0},
       {"texts the character set cannot hold",
        {"--check", "--charset=ASCII"},
        Book({{"Work", "", {{"\x88\xA2\xA0\xAD", "1", ""}}}}),
-       book + "directory \"Work\", entry \"\x88\xA2\xA0\xAD\": its name holds 88 (U+0418) of "
-              "code page 866, which ASCII cannot hold\n",
+       book + "directory \"Work\", entry \"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\": its name holds 88 "
+              "(U+0418) of code page 866, which ASCII cannot hold\n",
        "kv.phn: 0 errors, 1 warning",
-       3},
+       0},
   };
-  for (const CheckCase& c : cases) ExpectCheck(c, "kv.phn");
+  for (const CheckCase& c : cases) {
+    // On Windows names follow the console's code page, not the locale.
+    if (TargetIsWindows() && c.input.find('\x88') != std::string::npos) continue;
+    ExpectCheck(c, "kv.phn");
+  }
 }
 
 TEST(BookvertCheck, CommandLines) {

@@ -135,6 +135,76 @@ TEST(BookvertProgress, LinesNeverMixWithIt) {
   }
 }
 
+// Once shown, the progress comes back right after each report line, not
+// only at the next redraw (which a run that reports often might never see).
+TEST(BookvertProgress, RedrawnAfterEachReportLine) {
+  KV_SKIP_ON_WINDOWS("the exact bytes on a terminal");
+  RunOptions options;
+  options.one_terminal = true;
+  options.env["TERM"] = "xterm";
+  options.env["LC_ALL"] = "C";
+  RunResult run = RunSlowly(options);
+  const std::size_t first = run.out.find(" kB read, ");
+  ASSERT_NE(first, std::string::npos) << run.out;
+  // The directories done after it: each line is followed by the progress.
+  int lines = 0;
+  for (std::size_t end = run.out.find("]\r\n", first); end != std::string::npos;
+       end = run.out.find("]\r\n", end + 1)) {
+    const std::string after = run.out.substr(end + 3, 64);
+    if (after.rfind("End of decompilation", 0) == 0) break;  // the input is read
+    ++lines;
+    EXPECT_EQ(after.substr(0, 1), "\r") << ToHex(after);
+    EXPECT_TRUE(HasProgress(after.substr(0, after.find('\n')))) << after;
+  }
+  EXPECT_GE(lines, 1) << run.out;
+  EXPECT_EQ(ScreenAfter(run.out), ScreenAfter(QuickConsole(true)));
+}
+
+// A terminal narrowed while the progress shows: the line drawn at the old
+// width, which the terminal may have wrapped over several rows, is erased
+// from the row where it now begins to the end of the screen; the lines
+// drawn after it fit the new width.
+TEST(BookvertProgress, ErasedWholeAfterTheTerminalNarrows) {
+  KV_SKIP_ON_WINDOWS("the exact bytes on a terminal");
+  constexpr int kNarrow = 12;
+  TempDir dir;
+  RunOptions options;
+  options.stderr_to_pty = true;
+  options.terminal_columns = 80;
+  options.env["TERM"] = "xterm";
+  SlowRun run(dir, options);
+  run.Feed(64 * 1024);
+  std::this_thread::sleep_for(milliseconds(1300));
+  run.Feed(64 * 1024);
+  // Standard error is the terminal here: wait for the line on it.
+  std::this_thread::sleep_for(milliseconds(300));
+  run.process().ResizeTerminal(kNarrow);
+  run.Feed(64 * 1024);
+  std::this_thread::sleep_for(milliseconds(400));
+  run.Feed();
+  RunResult result = run.process().Wait();
+  EXPECT_EQ(result.status, 0);
+  const std::size_t escape = result.err.find("\x1b[");
+  ASSERT_NE(escape, std::string::npos) << result.err;
+  // The line shown when the terminal narrowed, and its erasing.
+  const std::string before = result.err.substr(0, escape - 1);
+  const std::string shown = before.substr(before.rfind('\r') + 1);
+  ASSERT_TRUE(HasProgress("\r" + shown)) << ToHex(before);
+  ASSERT_GT(shown.size(), static_cast<std::size_t>(kNarrow));
+  const std::size_t rows_above = (shown.size() - 1) / kNarrow;
+  const std::string erase = "\r\x1b[" + std::to_string(rows_above) + "A\x1b[J";
+  EXPECT_EQ(result.err.substr(escape - 1, erase.size()), erase);
+  // Every line drawn from then on fits the 12 columns, less one.
+  std::size_t start = escape;
+  while ((start = result.err.find('\r', start)) != std::string::npos) {
+    const std::size_t end = result.err.find_first_of("\r\x1b", start + 1);
+    const std::string line = result.err.substr(start + 1, end - start - 1);
+    EXPECT_LT(line.find_last_not_of(' ') + 1, static_cast<std::size_t>(kNarrow)) << line;
+    start = end;
+    if (end == std::string::npos) break;
+  }
+}
+
 TEST(BookvertProgress, NoneWhereItCannotShow) {
   KV_SKIP_ON_WINDOWS("the exact bytes on a terminal");
   struct Case {

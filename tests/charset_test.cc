@@ -174,6 +174,42 @@ TEST(ConvertingSource, HandsOutConvertedBytesThenFailsAtTheProblem) {
   }
 }
 
+// Going on past problems (for a check): each is told with its line, its
+// bytes read as one '?', and the text goes on after it, whatever the sizes
+// of the reads; the source never fails.
+TEST(ConvertingSource, GoesOnPastProblemsWhenAsked) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+    std::string seen;  // "line:bytes" of each problem told
+  } cases[] = {
+      {"none", "D: " + kFamilyUtf8 + "\n", "D: " + kFamily866 + "\n", ""},
+      {"a character the page lacks, twice, on lines 2 and 4",
+       "a\nb" + kEmDash + "c\nd\n" + kEmDash + "\n", "a\nb?c\nd\n?\n", "2:E2 80 94 4:E2 80 94 "},
+      {"a byte that is not UTF-8", "a\n\xFFz\n", "a\n?z\n", "2:FF "},
+      {"bytes that begin no character, one problem", "\x91\xA5\xAC z", "? z", "1:91 A5 AC "},
+      {"cut short at the end", "a\n" + kEmDash.substr(0, 2), "a\n?", "2:E2 80 "},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t step : {1u, 2u, 3u, 1000u}) {
+      SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(step));
+      auto converter = OpenToCodePage("UTF-8", 866);
+      TrickleSource raw(c.in, step);
+      ConvertingSource source(raw, *converter, true);
+      std::string seen;
+      source.GoOnPastProblems([&seen](const CharsetProblem& problem, std::uint64_t line) {
+        seen += std::to_string(line) + ":" + ToHex(problem.bytes) + " ";
+      });
+      Drained drained = ReadAll(source);
+      EXPECT_EQ(ToHex(drained.bytes), ToHex(c.out));
+      EXPECT_FALSE(drained.failed);
+      EXPECT_EQ(seen, c.seen);
+      EXPECT_EQ(source.problem().kind, CharsetProblem::Kind::kNone);
+    }
+  }
+}
+
 TEST(ConvertingSink, ConvertsWhatIsWrittenAndStopsAtTheProblem) {
   auto to_utf8 = OpenFromCodePage(866, "UTF-8");
   MemorySink utf8;

@@ -36,10 +36,15 @@ std::string ManualLine(const std::string& name) {
 }
 
 TEST(InfoOptions, HelpAndVersionOnStandardOutput) {
+  // --version names the program's own version, as its banner shows it, and
+  // the package's.
   struct Case {
     std::string program;
     const char* name;
-  } cases[] = {{kBookvert, "bookvert"}, {kMapforge, "mapforge"}, {kTabflip, "tabflip"}};
+    const char* own_version;
+  } cases[] = {{kBookvert, "bookvert", "v1.1"},
+               {kMapforge, "mapforge", "1.0"},
+               {kTabflip, "tabflip", "1.0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -59,8 +64,8 @@ TEST(InfoOptions, HelpAndVersionOnStandardOutput) {
     RunResult version = RunIn(c.program, dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
-    EXPECT_EQ(FirstLine(version.out),
-              std::string(c.name) + " (Korvane tools) " + kPackageVersion + "\n");
+    EXPECT_EQ(FirstLine(version.out), std::string(c.name) + " " + c.own_version +
+                                          " (Korvane tools " + kPackageVersion + ")\n");
     EXPECT_EQ(version.out, FirstLine(version.out) + kLicenceLine + "\n");
     EXPECT_TRUE(dir.List().empty());
   }
@@ -125,60 +130,81 @@ void CheckReasons(const std::string& program, const std::string& banner,
   }
 }
 
-TEST(FailureReasons, Bookvert) {
-  CheckReasons(
-      kBookvert, kBookvertBanner,
-      {
-          {"missing input",
-           {"none.phn", "out.lst"},
-           "Decompiling none.phn to out.lst \r\nCan't open none.phn",
-           "bookvert: none.phn: No such file or directory\n",
-           2,
-           false},
-          {"unreadable input",
-           {"secret.phn", "out.lst"},
-           "Decompiling secret.phn to out.lst \r\nCan't open secret.phn",
-           "bookvert: secret.phn: Permission denied\n",
-           2,
-           true},
-          {"input is a directory",
-           {"subdir", "out.lst"},
-           "Decompiling subdir to out.lst \r\nCan't open subdir",
-           "bookvert: subdir: Is a directory\n",
-           2,
-           false},
-          {"output is a directory",
-           {"kv.phn", "subdir"},
-           "Decompiling kv.phn to subdir \r\nCan't open subdir",
-           "bookvert: subdir: Is a directory\n",
-           2,
-           false},
-          {"read-only target",
-           {"kv.phn", "readonly.lst"},
-           "Decompiling kv.phn to readonly.lst \r\nCan't open readonly.lst",
-           "bookvert: readonly.lst: Permission denied\n",
-           2,
-           false},
-          // Reading a process's own memory at offset 0 fails with EIO.
-          {"input that cannot be read",
-           {"/proc/self/mem", "out.lst"},
-           "Decompiling /proc/self/mem to out.lst \r\nError reading /proc/self/mem\r\n",
-           "bookvert: /proc/self/mem: Input/output error\n",
-           2,
-           false},
-          {"listing that cannot be read",
-           {"-R", "--charset=UTF-8", "/proc/self/mem", "out.phn"},
-           "Compiling /proc/self/mem to out.phn \r\nError reading /proc/self/mem\r\n",
-           "bookvert: /proc/self/mem: Input/output error\n",
-           2,
-           false},
-          {"one file",
-           {"kv.phn", "./kv.phn"},
-           "Decompiling kv.phn to ./kv.phn \r\nInput and output are the same file: ./kv.phn\r\n",
-           "bookvert: ./kv.phn: input and output are the same file\n",
-           2,
-           false},
-      });
+std::vector<ReasonCase> BookvertReasonCases() {
+  return {
+      {"missing input",
+       {"none.phn", "out.lst"},
+       "Decompiling none.phn to out.lst \r\nCan't open none.phn",
+       "bookvert: none.phn: No such file or directory\n",
+       2,
+       false},
+      {"unreadable input",
+       {"secret.phn", "out.lst"},
+       "Decompiling secret.phn to out.lst \r\nCan't open secret.phn",
+       "bookvert: secret.phn: Permission denied\n",
+       2,
+       true},
+      {"input is a directory",
+       {"subdir", "out.lst"},
+       "Decompiling subdir to out.lst \r\nCan't open subdir",
+       "bookvert: subdir: Is a directory\n",
+       2,
+       false},
+      {"output is a directory",
+       {"kv.phn", "subdir"},
+       "Decompiling kv.phn to subdir \r\nCan't open subdir",
+       "bookvert: subdir: Is a directory\n",
+       2,
+       false},
+      {"read-only target",
+       {"kv.phn", "readonly.lst"},
+       "Decompiling kv.phn to readonly.lst \r\nCan't open readonly.lst",
+       "bookvert: readonly.lst: Permission denied\n",
+       2,
+       false},
+      // Reading a process's own memory at offset 0 fails with EIO.
+      {"input that cannot be read",
+       {"/proc/self/mem", "out.lst"},
+       "Decompiling /proc/self/mem to out.lst \r\nError reading /proc/self/mem\r\n",
+       "bookvert: /proc/self/mem: Input/output error\n",
+       2,
+       false},
+      {"listing that cannot be read",
+       {"-R", "--charset=UTF-8", "/proc/self/mem", "out.phn"},
+       "Compiling /proc/self/mem to out.phn \r\nError reading /proc/self/mem\r\n",
+       "bookvert: /proc/self/mem: Input/output error\n",
+       2,
+       false},
+      {"one file",
+       {"kv.phn", "./kv.phn"},
+       "Decompiling kv.phn to ./kv.phn \r\nInput and output are the same file: ./kv.phn\r\n",
+       "bookvert: ./kv.phn: input and output are the same file\n",
+       2,
+       false},
+  };
+}
+
+TEST(FailureReasons, Bookvert) { CheckReasons(kBookvert, kBookvertBanner, BookvertReasonCases()); }
+
+// Standard output and error on one terminal: a reason starts its own line,
+// also where the console's line is left open ("Can't open NAME" has no line
+// end); standard output's bytes are those of any other run.
+TEST(FailureReasons, BookvertOnOneTerminal) {
+  KV_SKIP_ON_WINDOWS("a pseudo-terminal");
+  for (const ReasonCase& c : BookvertReasonCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    SetUpFiles(dir);
+    RunOptions options;
+    options.as_nobody = c.as_nobody;
+    options.one_terminal = true;
+    options.env["LC_ALL"] = "C";
+    RunResult run = RunIn(kBookvert, dir, c.args, options);
+    const bool open = c.out.back() != '\n';
+    EXPECT_EQ(ScreenAfter(run.out),
+              ScreenAfter(kBookvertBanner + c.out + (open ? "\n" : "") + c.err));
+    EXPECT_EQ(run.status, c.status);
+  }
 }
 
 TEST(FailureReasons, Mapforge) {

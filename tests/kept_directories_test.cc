@@ -57,7 +57,8 @@ Compiled CompileKept(const std::string& listing, ProtectedDirectories& kept,
   MemorySink phonebook, console;
   ListingNotes notes(ListingNotes::kAll);
   Compiled out;
-  out.result = Compile(reader, phonebook, console, NamesAsTheyAre(), &notes, past_errors, &kept);
+  out.result =
+      Compile(reader, phonebook, console, NamesAsTheyAre(), &notes, past_errors, nullptr, &kept);
   out.phonebook = phonebook.bytes();
   out.console = console.bytes();
   out.notes = notes.Lines("book.lst");

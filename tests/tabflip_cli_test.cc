@@ -1,6 +1,7 @@
 // Black-box tests of the tabflip executable: the exact screen (standard
 // error) and standard output bytes, exit status, output bytes, and files left
 // untouched when a run fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -62,7 +63,9 @@ TEST(TabflipCli, ReversesATable) {
   TempDir dir;
   WriteFile(dir / "in.xlt", Hex("80 41 0D 0A 81 42 85"));
   RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"});
-  EXPECT_EQ(run.err, kBanner + kOk);
+  EXPECT_EQ(run.err, kBanner + kOk +
+                         "tabflip: warning: the reverse is not exact: 2 reversed pairs change "
+                         "printable ASCII, 2 pairs lost; tabflip --check in.xlt lists them\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80 42 81 1A 85");
@@ -74,7 +77,7 @@ TEST(TabflipCli, ReversesATable) {
 TEST(TabflipCli, DeviceNameWithAColon) {
   if (!TargetIsWindows()) GTEST_SKIP() << "DOS device names are Windows'";
   TempDir dir;
-  WriteFile(dir / "in.xlt", Hex("80 41"));
+  WriteFile(dir / "in.xlt", Hex("80 81 81 80"));  // exact: no warning after "Ok..."
   RunResult run = Tabflip(dir, {"in.xlt", "nul:"});
   EXPECT_EQ(run.err, kBanner + kOk);
   EXPECT_EQ(run.status, 0);
@@ -83,13 +86,68 @@ TEST(TabflipCli, DeviceNameWithAColon) {
 
 TEST(TabflipCli, AReadOnlyTableCanBeReversed) {
   TempDir dir;
-  WriteFile(dir / "in.xlt", Hex("80 41"), 0444);
+  WriteFile(dir / "in.xlt", Hex("80 81 81 80"), 0444);
   RunOptions options;
   options.as_nobody = !TargetIsWindows();  // Windows has no POSIX users
   RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"}, options);
   EXPECT_EQ(run.err, kBanner + kOk);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "41 80");
+  EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "81 80 80 81");
+}
+
+// A reverse that is not exact: after "Ok...", on a screen that stays byte
+// for byte, one warning on standard error says what it loses and where to
+// see it; an exact one, a table that is no file and a table larger than any
+// real one get none.
+TEST(TabflipCli, WarnsAfterOkWhenTheReverseIsNotExact) {
+  const std::string see = "; tabflip --check in.xlt lists them\n";
+  const std::string warning = "tabflip: warning: the reverse is not exact: ";
+  std::string large;
+  for (int i = 0; i < 40000; ++i) large += Hex("80 41");
+  struct Case {
+    const char* name;
+    std::string table;
+    std::string losses;  // "" for no warning
+  } cases[] = {
+      {"exact", Hex("80 81 81 80"), ""},
+      {"several codes, one replacement", Hex("80 C0 81 C0 C0 80"), "2 codes share 1 replacement"},
+      {"printable ASCII", Hex("80 43"), "1 reversed pair changes printable ASCII"},
+      {"another code kept", Hex("80 C0 81 C1"),
+       "2 reversed pairs change other codes the table keeps"},
+      {"a pair lost", Hex("80 81 81 80 0D 0A"), "1 pair lost"},
+      {"all of them", Hex("80 43 81 43 82 C0 0D 0A"),
+       "2 codes share 1 replacement, 2 reversed pairs change printable ASCII, 1 reversed pair "
+       "changes other codes the table keeps, 1 pair lost"},
+      {"larger than any real table", large, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "in.xlt", c.table);
+    RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"});
+    EXPECT_EQ(run.err, kBanner + kOk + (c.losses.empty() ? "" : warning + c.losses + see));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+// A table read from a FIFO is not read again: no warning, and no wait for
+// a second writer.
+TEST(TabflipCli, NoWarningForATableThatIsNoFile) {
+  KV_SKIP_ON_WINDOWS("a FIFO");
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "in.xlt").c_str(), 0644), 0);
+  RunOptions options;
+  options.cwd = dir.path();
+  Process process(kTabflip, {"in.xlt", "out.xlt"}, options);
+  const int fifo = ::open((dir / "in.xlt").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  ASSERT_EQ(::write(fifo, "\x80\x43", 2), 2);
+  ::close(fifo);
+  RunResult run = process.Wait();
+  EXPECT_EQ(run.err, kBanner + kOk);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ToHex(ReadFile(dir / "out.xlt")), "43 80");
 }
 
 // Long names are not cut to DOS's 8.3: that would read and write other files.
@@ -112,13 +170,13 @@ TEST(TabflipCli, NamesInFullUnicode) {
   TempDir dir;
   const std::string input = "таблица-表.xlt";
   const std::string output = "обратная-ελ.xlt";
-  WriteFile(dir / input, Hex("80 41 81 42"));
+  WriteFile(dir / input, Hex("80 81 81 80"));
   RunOptions options;
   options.env["LC_ALL"] = "C.UTF-8";
   RunResult run = Tabflip(dir, {input, output}, options);
   EXPECT_EQ(run.err, kBanner + kOk);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ToHex(ReadFile(dir / output)), "41 80 42 81");
+  EXPECT_EQ(ToHex(ReadFile(dir / output)), "81 80 80 81");
   EXPECT_EQ(dir.List(), (std::vector<std::string>{output, input}));
 }
 
@@ -267,7 +325,7 @@ TEST(TabflipCli, ScreenBytes) {
     // its own sequences: only the bytes through a pipe can be compared.
     if (c.terminal && TargetIsWindows()) continue;
     TempDir dir;
-    WriteFile(dir / "in.xlt", Hex("80 41"));
+    WriteFile(dir / "in.xlt", Hex("80 81 81 80"));  // exact: no warning after "Ok..."
     const RunOptions options = ScreenOptions(c.terminal, c.no_color);
     RunResult run = Tabflip(dir, c.args, options);
     EXPECT_EQ(run.err, c.err);
@@ -388,9 +446,9 @@ TEST(TabflipCli, FailedFileOperationsLeaveTheTargetUntouched) {
 // error goes to standard error after the screen's text.
 TEST(TabflipCli, StandardOutputAsTheOutputCarriesItAlone) {
   TempDir dir;
-  WriteFile(dir / "in.xlt", Hex("80 41 81 42"));
+  WriteFile(dir / "in.xlt", Hex("80 81 81 80"));
   RunResult run = Tabflip(dir, {"in.xlt", StdoutDevice()});
-  EXPECT_EQ(ToHex(run.out), "41 80 42 81");
+  EXPECT_EQ(ToHex(run.out), "81 80 80 81");
   EXPECT_EQ(run.err, kBanner + kOk);
   EXPECT_EQ(run.status, 0);
   RunResult failed = Tabflip(dir, {"none.xlt", StdoutDevice()});

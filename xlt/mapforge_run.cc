@@ -25,6 +25,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitNotConverted = 1;
 
 constexpr std::string_view kProgram = "mapforge";
+// Mapforge's own version, as its banner shows it; --version adds the
+// package's.
+constexpr std::string_view kProgramVersion = "1.0";
 
 constexpr std::string_view kHelp =
     "Usage: mapforge XLATFILE\n"
@@ -221,11 +224,13 @@ int RunMapforge(int argc, const char* const* argv, Console& console) {
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
   argv = backup.argv();
-  if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, console)) return *status;
+  if (auto status = HandleInfoOption(argc, argv, kProgram, kProgramVersion, kHelp, console))
+    return *status;
   // Standard output carries the table alone: the console goes to standard
   // error.
   if (TableToStandardOutput(argc, argv)) console.SendTo(STDERR_FILENO);
-  PrintLines(console, {"", "Windows XLAT file to Korvane XLT file Converter", "Version 1.0", ""},
+  const std::string version_line = "Version " + std::string(kProgramVersion);
+  PrintLines(console, {"", "Windows XLAT file to Korvane XLT file Converter", version_line, ""},
              kPrintBannerAt);
   int status = !backup.fault.empty() ? Usage(backup.fault, kExitNotConverted, console)
                : AsksForCharacterSets(argc, argv)

@@ -2,23 +2,31 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/io/input_file.h"
 #include "common/output/safe_output.h"
+#include "common/platform/platform.h"
 #include "common/program/backup_option.h"
 #include "common/program/command_line.h"
+#include "common/program/diagnostics.h"
 #include "common/program/program_info.h"
 #include "common/program/runtime_error.h"
 #include "xlt/tabflip.h"
 #include "xlt/tabflip_report.h"
 #include "xlt/tabflip_screen.h"
+#include "xlt/table_check.h"
 
 namespace kv::xlt {
 namespace {
 
 constexpr std::string_view kProgram = "tabflip";
+// Tabflip's own version, as its banner shows it; --version adds the
+// package's.
+constexpr std::string_view kProgramVersion = "1.0";
 
 constexpr std::string_view kHelp =
     "Usage: tabflip INXLT OUTXLT\n"
@@ -93,7 +101,7 @@ UsageText Usage(bool utf8) {
 
 void PrintBanner(Screen& screen) {
   screen.SetTextColour(DosColour::kYellow);
-  screen.Write("\n\rTabflip 1.0\n\r");
+  screen.Write("\n\rTabflip " + std::string(kProgramVersion) + "\n\r");
   screen.Line({});
 }
 
@@ -166,6 +174,30 @@ void Reverse(const std::string& input_name, const std::string& output_name,
   }
 }
 
+// What the reverse of the table `input_name` loses, for a warning after
+// "Ok...": "" when it is exact, or when the table is not a file of at most
+// kMostChecked bytes (one read again costs little; tabflip --check reads any).
+std::string ReverseLosses(const std::string& input_name) {
+  constexpr std::uint64_t kMostChecked = 64 * 1024;
+  // Only a regular file is opened again: a FIFO would wait for a writer.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(input_name, error) ||
+      std::filesystem::file_size(input_name, error) > kMostChecked || error) {
+    return "";
+  }
+  InputFile input;
+  if (input.Open(input_name) != 0 || !input.sized() || input.size() > kMostChecked) return "";
+  ByteReader reader(input);
+  // On the heap: its tables take more than the stack of some runs has.
+  auto check = std::make_unique<ReverseCheck>();
+  ReadTable(reader, [&check](const TableEvent& event) { check->Add(event); });
+  if (reader.error() != 0) return "";
+  const std::string losses = check->Summary();
+  if (losses.empty()) return "";
+  return "the reverse is not exact: " + losses + "; tabflip --check " +
+         DisplayName(input_name, STDERR_FILENO) + " lists them";
+}
+
 }  // namespace
 
 void TabflipOutOfMemory(const TabflipSetting& setting) {
@@ -191,7 +223,8 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   const BackupOptions backup = TakeBackupOptions(argc, argv);
   argc = backup.argc();
   argv = backup.argv();
-  if (auto status = HandleInfoOption(argc, argv, kProgram, kHelp, setting.stdout_console)) {
+  if (auto status =
+          HandleInfoOption(argc, argv, kProgram, kProgramVersion, kHelp, setting.stdout_console)) {
     return *status;
   }
   if (AsksForTableReport(argc, argv)) return RunTabflipReport(argc, argv, setting);
@@ -202,6 +235,7 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   const Stop stop(screen, setting);
   PrintBanner(screen);
   int status = kTabflipOk;
+  std::string losses;  // what an inexact reverse loses
   const auto utf8 = [&setting] {
     return setting.usage_in_utf8 != nullptr && setting.usage_in_utf8(setting.screen);
   };
@@ -222,6 +256,9 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
     screen.Line("ERROR: InFile=OutFile...");
     status = kTabflipSameFile;
   } else {
+    // Looked at first: a run that cannot finish it stops with nothing
+    // written, as any other.
+    losses = ReverseLosses(argv[1]);
     Reverse(argv[1], argv[2], backup.policy, stop);
     screen.SetTextColour(DosColour::kGreen);
     screen.Line("Ok...");
@@ -229,6 +266,7 @@ int RunTabflip(int argc, const char* const* argv, const TabflipSetting& setting)
   screen.Restore();
   stop.FlushScreen();
   if (argc != 3) PrintUsageFault(kProgram, UsageFault(argc, argv));
+  if (!losses.empty()) PrintWarning(kProgram, losses);
   return status;
 }
 

@@ -156,4 +156,26 @@ std::vector<std::string> ReverseCheck::Report() const {
   return out;
 }
 
+std::string ReverseCheck::Summary() const {
+  if (Exact()) return "";
+  std::vector<std::string> parts;
+  std::size_t codes = 0;
+  const std::size_t replacements = SeveralCodesLines(codes).size();
+  if (replacements > 0) {
+    parts.push_back(Count(codes, "code") + " share " + Count(replacements, "replacement"));
+  }
+  for (bool ascii : {true, false}) {
+    std::vector<std::string> lines;
+    KeptCodeLines(ascii, lines, codes);
+    if (lines.empty()) continue;
+    parts.push_back(Count(lines.size(), "reversed pair") +
+                    (lines.size() == 1 ? " changes " : " change ") +
+                    (ascii ? "printable ASCII" : "other codes the table keeps"));
+  }
+  if (!lost_.empty()) parts.push_back(Count(lost_.size(), "pair") + " lost");
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
 }  // namespace kv::xlt

@@ -56,6 +56,10 @@ class ReverseCheck {
   // kinds of trouble above, each with its count and its lines, then the
   // verdict.
   std::vector<std::string> Report() const;
+  // The same in one line for a warning after a reverse ("3 codes share 1
+  // replacement, 2 reversed pairs change printable ASCII"): the counts of
+  // the report's sections that are not empty; "" when the reverse is exact.
+  std::string Summary() const;
 
  private:
   std::vector<std::string> SeveralCodesLines(std::size_t& codes) const;

@@ -105,7 +105,19 @@ bool ConvertingSource::Fill() {
         text = composed_;
       }
     }
-    const std::size_t used = converter_.Convert(text, raw_ended_, converted_, problem_);
+    std::size_t used = converter_.Convert(text, raw_ended_, converted_, problem_);
+    std::uint64_t lines_before = line_ends_;  // the line ends before converted_[counted]
+    std::size_t counted = 0;
+    while (seen_ && problem_.kind != CharsetProblem::Kind::kNone) {
+      // Going on past it: told, and the bytes concerned stand as one '?'.
+      lines_before += LineEnds(std::string_view(converted_).substr(counted));
+      counted = converted_.size();
+      seen_(problem_, lines_before + 1);
+      converted_ += '?';
+      used += SkippedPast(problem_, text.substr(used));
+      problem_ = CharsetProblem();
+      used += converter_.Convert(text.substr(used), raw_ended_, converted_, problem_);
+    }
     std::string rest(text.substr(used));  // a sequence cut short: a few bytes at most
     rest.append(held);
     carry_ = std::move(rest);
@@ -117,6 +129,54 @@ bool ConvertingSource::Fill() {
     }
   }
   return true;
+}
+
+namespace {
+
+// Whether `text` begins with a whole, well-formed UTF-8 character (or is
+// too short to tell).
+bool BeginsUtf8Character(std::string_view text) {
+  if (text.empty()) return true;
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return true;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return false;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == text.size()) return true;
+    const auto next = static_cast<unsigned char>(text[i]);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t ConvertingSource::SkippedPast(const CharsetProblem& problem,
+                                          std::string_view rest) const {
+  if (problem.kind == CharsetProblem::Kind::kUnmappable) {
+    return std::min(rest.size(), std::max<std::size_t>(problem.bytes.size(), 1));
+  }
+  // Bytes that are not valid: the first, and in UTF-8 those after it that
+  // begin no character, up to the bytes the problem names.
+  std::size_t skip = 1;
+  while (compose_ && skip < problem.bytes.size() && skip < rest.size() &&
+         !BeginsUtf8Character(rest.substr(skip))) {
+    ++skip;
+  }
+  return std::min(skip, rest.size());
 }
 
 bool ConvertingSource::ConvertHeld(std::string_view block) {

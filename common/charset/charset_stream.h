@@ -5,6 +5,7 @@
 #define KV_COMMON_CHARSET_CHARSET_STREAM_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ class ConvertingSource : public ByteSource {
   std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override;
   int error() const override { return error_; }
 
+  // From now on a problem does not stop the conversion: `seen` is told of
+  // it and of its line, the bytes concerned become one '?', and the text
+  // goes on after them; problem() stays empty. For a check that lists every
+  // problem.
+  void GoOnPastProblems(std::function<void(const CharsetProblem&, std::uint64_t line)> seen) {
+    seen_ = std::move(seen);
+  }
+
   // What stopped the conversion (kind kNone if nothing did), and the line it
   // stands in: 1 + the line ends converted before it.
   const CharsetProblem& problem() const { return problem_; }
@@ -41,6 +50,9 @@ class ConvertingSource : public ByteSource {
   // it alone and empties carry_, so that the block is converted where it
   // lies; false (nothing done) otherwise.
   bool ConvertHeld(std::string_view block);
+  // Going on past `problem` at the start of `rest`: how many bytes stand
+  // for it (at least one, at most rest's size).
+  std::size_t SkippedPast(const CharsetProblem& problem, std::string_view rest) const;
 
   ByteSource& raw_;
   CharsetConverter& converter_;
@@ -55,6 +67,7 @@ class ConvertingSource : public ByteSource {
   std::uint64_t line_ends_ = 0;
   CharsetProblem problem_;
   std::uint64_t problem_line_ = 0;
+  std::function<void(const CharsetProblem&, std::uint64_t)> seen_;  // see GoOnPastProblems()
   int error_ = 0;
 };
 

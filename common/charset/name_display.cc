@@ -87,6 +87,10 @@ void TerminalNames::Convert(std::string_view text, std::string& shown) const {
 
 std::unique_ptr<NameDisplay> NameDisplayFor(int fd, int code_page) {
   if (!IsConsole(fd)) return nullptr;
+  return NameDisplayForMessages(code_page);
+}
+
+std::unique_ptr<NameDisplay> NameDisplayForMessages(int code_page) {
   const std::string charset = LocaleCharset();
   if (charset.empty() || NamesCodePage(charset, code_page)) {
     return std::make_unique<TerminalNames>(nullptr, code_page);

@@ -62,6 +62,13 @@ std::string FileNameForTerminal(std::string_view name, bool utf8);
 // terminal (NamesAsTheyAre() then).
 std::unique_ptr<NameDisplay> NameDisplayFor(int fd, int code_page);
 
+// The display for the names in lines on standard error (warnings and notes)
+// in DOS code page `code_page`: as a terminal shows them (TerminalNames, in
+// the locale's character set), wherever standard error goes, so that a log
+// file reads as the screen would. Unlike the console's, these lines are
+// words for people, never data.
+std::unique_ptr<NameDisplay> NameDisplayForMessages(int code_page);
+
 }  // namespace kv
 
 #endif  // KV_COMMON_CHARSET_NAME_DISPLAY_H_

@@ -304,6 +304,7 @@ int SafeOutputFile::CommitRegular() {
       int error = ChooseBackup(backup);
       if (error == 0) error = HoldReplaced(holder);
       if (error != 0) return BackupFailed(backup, error);
+      if (!holder.empty() && backup_notice_) backup_notice_(dir_prefix_ + backup);
     }
     if (::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) != 0) {
       const int error = errno;

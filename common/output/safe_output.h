@@ -55,6 +55,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -102,6 +103,13 @@ class SafeOutputFile : public SeekableSink {
   void SetBackup(const BackupPolicy& policy, const std::string& input) {
     backup_ = policy;
     input_ = input;
+  }
+
+  // Called by Commit() with the backup's name (beside the target, as the
+  // output was named) once it is chosen and the old file is held, before
+  // the target is replaced: for a message that names the backup first.
+  void OnBackup(std::function<void(const std::string& backup)> notice) {
+    backup_notice_ = std::move(notice);
   }
 
   // The name to report a failed Commit() under: the backup's (beside the
@@ -153,7 +161,8 @@ class SafeOutputFile : public SeekableSink {
   std::string access_acl_;   // see ReadAccessAcl()
   bool existed_ = false;
   BackupPolicy backup_;
-  std::string input_;  // see SetBackup()
+  std::string input_;                                      // see SetBackup()
+  std::function<void(const std::string&)> backup_notice_;  // see OnBackup()
   // The real target's directory with its separator, or "" (on Windows
   // always: target_ holds the whole name there).
   std::string dir_prefix_;

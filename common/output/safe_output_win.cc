@@ -280,6 +280,7 @@ int SafeOutputFile::CommitRegular() {
       int error = ChooseBackup(backup);
       if (error == 0) error = HoldReplaced(holder);
       if (error != 0) return BackupFailed(backup, error);
+      if (!holder.empty() && backup_notice_) backup_notice_(backup);
     }
     if (!::MoveFileExW(temp.c_str(), target.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "common/output/write_all.h"
 #include "common/platform/platform.h"
 #include "common/platform/status_line.h"
 
@@ -18,6 +19,7 @@ void Console::SendTo(int fd) {
 void Console::Write(const void* data, std::size_t count) {
   if (error_ != 0 || count == 0) return;
   buffer_.append(static_cast<const char*>(data), count);
+  line_open_ = buffer_.back() != '\n';
   if (buffer_.size() >= kBufferLimit) {
     (void)Flush();  // a failure is kept in error_
     return;
@@ -32,15 +34,25 @@ void Console::Write(const void* data, std::size_t count) {
   EraseStatusLine();
   error_ = WriteOut(std::string_view(buffer_).substr(0, lines));
   buffer_.erase(0, lines);
+  RedrawStatusLine();
 }
 
 int Console::Flush() {
   if (error_ == 0 && !buffer_.empty()) {
     EraseStatusLine();
     error_ = WriteOut(buffer_);
+    // Under a line left open (">Work ") it would join that line.
+    if (buffer_.back() == '\n') RedrawStatusLine();
   }
   buffer_.clear();
   return error_;
+}
+
+void Console::BreakLineFor(int other) {
+  if (Flush() != 0 || !line_open_ || !SameConsole(fd_, other)) return;
+  EraseStatusLine();
+  (void)WriteAll(other, "\n", 1);
+  line_open_ = false;
 }
 
 std::string Console::name() const {

@@ -31,6 +31,12 @@ class Console : public ByteSink {
   [[nodiscard]] int Flush();
   int error() const override { return error_; }
   int fd() const { return fd_; }
+  // Before a line on the descriptor `other` (standard error): sends the
+  // buffered text, and when that leaves the console's last line open on
+  // the same terminal as `other`, ends that screen line on `other`, so that
+  // the line starts at the left edge. The console's own bytes stay as they
+  // are; redirected, nothing is added.
+  void BreakLineFor(int other);
   // From now on the text goes to `fd`; nothing may be buffered. For a
   // program whose output file is its own standard output: its console then
   // moves to standard error.
@@ -50,7 +56,8 @@ class Console : public ByteSink {
   [[nodiscard]] int WriteOut(std::string_view text);
 
   int fd_ = -1;
-  bool by_line_ = false;  // a terminal: complete lines go out at once
+  bool by_line_ = false;    // a terminal: complete lines go out at once
+  bool line_open_ = false;  // the last byte written is not a line end
   std::string buffer_;
   int error_ = 0;
   bool wide_ = false;

@@ -56,6 +56,16 @@ std::string ErrorText(int error);
 // Whether `fd` (1 or 2) is a terminal or a console window.
 bool IsConsole(int fd);
 
+// Whether `a` and `b` (1 and 2) are one terminal or console window, where
+// what each writes shows on the same screen lines.
+bool SameConsole(int a, int b);
+
+// Whether the terminal on `fd` takes the ANSI escape sequences that move
+// the cursor up and clear the screen below it: on POSIX a terminal (whose
+// TERM is not "dumb", which the caller checks); on Windows none (a console
+// window takes them only in a mode the programs do not set).
+bool TakesCursorEscapes(int fd);
+
 // The width in columns of the terminal or console window on `fd`, or 0 when
 // it is none or does not say.
 int ScreenColumns(int fd);

@@ -1,4 +1,5 @@
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -31,6 +32,15 @@ std::string ErrorText(int error) {
 }
 
 bool IsConsole(int fd) { return ::isatty(fd) == 1; }
+
+bool SameConsole(int a, int b) {
+  struct stat first = {};
+  struct stat second = {};
+  return IsConsole(a) && IsConsole(b) && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+         first.st_rdev == second.st_rdev;
+}
+
+bool TakesCursorEscapes(int fd) { return IsConsole(fd); }
 
 int ScreenColumns(int fd) {
   struct winsize size = {};

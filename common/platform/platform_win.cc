@@ -61,6 +61,11 @@ bool IsConsole(int fd) {
   return ::GetConsoleMode(windows::HandleOf(fd), &mode) != 0;
 }
 
+// A process has one console window at most.
+bool SameConsole(int a, int b) { return IsConsole(a) && IsConsole(b); }
+
+bool TakesCursorEscapes(int) { return false; }
+
 int ScreenColumns(int fd) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!::GetConsoleScreenBufferInfo(windows::HandleOf(fd), &info)) return 0;

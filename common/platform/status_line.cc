@@ -16,6 +16,11 @@ constexpr int kUnknownWidth = 80;
 
 // The columns the status line shown takes; 0 when none is shown.
 std::size_t g_shown = 0;
+// The terminal's width when it was drawn (0: unknown).
+int g_drawn_width = 0;
+// The text of the status line while the run shows one, erased or not; empty
+// once it is over (EndStatusLine()).
+std::string g_text;
 
 // Overwrites the line with spaces from a fixed buffer and returns to its
 // start: a carriage return and spaces work on every terminal, with or
@@ -34,6 +39,40 @@ void Blank(std::size_t columns) {
   (void)WriteAll(kStandardError, "\r", 1);
 }
 
+// A terminal narrowed since the line was drawn may have wrapped it over
+// several rows, which a carriage return and spaces cannot reach: the
+// cursor goes up to the row where the line now begins (the rows it takes
+// at the new width, less the cursor's own) and the screen is cleared from
+// there down. Nothing but the status line stands below its first row.
+// Returns false where the line still fits its row, or the terminal takes no
+// escape sequences. Allocates nothing.
+bool ClearWrapped(std::size_t columns) {
+  const int width = ScreenColumns(kStandardError);
+  if (width <= 0 || width == g_drawn_width || columns < static_cast<std::size_t>(width) ||
+      !TakesCursorEscapes(kStandardError)) {
+    return false;
+  }
+  std::size_t rows_above = (columns - 1) / static_cast<std::size_t>(width);
+  // "\r", then "ESC [ N A" when N > 0, then "ESC [ J"; the digits by hand.
+  char text[48] = "\r";
+  std::size_t length = 1;
+  if (rows_above > 0) {
+    char digits[24];
+    std::size_t count = 0;
+    for (; rows_above > 0; rows_above /= 10)
+      digits[count++] = static_cast<char>('0' + rows_above % 10);
+    text[length++] = '\x1b';
+    text[length++] = '[';
+    while (count > 0) text[length++] = digits[--count];
+    text[length++] = 'A';
+  }
+  text[length++] = '\x1b';
+  text[length++] = '[';
+  text[length++] = 'J';
+  (void)WriteAll(kStandardError, text, length);
+  return true;
+}
+
 }  // namespace
 
 bool StatusLineWanted() {
@@ -48,6 +87,9 @@ int StatusLineColumns() {
 }
 
 void ShowStatusLine(std::string_view text) {
+  const int width = ScreenColumns(kStandardError);
+  // Drawn on a terminal narrowed since: the old line goes whole first.
+  if (g_shown > 0 && width != g_drawn_width) EraseStatusLine();
   std::string line = "\r";
   line += text;
   if (text.size() < g_shown) {
@@ -59,12 +101,27 @@ void ShowStatusLine(std::string_view text) {
   }
   (void)WriteAll(kStandardError, line.data(), line.size());
   g_shown = text.size();
+  g_drawn_width = width;
+  g_text.assign(text);
 }
 
 void EraseStatusLine() {
   if (g_shown == 0) return;
-  Blank(g_shown);
+  if (!ClearWrapped(g_shown)) Blank(g_shown);
   g_shown = 0;
+}
+
+void RedrawStatusLine() {
+  if (g_shown != 0 || g_text.empty()) return;
+  // Cut to the terminal's width now, which may have narrowed since.
+  const std::string text =
+      g_text.substr(0, static_cast<std::size_t>(std::max(StatusLineColumns(), 0)));
+  ShowStatusLine(text);
+}
+
+void EndStatusLine() {
+  EraseStatusLine();
+  g_text.clear();
 }
 
 }  // namespace kv

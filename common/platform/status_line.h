@@ -3,8 +3,11 @@
 //
 // It is there only while nothing else is written: every other text bound
 // for the terminal (the console, the lines on standard error) erases it
-// first, so that no line ever mixes with it; the next redraw brings it back
-// under them. Standard error redirected to a file or a pipe never gets one.
+// first, so that no line ever mixes with it, and redraws it right after, so
+// that it stays in sight under a report that goes on line by line. A
+// terminal narrowed since the line was drawn gets it erased whole, over
+// every row it wrapped to. Standard error redirected to a file or a pipe
+// never gets one.
 #ifndef KV_COMMON_PLATFORM_STATUS_LINE_H_
 #define KV_COMMON_PLATFORM_STATUS_LINE_H_
 
@@ -25,8 +28,17 @@ int StatusLineColumns();
 void ShowStatusLine(std::string_view text);
 
 // Erases the status line, if one is shown (otherwise does nothing, at the
-// cost of one test). Allocates nothing.
+// cost of one test), to make room for other text; RedrawStatusLine() brings
+// it back. Allocates nothing.
 void EraseStatusLine();
+
+// Shows again the status line that EraseStatusLine() took away, if the run
+// still has one (ShowStatusLine() and no EndStatusLine() since).
+void RedrawStatusLine();
+
+// Erases the status line for good: the run's progress is over, and nothing
+// redraws it until the next ShowStatusLine(). Allocates nothing.
+void EndStatusLine();
 
 }  // namespace kv
 

@@ -66,6 +66,10 @@ BackupOptions TakeBackupOptions(int argc, const char* const* argv, const char* v
     if (!TakeOne(argv[i], asked, options.fault)) options.rest.push_back(argv[i]);
   }
   options.rest.push_back(nullptr);
+  if (simple_backup_suffix && IsValidBackupSuffix(simple_backup_suffix)) {
+    options.unasked_suffix = simple_backup_suffix;
+  }
+  options.given = asked.backup;
   if (!options.fault.empty() || !asked.backup) return options;
 
   const std::string_view control =
@@ -76,17 +80,18 @@ BackupOptions TakeBackupOptions(int argc, const char* const* argv, const char* v
     options.policy.mode = BackupMode::kNone;
     return options;
   }
-  if (asked.suffix) {
-    options.policy.suffix = std::string(*asked.suffix);
-  } else if (simple_backup_suffix && IsValidBackupSuffix(simple_backup_suffix)) {
-    options.policy.suffix = simple_backup_suffix;
-  }
+  options.policy.suffix = asked.suffix ? std::string(*asked.suffix) : options.unasked_suffix;
   return options;
 }
 
 BackupOptions TakeBackupOptions(int argc, const char* const* argv) {
   return TakeBackupOptions(argc, argv, std::getenv("VERSION_CONTROL"),
                            std::getenv("SIMPLE_BACKUP_SUFFIX"));
+}
+
+BackupPolicy BackupToKeep(const BackupRequest& request, bool old_would_be_lost) {
+  if (request.given || !old_would_be_lost) return request.policy;
+  return {BackupMode::kExisting, request.unasked_suffix};
 }
 
 }  // namespace kv

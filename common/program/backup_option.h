@@ -20,8 +20,16 @@
 
 namespace kv {
 
-struct BackupOptions {
+// What the command line asks of backups.
+struct BackupRequest {
   BackupPolicy policy;  // mode kNone without the options
+  bool given = false;   // --backup or --suffix was given (--backup=none too)
+  // The suffix of a backup kept unasked (BackupToKeep()): SIMPLE_BACKUP_SUFFIX's,
+  // else "~".
+  std::string unasked_suffix = "~";
+};
+
+struct BackupOptions : BackupRequest {
   // argv[0] and the arguments that are not backup options, in their order,
   // then a null pointer, as argv itself ends.
   std::vector<const char*> rest;
@@ -43,6 +51,12 @@ BackupOptions TakeBackupOptions(int argc, const char* const* argv, const char* v
 
 // The same with the process's environment.
 BackupOptions TakeBackupOptions(int argc, const char* const* argv);
+
+// The backup a run keeps of the file its output replaces: the one asked
+// for; without --backup and --suffix, when the old file holds what the new
+// one cannot (`old_would_be_lost`), one as --backup=existing keeps (FILE~,
+// or FILE.~N~ beside numbered backups), so that nothing is lost by default.
+BackupPolicy BackupToKeep(const BackupRequest& request, bool old_would_be_lost);
 
 }  // namespace kv
 

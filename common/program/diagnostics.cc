@@ -24,6 +24,7 @@ void Emit(std::string text) {
   text += '\n';
   EraseStatusLine();
   (void)WriteAll(STDERR_FILENO, text.data(), text.size());
+  RedrawStatusLine();
 }
 
 void PrintLine(std::string_view program, std::string_view first, std::string_view second) {

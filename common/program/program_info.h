@@ -13,8 +13,10 @@
 
 namespace kv {
 
-// "mapforge (Korvane tools) 1.1" and the licence line, each ending in LF.
-std::string VersionText(std::string_view program);
+// The program's own version, as its banner shows it, then the package's:
+// "mapforge 1.0 (Korvane tools 1.1)", and the licence line, each ending in
+// LF.
+std::string VersionText(std::string_view program, std::string_view program_version);
 
 // When the command line is `program --help` or `program --version`, prints
 // `help` and the line that says where the manual is, or VersionText(), to
@@ -22,7 +24,8 @@ std::string VersionText(std::string_view program);
 // standard output cannot take it (the reason on standard error). Otherwise
 // returns nullopt and prints nothing.
 std::optional<int> HandleInfoOption(int argc, const char* const* argv, std::string_view program,
-                                    std::string_view help, Console& out);
+                                    std::string_view program_version, std::string_view help,
+                                    Console& out);
 
 }  // namespace kv
 

@@ -66,7 +66,7 @@ ProgressSource::ProgressSource(ByteSource& source, std::optional<std::uint64_t> 
   next_draw_ = start_ + kFirstAfter;
 }
 
-ProgressSource::~ProgressSource() { EraseStatusLine(); }
+ProgressSource::~ProgressSource() { EndStatusLine(); }
 
 void ProgressSource::Advance(std::size_t count) {
   done_ += count;

@@ -34,7 +34,7 @@ class ProgressSource : public ByteSource {
  public:
   // `total`: the bytes `source` holds, or nullopt when it cannot say.
   ProgressSource(ByteSource& source, std::optional<std::uint64_t> total);
-  // Erases the status line.
+  // Erases the status line for good.
   ~ProgressSource() override;
   ProgressSource(const ProgressSource&) = delete;
   ProgressSource& operator=(const ProgressSource&) = delete;

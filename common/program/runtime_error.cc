@@ -75,8 +75,8 @@ void RuntimeErrorStop(Console& console, int dos_error, CodeLocation where) {
 // Nothing here allocates: the heap has just refused.
 void StopOutOfMemory(Console& console, std::string_view program, CodeLocation where) {
   SafeOutputFile::AbandonPending();
+  EndStatusLine();
   (void)console.Flush();
-  EraseStatusLine();
   char text[48];
   const int length = std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n",
                                    kDosNotEnoughMemory, where.segment, where.offset);

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -382,6 +383,12 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   } else if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
+  if (options.one_terminal || options.stdout_to_pty) {
+    pty_fd_ = out_pipe[0];
+  } else if (options.stderr_to_pty) {
+    pty_fd_ = err_pipe[0];
+  }
+  if (options.terminal_columns) ResizeTerminal(*options.terminal_columns);
   static NobodyCopies nobody_copies;
   const uid_t user = UserToRunAs(options);
   const std::string path = user != 0 ? nobody_copies.For(program) : program;
@@ -430,6 +437,14 @@ void Process::Type(std::string_view text) {
     if (put <= 0) throw std::runtime_error("cannot type on the pseudo-terminal");
     text.remove_prefix(static_cast<std::size_t>(put));
   }
+}
+
+void Process::ResizeTerminal(int columns) {
+  if (pty_fd_ < 0) throw std::runtime_error("no pseudo-terminal to resize");
+  struct winsize size = {};
+  size.ws_row = 24;
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (::ioctl(pty_fd_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ");
 }
 
 bool Process::ReadOutUntil(std::string_view text, int timeout_ms) {

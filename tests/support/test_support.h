@@ -125,6 +125,9 @@ struct RunOptions {
   // With one_terminal: standard input is that pseudo-terminal too, what
   // Process::Type() writes (a session of its own, as in a terminal window).
   bool terminal_input = false;
+  // The width of the pseudo-terminal at the start (unset: 0, which the
+  // programs take as unknown); Process::ResizeTerminal() changes it.
+  std::optional<int> terminal_columns;
   // Standard output is a non-blocking pipe, read only this long after the
   // start (so that it fills); 0: a blocking pipe read at once.
   int late_nonblocking_stdout_ms = 0;
@@ -168,6 +171,10 @@ class Process {
   void SignalGroup(int signal_number);
   // Types `text` on the terminal of a run with terminal_input.
   void Type(std::string_view text);
+  // Gives the pseudo-terminal (RunOptions::stderr_to_pty, stdout_to_pty or
+  // one_terminal) `columns` columns and 24 rows, as a user resizing the
+  // window does; the program gets SIGWINCH.
+  void ResizeTerminal(int columns);
   // Reads standard output (or the terminal) until what it has shown holds
   // `text`, or `timeout_ms` have passed. Returns whether it does; Wait()
   // gives these bytes too.
@@ -178,6 +185,7 @@ class Process {
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;  // -1 with RunOptions::one_terminal
+  int pty_fd_ = -1;  // the pseudo-terminal's master side, if any (one of the two)
   std::string out_;  // read by ReadOutUntil()
   bool waited_ = false;
 };

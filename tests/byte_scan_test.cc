@@ -127,18 +127,20 @@ TEST(ByteScan, VectorBlockMatchesAPlainLoop) {
 }
 #endif
 
-// Counting one byte value: over every length around the 16-byte steps and
-// the 255 steps after which the counts are gathered.
+// Counting one byte value: over every length around the 16- and 64-byte
+// steps and past the 63 rounds after which the counts are gathered, in text
+// where every byte matches (a count per byte at its highest) and in mixed
+// text.
 TEST(ByteScan, CountByteMatchesAPlainCount) {
-  std::vector<std::uint8_t> text(16 * 300 + 40);
-  for (std::size_t i = 0; i < text.size(); ++i) text[i] = i % 3 == 0 || i % 7 == 0 ? '\n' : 'x';
-  for (std::size_t size :
-       {0u, 1u, 15u, 16u, 17u, 255u * 16 - 1, 255u * 16, 255u * 16 + 1, 16u * 300 + 40}) {
-    std::size_t expected = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      if (text[i] == '\n') ++expected;
+  std::vector<std::uint8_t> mixed(64 * 70 + 40);
+  for (std::size_t i = 0; i < mixed.size(); ++i) mixed[i] = i % 3 == 0 || i % 7 == 0 ? '\n' : 'x';
+  std::vector<std::uint8_t> all(mixed.size(), '\n');
+  for (const std::vector<std::uint8_t>* text : {&mixed, &all}) {
+    std::size_t expected = 0;  // in the first `size` bytes
+    for (std::size_t size = 0; size <= text->size(); ++size) {
+      if (size > 0 && (*text)[size - 1] == '\n') ++expected;
+      ASSERT_EQ(CountByte(text->data(), size, '\n'), expected) << size;
     }
-    EXPECT_EQ(CountByte(text.data(), size, '\n'), expected) << size;
   }
 }
 

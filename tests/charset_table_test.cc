@@ -73,6 +73,66 @@ TEST_P(CharsetTable, EveryByteOfThePageToUtf8) {
       << Page(page);
 }
 
+// Long texts in the page, where whole blocks of 64 bytes go a lane of 16 at
+// a time: a byte of each kind (ASCII, each length of UTF-8 the page gives,
+// each byte the page leaves undefined) at every place around the lane ends
+// of the first two blocks and the text's end, between lanes all ASCII and
+// lanes of the page's own letters; at the start of a run, and again once a
+// run has converted enough text outside ASCII to take two bytes a look.
+TEST_P(CharsetTable, LongPageTextsAtEveryPlaceAroundTheLaneEnds) {
+  const int page = GetParam();
+  auto table = OpenFromCodePage(page, "UTF-8");
+  auto alone = OpenCharsets(Page(page), "UTF-8");
+  if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
+  std::string probes = "\n";
+  std::string letters;  // bytes the page has a character for
+  std::size_t lengths_seen[4] = {};
+  for (int byte = 0x80; byte < 256; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    const Outcome converted = Convert(*alone, one, true);
+    if (converted.problem.kind != CharsetProblem::Kind::kNone) {
+      probes += one;
+      continue;
+    }
+    letters += one;
+    const std::size_t length = converted.out.size() - 5;  // after "kept:"
+    if (length < 4 && lengths_seen[length]++ == 0) probes += one;
+  }
+  if (letters.empty()) GTEST_SKIP() << Page(page) << " has no letters";
+  std::string filler;
+  for (std::size_t i = 0; filler.size() < 400; ++i) {
+    filler += "N: 8 (4838) 600-24-80\r\n";  // a lane or more of ASCII
+    for (std::size_t j = 0; j < 9 + i % 5; ++j) filler += letters[(i * 7 + j) % letters.size()];
+    filler += ' ';
+  }
+  std::string warm_up;  // every letter of the page, in more blocks than a run takes to warm up
+  while (warm_up.size() < 1024 * 1024) warm_up += letters + filler;
+  for (const bool warm : {false, true}) {
+    if (warm) {
+      ASSERT_EQ(Describe(Convert(*table, warm_up, false)),
+                Describe(Convert(*alone, warm_up, false)));
+    }
+    for (const char probe : probes) {
+      for (std::size_t place = 0; place <= 140; ++place) {
+        std::string text = filler.substr(0, place) + probe + filler.substr(place);
+        for (const std::string& cut : {text, text.substr(0, 130), text.substr(0, place + 1)}) {
+          for (bool at_end : {false, true}) {
+            const Outcome expected = Convert(*alone, cut, at_end);
+            const Outcome got = Convert(*table, cut, at_end);
+            if (Describe(got) != Describe(expected)) {
+              ADD_FAILURE() << Page(page) << (warm ? " warm" : "") << " byte "
+                            << HexBytesText(std::string(1, probe)) << " at " << place << " of "
+                            << cut.size() << (at_end ? " at the end" : "") << ": " << Describe(got)
+                            << " instead of " << Describe(expected);
+              return;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_P(CharsetTable, EveryCharacterOfTheBasicPlaneFromUtf8) {
   const int page = GetParam();
   auto table = OpenToCodePage("UTF-8", page);
@@ -181,7 +241,9 @@ TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
       // `place` or just after it.
       std::size_t cut = place;
       while ((static_cast<unsigned char>(filler[cut]) & 0xC0) == 0x80) ++cut;
-      const std::string text = filler.substr(0, cut) + probe + filler;
+      std::string text = filler.substr(0, cut);
+      text += probe;
+      text += filler;
       for (bool at_end : {false, true}) {
         const Outcome expected = Convert(*alone, text, at_end);
         const Outcome got = Convert(*table, text, at_end);

@@ -183,51 +183,56 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   bool WideBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
     if (size - at <= kScanBlock) return ScalarBlock(bytes, size, at, write);
     const std::uint8_t* const from = bytes + at;
-    const std::uint16_t* const wide = wide_.get();
+    const std::uint32_t* const wide = wide_.get();
     std::uint64_t starts = ~ByteBlock(from).Continuations();
     // A character at the block's last place, its entry the last looked at.
     const auto ends_block = static_cast<std::uint32_t>(starts >> 63);
     std::size_t written = 0;
-    std::uint32_t lengths = 0;
+    std::uint32_t sum = 0;  // the entries added up: the lengths in the high half
     std::uint32_t last = 0;
     while (starts != 0) {
-      const auto place = static_cast<std::size_t>(__builtin_ctzll(starts));
+      const auto place = static_cast<unsigned>(__builtin_ctzll(starts));
       starts &= starts - 1;
       last = wide[Word(from + place)];
       write[written++] = static_cast<char>(last & 0xFF);
-      lengths += last >> 8;
+      sum += last;
     }
-    const std::uint32_t spills = ends_block & last >> 9;
+    const std::uint32_t lengths = sum >> kLengthShift;
+    const std::uint32_t spills = ends_block & last >> (kLengthShift + 1);
     if (lengths != kScanBlock + spills) return ScalarBlock(bytes, size, at, write);
     at += lengths;
     write += written;
     return true;
   }
 
-  // The two bytes at `bytes` as the wide table's index, the first byte
-  // high: the entries of one first byte lie together, so that the few
-  // first bytes a text uses keep their rows in the nearest cache.
+  // The two bytes at `bytes` as the wide table's index. The first byte low
+  // (one load on a little-endian machine): the few first bytes a text uses
+  // take no more cache lines that way than rows of their own would.
   static std::size_t Word(const std::uint8_t* bytes) {
-    return static_cast<std::size_t>(bytes[0] << 8 | bytes[1]);
+    return static_cast<std::size_t>(bytes[0] | bytes[1] << 8);
   }
 
-  // The wide table's entry for every pair of bytes: the page's byte, and in
-  // the high byte how many of the two it stands for (1 after an ASCII byte,
-  // 2 for a 2-byte sequence the page has), or kUnanswered where the tables
-  // cannot tell at a glance: a length no block adds up to.
-  static constexpr std::uint16_t kUnanswered = 0x8000;
+  // The wide table's entry for every pair of bytes: the page's byte in the
+  // low half, and in the high half how many of the two it stands for (1
+  // after an ASCII byte, 2 for a 2-byte sequence the page has), or
+  // kUnanswered where the tables cannot tell at a glance: a length no block
+  // adds up to. The low halves of a block's entries add up to less than
+  // the high half's unit.
+  static constexpr unsigned kLengthShift = 16;
+  static constexpr std::uint32_t kUnanswered = 0x80u << kLengthShift;
+  static_assert(kScanBlock * 0xFF < (1u << kLengthShift), "the page's bytes add up apart");
   void MakeWideTable() {
-    wide_.reset(new std::uint16_t[kWideEntries]);
+    wide_.reset(new std::uint32_t[kWideEntries]);
     for (unsigned first = 0; first < 256; ++first) {
       for (unsigned second = 0; second < 256; ++second) {
         const std::uint8_t pair[2] = {static_cast<std::uint8_t>(first),
                                       static_cast<std::uint8_t>(second)};
-        std::uint16_t entry = kUnanswered;
+        std::uint32_t entry = kUnanswered;
         if (first < 0x80) {
-          entry = static_cast<std::uint16_t>(1 << 8 | first);
+          entry = 1u << kLengthShift | first;
         } else if ((first & 0xE0) == 0xC0) {
           const int byte = pairs_[PairIndex(pair[0], pair[1])];
-          if (byte >= 0) entry = static_cast<std::uint16_t>(2 << 8 | byte);
+          if (byte >= 0) entry = 2u << kLengthShift | static_cast<std::uint32_t>(byte);
         }
         wide_[Word(pair)] = entry;
       }
@@ -305,9 +310,9 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
 
   std::int16_t pairs_[32 * 256];                         // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
-  std::unique_ptr<std::uint16_t[]> wide_;  // see MakeWideTable(); made when first needed
+  std::unique_ptr<std::uint32_t[]> wide_;  // see MakeWideTable(); made when first needed
   // Blocks left on the scalar road. A run starts on it: the wide table
-  // (128 KiB to fill) pays only once a listing has more than a few pages of
+  // (256 KiB to fill) pays only once a listing has more than a few pages of
   // text outside ASCII.
   int scalar_blocks_ = kScalarBlocksFirst;
 };
@@ -318,60 +323,149 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
       : TableConverter(std::move(general)) {
     for (std::size_t byte = 0; byte < 256; ++byte) {
       const char32_t code_point = characters[byte];
-      Utf8& entry = utf8_[byte];
-      if (code_point == kUndefinedByte || code_point > 0xFFFF) {
-        entry.length = kUndefined;
-        continue;
+      unsigned char entry[4] = {0, 0, 0, kUndefined};
+      std::size_t length = 0;
+      if (code_point != kUndefinedByte && code_point <= 0xFFFF) {
+        char encoded[4] = {};
+        length = EncodeUtf8(code_point, encoded);
+        std::memcpy(entry, encoded, 3);
+        entry[3] = 0;
       }
-      char encoded[4] = {};
-      entry.length = static_cast<unsigned char>(EncodeUtf8(code_point, encoded));
-      std::memcpy(entry.bytes, encoded, sizeof entry.bytes);
+      std::memcpy(&words_[byte], entry, sizeof entry);
+      lengths_[byte] = static_cast<std::uint8_t>(length);
     }
+    const unsigned char undefined[4] = {0, 0, 0, kUndefined};
+    std::memcpy(&undefined_word_, undefined, sizeof undefined);
+    all_defined_ = std::find(std::begin(lengths_), std::end(lengths_), 0) == std::end(lengths_);
   }
 
  private:
   friend class TableConverter<CodePageToUtf8>;
-  // A byte's UTF-8 bytes (at most three: single-byte pages hold no
-  // character past U+FFFF) and their count, or kUndefined for a byte the
-  // page leaves undefined, which the general converter decides. Four bytes
-  // in all, so that an entry is stored whole.
-  struct Utf8 {
-    unsigned char bytes[3];
-    unsigned char length;
-  };
-  static_assert(sizeof(Utf8) == 4, "an entry is stored as one word");
-  static constexpr unsigned kLengthBits = 7;
-  static constexpr unsigned kUndefined = 0x80;
+  // Each byte's UTF-8 bytes as they lie in memory (at most three: single-byte
+  // pages hold no character past U+FFFF), the fourth kUndefined for a byte
+  // the page leaves undefined, which the general converter decides. A word,
+  // so that an entry is stored whole; what lies past its length is
+  // overwritten by the next.
+  static constexpr unsigned char kUndefined = 0x80;
 
-  // Every byte's entry (ASCII ones included) is stored whole (a fixed size
-  // costs less) and the write moves on by its length; a byte the page
-  // leaves undefined, whose entry is marked, sends the block through a
-  // careful loop that stops before it. True when the block is done.
-  bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
-                  char*& write) const {
+  // A whole block goes a lane of sixteen bytes at a time: a lane of ASCII
+  // is copied as it is; in any other, every byte's word is stored and the
+  // write moves on by its length. A byte the page leaves undefined, found
+  // in the words or-ed together once the block is done, sends the block
+  // through the careful loop, which stops before it, as does the text's
+  // last block when it is shorter. On a page with no undefined byte, once
+  // a run has converted enough text outside ASCII to pay for them, tables
+  // of every pair of bytes take two bytes a look. True when the block is
+  // done.
+  bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
+    if (size - at < kScanBlock) return CarefulBlock(bytes, size, at, write);
+    if (all_defined_ && !pair_words_ && ++mixed_blocks_ > kBlocksBeforePairs) MakePairTables();
+    const bool done = pair_words_ ? PairBlock(bytes + at, write) : WholeBlock(bytes + at, write);
+    if (!done) return CarefulBlock(bytes, size, at, write);
+    at += kScanBlock;
+    return true;
+  }
+
+  // The block at `from` converted to `write`, which moves past it; false
+  // (`write` unmoved) when the block holds a byte the page leaves undefined.
+  bool WholeBlock(const std::uint8_t* from, char*& write) const {
+    const std::uint32_t* const words = words_;
+    const std::uint8_t* const lengths = lengths_;
+    char* out = write;
+    std::uint32_t seen = 0;  // every word stored, or-ed together
+    for (std::size_t lane = 0; lane < kScanBlock; lane += ByteLane::kLane) {
+      const std::uint8_t* const in = from + lane;
+      if (ByteLane(in).High() == 0) {
+        std::memcpy(out, in, ByteLane::kLane);
+        out += ByteLane::kLane;
+        continue;
+      }
+      for (std::size_t i = 0; i < ByteLane::kLane; ++i) {
+        const std::uint8_t byte = in[i];  // read once: the stores may alias it
+        const std::uint32_t word = words[byte];
+        std::memcpy(out, &word, sizeof word);
+        out += lengths[byte];
+        seen |= word;
+      }
+    }
+    if ((seen & undefined_word_) != 0) return false;
+    write = out;
+    return true;
+  }
+
+  // As WholeBlock(), on a page with no undefined byte, through the tables
+  // of pairs: the pair at each even place of a lane, one look.
+  bool PairBlock(const std::uint8_t* from, char*& write) const {
+    const std::uint64_t* const words = pair_words_.get();
+    const std::uint8_t* const lengths = pair_lengths_.get();
+    char* out = write;
+    for (std::size_t lane = 0; lane < kScanBlock; lane += ByteLane::kLane) {
+      const std::uint8_t* const in = from + lane;
+      if (ByteLane(in).High() == 0) {
+        std::memcpy(out, in, ByteLane::kLane);
+        out += ByteLane::kLane;
+        continue;
+      }
+      for (std::size_t i = 0; i < ByteLane::kLane; i += 2) {
+        const std::size_t pair = PairIndex(in[i], in[i + 1]);  // read once, as above
+        const std::uint64_t word = words[pair];
+        std::memcpy(out, &word, sizeof word);
+        out += lengths[pair];
+      }
+    }
+    write = out;
+    return true;
+  }
+
+  // A pair's place in the tables of pairs, the first byte low (one load on
+  // a little-endian machine).
+  static std::size_t PairIndex(std::uint8_t first, std::uint8_t second) {
+    return static_cast<std::size_t>(first | second << 8);
+  }
+
+  // For every pair of bytes, the UTF-8 of both (at most six bytes) as eight
+  // bytes that lie as they are stored, and its length: 576 KiB to fill.
+  void MakePairTables() {
+    pair_words_.reset(new std::uint64_t[kPairs]);
+    pair_lengths_.reset(new std::uint8_t[kPairs]);
+    for (unsigned first = 0; first < 256; ++first) {
+      for (unsigned second = 0; second < 256; ++second) {
+        unsigned char both[8] = {};
+        std::memcpy(both, &words_[first], sizeof words_[0]);
+        std::memcpy(both + lengths_[first], &words_[second], sizeof words_[0]);
+        const std::size_t pair =
+            PairIndex(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
+        std::memcpy(&pair_words_[pair], both, sizeof both);
+        pair_lengths_[pair] = static_cast<std::uint8_t>(lengths_[first] + lengths_[second]);
+      }
+    }
+  }
+
+  // Byte by byte up to the block's end or the first byte the page leaves
+  // undefined; as MixedBlock().
+  bool CarefulBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at,
+                    char*& write) const {
     const std::size_t end = std::min(size, at + kScanBlock);
-    char* const start = write;
-    unsigned marks = 0;
-    for (std::size_t i = at; i < end; ++i) {
-      const Utf8& entry = utf8_[bytes[i]];
-      std::memcpy(write, &entry, sizeof entry);
-      write += entry.length & kLengthBits;
-      marks |= entry.length;
-    }
-    if ((marks & kUndefined) == 0) {
-      at = end;
-      return true;
-    }
-    write = start;
-    for (; at < end && (utf8_[bytes[at]].length & kUndefined) == 0; ++at) {
-      const Utf8& entry = utf8_[bytes[at]];
-      std::memcpy(write, &entry, sizeof entry);
-      write += entry.length;
+    for (; at < end && (words_[bytes[at]] & undefined_word_) == 0; ++at) {
+      const std::uint8_t byte = bytes[at];
+      std::memcpy(write, &words_[byte], sizeof words_[0]);
+      write += lengths_[byte];
     }
     return at == end;
   }
 
-  Utf8 utf8_[256] = {};
+  std::uint32_t words_[256] = {};
+  std::uint8_t lengths_[256] = {};  // 0 for a byte the page leaves undefined
+  std::uint32_t undefined_word_;    // kUndefined in the fourth byte's place
+  bool all_defined_;                // no byte of the page left undefined
+  // The tables of pairs (see MakePairTables()), made once a run has
+  // converted kBlocksBeforePairs blocks that are not all ASCII: filling
+  // them costs about what they save on that much text.
+  static constexpr std::size_t kPairs = 256 * 256;
+  static constexpr int kBlocksBeforePairs = 8192;
+  int mixed_blocks_ = 0;
+  std::unique_ptr<std::uint64_t[]> pair_words_;
+  std::unique_ptr<std::uint8_t[]> pair_lengths_;
 };
 
 }  // namespace

@@ -262,14 +262,24 @@ inline std::size_t CountByte(const std::uint8_t* bytes, std::size_t size, std::u
   std::size_t count = 0;
   std::size_t at = 0;
 #if defined(__SSE2__) && !defined(_WIN32) && !defined(KV_PLAIN_SCAN)
-  // Each lane of `hits` counts its matches (a compare gives -1 per match)
-  // for at most 255 rounds, then the lanes are summed.
+  // Each byte of `hits` counts its matches (a compare gives -1 per match),
+  // four lanes a round, for at most 63 rounds (252 matches), then they are
+  // summed.
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
+  const auto lane = [&](std::size_t offset) {
+    const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
+    return _mm_cmpeq_epi8(bytes16, wanted);
+  };
   while (size - at >= 16) {
     __m128i hits = _mm_setzero_si128();
-    for (int round = 0; round < 255 && size - at >= 16; ++round, at += 16) {
-      const __m128i lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-      hits = _mm_sub_epi8(hits, _mm_cmpeq_epi8(lane, wanted));
+    int round = 0;
+    for (; round < 63 && size - at >= 64; ++round, at += 64) {
+      const __m128i pair1 = _mm_add_epi8(lane(at), lane(at + 16));
+      const __m128i pair2 = _mm_add_epi8(lane(at + 32), lane(at + 48));
+      hits = _mm_sub_epi8(hits, _mm_add_epi8(pair1, pair2));
+    }
+    for (; round < 63 && size - at >= 16; ++round, at += 16) {
+      hits = _mm_sub_epi8(hits, lane(at));
     }
     const __m128i sums = _mm_sad_epu8(hits, _mm_setzero_si128());
     count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +

@@ -149,7 +149,7 @@ ISO-8859-5 MAC-CYRILLIC"
             _korvane_values "$cur" "vcard csv"
             return ;;
         -*)
-            _korvane_options "$cur" "-R --charset= --codepage= --check --backup --backup= \
+            _korvane_options "$cur" "-R --charset= --codepage= --check --edit --backup --backup= \
 --suffix= --export= --import= --input-charset= --replace-unmappable --help --version"
             return ;;
     esac
@@ -157,7 +157,7 @@ ISO-8859-5 MAC-CYRILLIC"
     files=$(_korvane_file_count)
     exported=$(_korvane_value --export=)
     imported=$(_korvane_value --import=)
-    if ((files >= 2)) || { ((files >= 1)) && _korvane_has --check; }; then
+    if ((files >= 2)) || { ((files >= 1)) && { _korvane_has --check || _korvane_has --edit; }; }; then
         return
     fi
     if [[ -n $imported ]]; then

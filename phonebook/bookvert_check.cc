@@ -37,7 +37,7 @@ class NowhereSink : public SeekableSink {
 // The listing `input` compiled to nowhere, every problem noted. Returns the
 // errno of a failed read, or 0.
 int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Options& options,
-                 const NameDisplay& names, ListingNotes& notes) {
+                 const NameDisplay& names, ListingNotes& notes, KeptDirectories* kept = nullptr) {
   NowhereSink phonebook, console;
   if (charset.name) {
     std::unique_ptr<CharsetConverter> converter = OpenToCodePage(*charset.name, charset.code_page);
@@ -49,7 +49,7 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
                      CompileProblemText(problem, charset) + CodePageListingHint(problem, charset));
     });
     ByteReader reader(source);
-    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+    (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true, nullptr, kept);
     return source.error();
   }
   if (LooksLikeUtf8(input.start(), input.whole())) {
@@ -58,7 +58,7 @@ int CheckListing(LookAheadSource& input, const ListingCharset& charset, const Op
     notes.WatchUtf8Lines();
   }
   ByteReader reader(input);
-  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true);
+  (void)Compile(reader, phonebook, console, names, &notes, /*past_errors=*/true, nullptr, kept);
   return reader.error();
 }
 
@@ -159,6 +159,11 @@ int RunCheck(const Options& options, Console& console, const NameDisplay& names)
   if (console.Flush() != 0) return ConsoleFailed(console);
   // Warnings alone pass: they say what a listing changes, not that it fails.
   return notes.errors() == 0 ? kExitOk : kExitBadInput;
+}
+
+int CheckKeptListing(LookAheadSource& input, const ListingCharset& charset, const Options& options,
+                     const NameDisplay& names, ListingNotes& notes, KeptDirectories& kept) {
+  return CheckListing(input, charset, options, names, notes, &kept);
 }
 
 }  // namespace kv::phonebook

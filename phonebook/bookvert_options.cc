@@ -12,6 +12,7 @@ namespace kv::phonebook {
 namespace {
 
 constexpr std::string_view kCheckOption = "--check";
+constexpr std::string_view kEditOption = "--edit";
 constexpr ValueOption kCharsetOption = {"--charset", "NAME"};
 constexpr ValueOption kCodePageOption = {"--codepage", "N"};
 constexpr ValueOption kExportOption = {"--export", "FORMAT"};
@@ -78,6 +79,10 @@ bool TakeLongOption(std::string_view argument, Options& options, std::string& fa
     options.check = true;
     return true;
   }
+  if (argument == kEditOption) {
+    options.edit = true;
+    return true;
+  }
   if (TakeContactOption(argument, options, fault)) return true;
   if (OptionMatch charset = MatchValueOption(argument, kCharsetOption); charset.matched) {
     fault = charset.fault;
@@ -116,6 +121,16 @@ std::string MissingInput(const Options& options) {
                          : "the phone book to decompile is missing";
 }
 
+// What --edit cannot go with, or "".
+std::string EditOptionsFault(const Options& options) {
+  if (!options.edit) return "";
+  if (options.reverse || options.check || options.export_format || options.import_format) {
+    return "--edit goes without -R, --check, --export and --import";
+  }
+  if (options.output) return "--edit takes one phone book; '" + *options.output + "' is one more";
+  return "";
+}
+
 std::optional<Options> Fault(std::string* fault, std::string text) {
   if (fault) *fault = std::move(text);
   return std::nullopt;
@@ -146,7 +161,10 @@ std::optional<Options> ParseArguments(int argc, const char* const* argv, std::st
       return Fault(fault, "a third file name '" + std::string(argument) + "'");
     }
   }
-  if (!have_input) return Fault(fault, MissingInput(options));
+  if (std::string edit_fault = EditOptionsFault(options); !edit_fault.empty()) {
+    return Fault(fault, std::move(edit_fault));
+  }
+  if (!have_input && !options.edit) return Fault(fault, MissingInput(options));
   if (options.check && options.output) {
     return Fault(fault, "--check reads one file and writes none");
   }

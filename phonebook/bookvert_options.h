@@ -20,6 +20,7 @@ struct Options {
   std::optional<std::string> output;
   bool reverse = false;
   bool check = false;  // --check: read INFILE, note every problem, write nothing
+  bool edit = false;   // --edit: the phone book `input` (or kv.phn) in the user's editor
   ListingCharset charset;
   std::optional<ExportFormat> export_format;  // --export=FORMAT
   std::optional<ImportFormat> import_format;  // --import=FORMAT

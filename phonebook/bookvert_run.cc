@@ -25,6 +25,7 @@
 #include "common/program/version.h"
 #include "contacts/contact_run.h"
 #include "phonebook/bookvert_check.h"
+#include "phonebook/bookvert_edit.h"
 #include "phonebook/bookvert_outcome.h"
 #include "phonebook/bookvert_report.h"
 #include "phonebook/compile.h"
@@ -46,6 +47,7 @@ constexpr std::string_view kHelp =
     "       bookvert --import=FORMAT [--charset=NAME] [--codepage=N]\n"
     "                [--input-charset=NAME] [--replace-unmappable] FILE [LISTING]\n"
     "       bookvert --check --import=FORMAT [--codepage=N] [--input-charset=NAME] FILE\n"
+    "       bookvert --edit [--charset=NAME] [--codepage=N] [PHONEBOOK]\n"
     "       bookvert --help | --version\n"
     "\n"
     "Decompiles the Korvane phone book INFILE into a text listing you can edit\n"
@@ -77,6 +79,9 @@ constexpr std::string_view kHelp =
     "  --replace-unmappable\n"
     "                  write a look-alike or '?' for a character the code page\n"
     "                  lacks, each one a warning\n"
+    "  --edit          edit PHONEBOOK (default kv.phn) in $VISUAL or $EDITOR,\n"
+    "                  checked before it is saved (keeping a backup), its\n"
+    "                  password-protected directories kept whole\n"
     "  --backup[=CONTROL]\n"
     "                  keep the OUTFILE a run replaces: CONTROL numbered or t\n"
     "                  (OUTFILE.~N~), simple or never (OUTFILE~), existing or nil\n"
@@ -455,6 +460,7 @@ int RunBookvert(int argc, const char* const* argv, Console& console) {
   // Names in warnings and notes follow the locale wherever they go.
   const std::unique_ptr<NameDisplay> messages = NameDisplayForMessages(options->charset.code_page);
   if (options->check) return RunCheck(*options, console, *messages);
+  if (options->edit) return EditPhonebook(*options, console, names, *messages, kProgram);
   if (options->export_format && !options->output) {
     options->output = DefaultExportName(options->input, *options->export_format);
   }

@@ -5,6 +5,7 @@
 //   bookvert --check [--charset=NAME] [--codepage=N] [-R] infile
 //   bookvert --export=FORMAT [--codepage=N] phonebook [out]
 //   bookvert --import=FORMAT [--charset=NAME] [--codepage=N] file [listing]
+//   bookvert --edit [--charset=NAME] [--codepage=N] [phonebook]
 //   bookvert --help | --version
 //
 // Without -R the phone book `infile` is decompiled into a listing (default
@@ -16,7 +17,8 @@
 // --check reads `infile`, a phone book (or with -R a listing), lists every
 // problem on standard error and one summary line on standard output, writes
 // no file, and exits 3 when it finds errors, else 0. --export and --import
-// convert between a phone book and vCard or CSV (contact_run.h).
+// convert between a phone book and vCard or CSV (contact_run.h); --edit
+// edits a phone book in the user's editor (bookvert_edit.h).
 #ifndef KV_PHONEBOOK_BOOKVERT_RUN_H_
 #define KV_PHONEBOOK_BOOKVERT_RUN_H_
 

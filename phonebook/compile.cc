@@ -170,14 +170,16 @@ class BlockSink : public SeekableSink {
 class Compiler {
  public:
   Compiler(ByteReader& in, SeekableSink& out, ByteSink& console, const NameDisplay& names,
-           const NameDisplay& note_names, ListingNotes* notes, bool past_errors)
+           const NameDisplay& note_names, ListingNotes* notes, bool past_errors,
+           KeptDirectories* kept)
       : lines_(in),
         out_(out),
         console_(console),
         names_(names),
         note_names_(note_names),
         notes_(notes != nullptr ? *notes : own_notes_),
-        past_errors_(past_errors) {
+        past_errors_(past_errors),
+        kept_(kept) {
     lines_.set_notes(&notes_);
     lines_.set_before_move([this] {
       for (Field* field : {&name_, &field1_, &field2_, &t_field_}) field->Keep();
@@ -234,6 +236,17 @@ class Compiler {
     return past_errors_;
   }
 
+  // Notes an error at the current directory's "D:" line.
+  bool FailAtDirectory(std::string_view problem) {
+    if (result_.status == CompileResult::Status::kOk) {
+      result_.status = CompileResult::Status::kBadListing;
+      result_.problem = problem;
+      result_.line = directory_line_;
+    }
+    notes_.Add(NoteKind::kError, directory_editor_line_, 1, "the line " + FailureReason(problem));
+    return past_errors_;
+  }
+
   bool AtDirectoryLine() const {
     const std::string_view line = lines_.line();
     return line.size() >= 2 && line[0] == 'D' && line[1] == ':';
@@ -245,6 +258,15 @@ class Compiler {
     if (problem == kTooManyEntries) {
       return "opens one entry too many: a directory holds at most " +
              std::to_string(kMaxCollectionCount) + " entries, the Sub-Dir entry included";
+    }
+    if (problem == kProtectedRenamed) {
+      return "names a directory marked password-protected, but no protected directory of this "
+             "name is left in the phone book: one cannot be renamed here, since its entries are "
+             "not shown; give it back its name, or delete its lines to delete it";
+    }
+    if (problem == kKeptEntry) {
+      return "opens an entry in a password-protected directory, whose entries are kept as they "
+             "are and cannot be edited here; delete the entry's lines";
     }
     if (problem == kTooManyDirectories) {
       return "opens one directory too many: a phone book holds at most " +
@@ -331,10 +353,22 @@ class Compiler {
       if (at_end()) return false;
     }
     if (++directories_ > kMaxCollectionCount && !Fail(kTooManyDirectories)) return false;
+    directory_line_ = lines_.line_number();
+    directory_editor_line_ = lines_.editor_line();
+    const std::uint64_t marks = lines_.protected_marks();
     Take(name_);
     field1_.Clear();
     field2_.Clear();
     while (lines_.Next() && (tag() == '1' || tag() == '2')) Take(tag() == '1' ? field1_ : field2_);
+    kept_now_ = kept_ != nullptr ? kept_->Take(name_.view()) : nullptr;
+    if (kept_now_ != nullptr) {
+      WriteKept(*kept_now_);
+      return true;
+    }
+    if (kept_ != nullptr && lines_.protected_marks() > marks &&
+        !FailAtDirectory(kProtectedRenamed)) {
+      return false;
+    }
     WriteDirectoryRecord(out_, name_.view(), field1_.view(), field2_.view());
     entries_header_ = out_.Position();
     out_.Write(kPlaceholder, kCollectionHeaderSize);
@@ -346,12 +380,31 @@ class Compiler {
     return true;
   }
 
+  // A kept directory in place of the current one's lines: its fields as
+  // the listing has them, the rest as it stands.
+  void WriteKept(const KeptDirectory& kept) {
+    const auto field = [](const Field& listed, std::string_view old) {
+      return ListedText(old) == listed.view() ? old : listed.view();
+    };
+    WriteDirectoryRecord(out_, kept.name, field(field1_, kept.field1), field(field2_, kept.field2),
+                         kept.password);
+    out_.Write(kept.entries.data(), kept.entries.size());
+    console_.Write(">");
+    names_.Show(name_.view(), console_);
+    console_.Write(" ");
+    entries_ = kept.count;
+  }
+
   // Writes the entries that follow a directory's fields, up to the next
   // directory line or the end of the text, then finishes the collection.
   // Going on past an error, the lines up to the next entry or directory
-  // line are passed over.
+  // line are passed over. A kept directory takes no entries.
   bool Entries() {
     while (true) {
+      if (kept_now_ != nullptr && !at_end() && tag() == 'N') {
+        if (!Fail(kKeptEntry)) return false;
+        while (lines_.Next() && tag() != 'D') continue;
+      }
       while (!at_end() && tag() == 'N') {
         if (++entries_ > kMaxCollectionCount && !Fail(kTooManyEntries)) return false;
         Entry();
@@ -360,7 +413,7 @@ class Compiler {
       if (!Fail(kNeedDirectoryOrEntry)) return false;
       while (lines_.Next() && tag() != 'N' && tag() != 'D') continue;
     }
-    FinishCollection(entries_header_, entries_);
+    if (kept_now_ == nullptr) FinishCollection(entries_header_, entries_);
     console_.Write("[" + std::to_string(entries_) + "]");
     console_.EndLine();
     return true;
@@ -411,6 +464,10 @@ class Compiler {
   ListingNotes own_notes_;  // when the caller wants none
   ListingNotes& notes_;
   bool past_errors_;
+  KeptDirectories* kept_;
+  const KeptDirectory* kept_now_ = nullptr;  // the current directory, when it is kept
+  std::uint64_t directory_line_ = 0;         // the current directory's "D:" line: its read
+  std::uint64_t directory_editor_line_ = 0;  // and its line for an editor
   CompileResult result_;
   Field name_, field1_, field2_, t_field_;
   int directories_ = 0;
@@ -422,9 +479,9 @@ class Compiler {
 
 CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
                       const NameDisplay& names, ListingNotes* notes, bool past_errors,
-                      const NameDisplay* note_names) {
+                      const NameDisplay* note_names, KeptDirectories* kept) {
   Compiler compiler(listing, phonebook, console, names, note_names != nullptr ? *note_names : names,
-                    notes, past_errors);
+                    notes, past_errors, kept);
   CompileResult result = compiler.Run();
   // A failed read ends the text early; whatever was made of it is not the
   // listing, whether it compiled or not, and neither is the line it cut.

@@ -31,6 +31,16 @@
 // `past_errors`, compiling goes on after an error, to note every one: the
 // lines up to the next that opens a directory (or an entry, after a
 // record's lines) are passed over, and the result is the first error's.
+//
+// Given KeptDirectories (kept_directories.h), Compile() asks it for each
+// directory by the name its "D:" line gives; a directory it gets is written
+// with the listing's name and fields (a field the listing shows unchanged
+// keeps its old bytes) and the kept password and entry collection, as they
+// stand. Two more errors then: an entry line in a kept directory
+// (kKeptEntry: its entries are not in the listing, and cannot be added
+// there), and a directory that the listing marks as protected
+// (kProtectedMark) for which none is kept (kProtectedRenamed: at its "D:"
+// line).
 #ifndef KV_PHONEBOOK_COMPILE_H_
 #define KV_PHONEBOOK_COMPILE_H_
 
@@ -40,6 +50,7 @@
 
 #include "common/charset/name_display.h"
 #include "common/io/byte_io.h"
+#include "phonebook/kept_directories.h"
 #include "phonebook/listing_notes.h"
 
 namespace kv::phonebook {
@@ -48,6 +59,8 @@ inline constexpr std::string_view kNeedDirectory = "First characters must be 'D:
 inline constexpr std::string_view kNeedDirectoryOrEntry = "First characters must be 'D:' or 'N:'";
 inline constexpr std::string_view kTooManyEntries = "Too many entries";
 inline constexpr std::string_view kTooManyDirectories = "Too many directories";
+inline constexpr std::string_view kKeptEntry = "Entry in a password-protected directory";
+inline constexpr std::string_view kProtectedRenamed = "Password-protected directory renamed";
 
 // The most records a collection can hold: its count is a signed 16-bit word.
 inline constexpr int kMaxCollectionCount = 32767;
@@ -75,7 +88,8 @@ struct CompileResult {
 [[nodiscard]] CompileResult Compile(ByteReader& listing, SeekableSink& phonebook, ByteSink& console,
                                     const NameDisplay& names = NamesAsTheyAre(),
                                     ListingNotes* notes = nullptr, bool past_errors = false,
-                                    const NameDisplay* note_names = nullptr);
+                                    const NameDisplay* note_names = nullptr,
+                                    KeptDirectories* kept = nullptr);
 
 // "Error in line N: problem" for a kBadListing result, without a line end.
 std::string CompileErrorText(const CompileResult& result);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/io/dos_text.h"
+#include "phonebook/listing_reader.h"
 #include "phonebook/listing_writer.h"
 #include "phonebook/phonebook_format.h"
 #include "phonebook/phonebook_walk.h"
@@ -41,7 +42,7 @@ class Decompiler {
   bool Entries(const CollectionHeader& entries, bool present) {
     ReportDirectory(entries.count);
     if (locked_) {
-      listing_.Line("; [Password protected area - skipped]");
+      listing_.Line(kProtectedMark);
       ++protected_directories_;
     }
     present_ = present;

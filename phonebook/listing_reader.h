@@ -10,7 +10,8 @@
 // and ignored. A last line without an LF is read whole.
 //
 // Only significant lines are yielded: empty lines, comments (';') and lines
-// that begin with a space are skipped.
+// that begin with a space are skipped. Of the comments, those that mark a
+// password-protected directory (kProtectedMark) are counted.
 //
 // Given a ListingNotes, the reader notes each later piece of a line read in
 // pieces that changed something: a value cut at the end of the first piece,
@@ -37,6 +38,10 @@
 
 namespace kv::phonebook {
 
+// The comment line that decompiling writes after the lines of a
+// password-protected directory, in place of its entries.
+inline constexpr std::string_view kProtectedMark = "; [Password protected area - skipped]";
+
 class ListingReader {
  public:
   // The most bytes one read takes, the LF included.
@@ -53,7 +58,11 @@ class ListingReader {
   // like its end does (the ByteReader keeps the error).
   bool Next() {
     while (ReadPiece()) {
-      if (line_.empty() || line_[0] == ' ' || line_[0] == ';') continue;
+      if (line_.empty() || line_[0] == ' ') continue;
+      if (line_[0] == ';') {
+        if (line_ == kProtectedMark) ++protected_marks_;
+        continue;
+      }
       return true;
     }
     return false;
@@ -66,6 +75,8 @@ class ListingReader {
   std::string_view line() const { return line_; }
   // The reads made so far, the one that found the end included.
   std::uint64_t line_number() const { return reads_; }
+  // The marks of a protected directory skipped so far.
+  std::uint64_t protected_marks() const { return protected_marks_; }
 
   // Where the current line stands for an editor, which ends lines at LF
   // only: its line, and the column of its first byte (1, or past the
@@ -137,6 +148,7 @@ class ListingReader {
   std::uint64_t continuations_ = 0;  // pieces that went on with a line
   std::uint64_t unended_ = 0;        // reads that ended without an LF
   std::uint64_t column_ = 1;
+  std::uint64_t protected_marks_ = 0;
 
   // The line read in pieces, from its first piece until it is noted.
   bool in_long_line_ = false;

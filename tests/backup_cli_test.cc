@@ -526,9 +526,12 @@ TEST(BookvertUnaskedBackup, KeepsWhatAListingCannotHold) {
                          expected_names.end());
     EXPECT_EQ(dir.List(), expected_names);
     const std::string lost = c.old_book == LockedPhonebook() ? emptied : "";
-    EXPECT_EQ(
-        run.err,
-        (c.announced ? kept_warning + c.made + " (--backup=none keeps no backup)\n" : "") + lost);
+    std::string expected_err;
+    if (c.announced) {
+      expected_err.append(kept_warning).append(c.made).append(" (--backup=none keeps no backup)\n");
+    }
+    expected_err += lost;
+    EXPECT_EQ(run.err, expected_err);
   }
 }
 

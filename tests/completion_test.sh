@@ -63,6 +63,9 @@ check "bookvert book.lst -R " kv.phn OLD.PHN sub
 check "bookvert k" kv.phn
 check "bookvert kv.phn book.lst "
 check "bookvert --check kv.phn "
+check "bookvert --edit " kv.phn OLD.PHN sub
+check "bookvert --edit kv.phn "
+check "bookvert --ed" --edit
 check "bookvert --ch" --charset= --check
 check "bookvert --suff" --suffix=
 check "bookvert --charset=KOI" KOI8-R KOI8-U

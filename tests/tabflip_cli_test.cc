@@ -125,7 +125,9 @@ TEST(TabflipCli, WarnsAfterOkWhenTheReverseIsNotExact) {
     TempDir dir;
     WriteFile(dir / "in.xlt", c.table);
     RunResult run = Tabflip(dir, {"in.xlt", "out.xlt"});
-    EXPECT_EQ(run.err, kBanner + kOk + (c.losses.empty() ? "" : warning + c.losses + see));
+    std::string expected_err = kBanner + kOk;
+    if (!c.losses.empty()) expected_err.append(warning).append(c.losses).append(see);
+    EXPECT_EQ(run.err, expected_err);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 0);
   }

@@ -59,6 +59,8 @@ check "bookvert " OLD.PHN kv.phn sub
 check "bookvert kv.phn " book.lst sub
 check "bookvert -R " book.lst sub
 check "bookvert --ch" --charset --check
+check "bookvert --edit " OLD.PHN kv.phn sub
+check "bookvert --ed" --edit
 check "bookvert --backup=" existing never nil none numbered off simple t
 check "bookvert --import=vcard " contacts.vcf sub
 check "mapforge " sub xlat866.bin

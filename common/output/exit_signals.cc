@@ -31,6 +31,10 @@ volatile std::sig_atomic_t g_pending = 0;
 int g_pending_dir = -1;
 char g_pending_name[256];
 
+// The scratch file, for the handler, named by its whole path.
+volatile std::sig_atomic_t g_scratch = 0;
+char g_scratch_path[4096];
+
 sigset_t g_caught;  // the signals whose handler is ours
 sigset_t g_held;    // those of them ExitSignalsBlocked holds back
 
@@ -50,6 +54,7 @@ extern "C" void RemovePendingAndReraise(int signal_number, siginfo_t* info, void
     return;  // the write fails with EFBIG
   }
   RemovePendingFile();
+  if (g_scratch) ::unlink(g_scratch_path);
   std::signal(signal_number, SIG_DFL);
   // Still blocked in the handler: delivered with the default action on return
   // (and a fault simply happens again).
@@ -140,6 +145,16 @@ bool SetPendingFile(int dir_fd, const char* name) {
 }
 
 void ClearPendingFile() { g_pending = 0; }
+
+bool SetScratchFile(const char* path) {
+  const std::size_t length = std::strlen(path);
+  if (length >= sizeof g_scratch_path) return false;
+  std::memcpy(g_scratch_path, path, length + 1);
+  g_scratch = 1;
+  return true;
+}
+
+void ClearScratchFile() { g_scratch = 0; }
 
 void ReturnFromFileSizeSignal() { g_file_size_fails_writes = 1; }
 

@@ -12,7 +12,8 @@
 // for SIGSEGV still runs when the program's stack is exhausted.
 //
 // The pending file is named by a directory descriptor and a name in it, so
-// that the handler needs no path that could be too long to hold.
+// that the handler needs no path that could be too long to hold. A scratch
+// file (scratch_file.h) is named by its whole path, and removed too.
 #ifndef KV_COMMON_OUTPUT_EXIT_SIGNALS_H_
 #define KV_COMMON_OUTPUT_EXIT_SIGNALS_H_
 
@@ -58,6 +59,12 @@ void RemoveFaultSignals(sigset_t& set);
 
 // Removes the pending file, if any, and forgets it. Async-signal-safe.
 void RemovePendingFile();
+
+// The scratch file the handler removes as well: `path`, whole. Call with the
+// signals blocked. Returns false when the path is too long to keep.
+bool SetScratchFile(const char* path);
+// Forgets the scratch file. Call with the signals blocked.
+void ClearScratchFile();
 
 }  // namespace kv
 

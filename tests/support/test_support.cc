@@ -222,7 +222,9 @@ namespace {
 
 // `user`: the user and group to drop to, or 0 to stay.
 void SetUpChild(const RunOptions& options, uid_t user, int out_fd, int err_fd) {
-  int in_fd = ::open(options.stdin_path.value_or("/dev/null").c_str(), O_RDONLY);
+  int in_fd = options.terminal_input
+                  ? out_fd
+                  : ::open(options.stdin_path.value_or("/dev/null").c_str(), O_RDONLY);
   if (in_fd < 0) ChildFail("stdin");
   ::dup2(in_fd, 0);
   ::dup2(out_fd, 1);
@@ -425,6 +427,17 @@ Process::~Process() {
 }
 
 void Process::Signal(int signal_number) { ::kill(pid_, signal_number); }
+
+void Process::SignalGroup(int signal_number) { ::kill(-pid_, signal_number); }
+
+void Process::Type(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(out_fd_, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw std::runtime_error("cannot type on the pseudo-terminal");
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
 
 void Process::ResizeTerminal(int columns) {
   if (pty_fd_ < 0) throw std::runtime_error("no pseudo-terminal to resize");

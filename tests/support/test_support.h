@@ -122,6 +122,9 @@ struct RunOptions {
   // Standard output and error are one pseudo-terminal, as in a terminal
   // window: RunResult::out gets all it showed, `err` nothing.
   bool one_terminal = false;
+  // With one_terminal: standard input is that pseudo-terminal too, what
+  // Process::Type() writes (a session of its own, as in a terminal window).
+  bool terminal_input = false;
   // The width of the pseudo-terminal at the start (unset: 0, which the
   // programs take as unknown); Process::ResizeTerminal() changes it.
   std::optional<int> terminal_columns;
@@ -163,6 +166,11 @@ class Process {
 
   pid_t pid() const { return pid_; }
   void Signal(int signal_number);
+  // Sends `signal_number` to the process's whole group, as a terminal's
+  // keys do (the run must have a terminal, and with it a session of its own).
+  void SignalGroup(int signal_number);
+  // Types `text` on the terminal of a run with terminal_input.
+  void Type(std::string_view text);
   // Gives the pseudo-terminal (RunOptions::stderr_to_pty, stdout_to_pty or
   // one_terminal) `columns` columns and 24 rows, as a user resizing the
   // window does; the program gets SIGWINCH.

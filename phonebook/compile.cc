@@ -36,6 +36,17 @@ constexpr std::array<std::uint8_t, 256> kBlanks = [] {
 // Whether a tagged line reads as it looks: "X: value" (or a part of "X: "),
 // its value without a space or tab at either end. Asked of every field
 // line: a few loads, without a branch on the bytes.
+// The position of the first byte of `line` outside ASCII, or its size. The
+// line's bytes may be read a scan block past its end (ListingReader::line()).
+std::size_t FirstHighByte(std::string_view line) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+  for (std::size_t at = 0; at < line.size(); at += ByteLane::kLane) {
+    const std::uint32_t high = ByteLane(bytes + at).High();
+    if (high != 0) return std::min(line.size(), at + LowestBit(high));
+  }
+  return line.size();
+}
+
 bool PlainTagged(std::string_view line) {
   if (line.size() > 3) {
     std::uint16_t separator = 0, expected = 0;
@@ -297,10 +308,15 @@ class Compiler {
 
   // A line typed in UTF-8 into a listing read as code-page bytes: its
   // letters would come back as pairs of others.
+  // Most lines are ASCII or start their first non-ASCII byte with one no
+  // UTF-8 sequence starts with: those are told apart a lane at a time
+  // before the whole line is looked at.
   void NoteUtf8Line(std::string_view line) {
+    const std::size_t first = FirstHighByte(line);
+    if (first >= line.size()) return;
+    const auto lead = static_cast<unsigned char>(line[first]);
+    if (lead < 0xC2 || lead > 0xF4) return;
     if (!LooksLikeUtf8(line, /*whole=*/true) || !notes_.Wants(NoteKind::kUtf8Line)) return;
-    std::size_t first = 0;
-    while (first < line.size() && static_cast<unsigned char>(line[first]) < 0x80) ++first;
     notes_.Add(NoteKind::kUtf8Line, lines_.editor_line(), lines_.column() + first,
                "the line holds UTF-8, which is read as code-page bytes: retype it in the phone "
                "book's code page, or, if the whole listing is UTF-8, compile it with "

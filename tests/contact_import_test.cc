@@ -11,6 +11,7 @@
 
 #include "common/charset/charset_stream.h"
 #include "contacts/csv_reader.h"
+#include "tests/contact_import_support.h"
 #include "tests/phonebook_fixtures.h"
 
 namespace kv::phonebook {
@@ -18,33 +19,9 @@ namespace {
 
 using test::kSeparator;
 
-constexpr ProgramId kBookvert = {"Bookvert", "v1.1"};
-
-struct Imported {
-  ImportResult result;
-  std::string listing;  // in UTF-8
-};
-
-Imported Import(std::string_view input, ImportFormat format) {
-  std::unique_ptr<CharsetConverter> to_866 = OpenToCodePage("UTF-8", 866);
-  std::unique_ptr<CharsetConverter> from_866 = OpenFromCodePage(866, "UTF-8");
-  MemorySink utf8;
-  ConvertingSink listing(utf8, *from_866);
-  Imported imported;
-  imported.result =
-      ImportContacts(input, format, {*to_866, 866, kBookvert, "", false, ""}, listing);
-  listing.Finish();
-  imported.listing = utf8.bytes();
-  return imported;
-}
-
-// A listing as the import writes it: its header, `body`, its last line.
-std::string Listing(std::initializer_list<std::string_view> body) {
-  std::string text =
-      test::DosLines({"; *** Korvane Phonebook ***", "; imported by Bookvert v1.1 ", ""});
-  for (std::string_view line : body) text.append(line).append("\r\n");
-  return text + "; [End of imported contacts]\r\n";
-}
+using test_import::Import;
+using test_import::Imported;
+using test_import::Listing;
 
 struct GoodCase {
   const char* what;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/io/byte_io.h"
+#include "tests/support/trickle_source.h"
 
 namespace kv {
 namespace {
@@ -69,28 +70,14 @@ TEST(MemorySink, PatchOverwritesInPlace) {
 }
 
 // Hands out its bytes a few at a time, then fails (EIO) instead of ending.
-class FailsAfter : public ByteSource {
- public:
-  explicit FailsAfter(std::string_view bytes) : bytes_(bytes) {}
-  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-    if (bytes_.empty()) return -1;
-    const std::size_t count = std::min<std::size_t>({capacity, bytes_.size(), 3});
-    std::memcpy(buffer, bytes_.data(), count);
-    bytes_.remove_prefix(count);
-    return static_cast<std::ptrdiff_t>(count);
-  }
-  int error() const override { return 5; }
-
- private:
-  std::string_view bytes_;
-};
+using test::FailsAfter;
 
 // A failed read stays failed, however often the reader is asked again, by
 // whichever of its reads met it.
 TEST(ByteReader, AFailedReadStaysFailed) {
   for (bool gathered : {false, true}) {
     SCOPED_TRACE(gathered);
-    FailsAfter source("abcdefg");
+    FailsAfter source("abcdefg", 3);
     ByteReader reader(source, ByteReader::kMinBufferSize);
     const std::uint8_t* bytes = nullptr;
     if (gathered) {
@@ -133,7 +120,7 @@ TEST(LookAheadSource, HandsOutTheStartThenTheRestAndStopsAsTheSourceDid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemorySource ends("abcdefg");
-    FailsAfter fails("abcdefg");
+    FailsAfter fails("abcdefg", 3);
     ByteSource& raw = c.fails ? static_cast<ByteSource&>(fails) : ends;
     LookAheadSource source(raw, c.look);
     EXPECT_EQ(source.start(), c.start);
@@ -158,7 +145,7 @@ TEST(ReadAll, AppendsToTheEndOrTheLimitAndKeepsWhatCameBeforeAFailure) {
     const std::string all = "ab" + bytes;
     EXPECT_TRUE(read == all.substr(0, std::max<std::size_t>(limit, 2))) << read.size();
   }
-  FailsAfter fails("abcdefg");
+  FailsAfter fails("abcdefg", 3);
   std::string read;
   EXPECT_EQ(ReadAll(fails, read), 5);
   EXPECT_EQ(read, "abcdefg");

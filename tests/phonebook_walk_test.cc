@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tests/support/trickle_source.h"
 
 namespace kv::test {
 namespace {
@@ -107,21 +108,7 @@ TEST(PhonebookWalk, EveryCutIsTruncatedAtItsSizeInThePartItCuts) {
 }
 
 // Hands out its bytes, then fails (EIO) instead of ending.
-class FailsAfter : public ByteSource {
- public:
-  explicit FailsAfter(std::string_view bytes) : bytes_(bytes) {}
-  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-    if (bytes_.empty()) return -1;
-    const std::size_t count = std::min(capacity, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), count);
-    bytes_.remove_prefix(count);
-    return static_cast<std::ptrdiff_t>(count);
-  }
-  int error() const override { return 5; }
-
- private:
-  std::string_view bytes_;
-};
+using test::FailsAfter;
 
 TEST(PhonebookWalk, AFailedReadIsReportedWithItsErrno) {
   const std::string book = TwoDirectories();

@@ -1,5 +1,7 @@
-// A source of bytes that hands them out in short reads, as a pipe does. It
-// stands apart from the test helpers so that the fuzz targets can use it too.
+// Sources of bytes for tests of readers: one that hands them out in short
+// reads, as a pipe does, and one whose read fails once its bytes are out.
+// They stand apart from the test helpers so that the fuzz targets can use
+// them too.
 #ifndef KV_TESTS_SUPPORT_TRICKLE_SOURCE_H_
 #define KV_TESTS_SUPPORT_TRICKLE_SOURCE_H_
 
@@ -35,6 +37,26 @@ class TrickleSource : public ByteSource {
   bool varying_;
   std::size_t taken_ = 0;
   std::size_t offset_ = 0;
+};
+
+// Hands out its bytes, at most `step` at a time; the read after the last
+// byte fails with EIO (5).
+class FailsAfter : public ByteSource {
+ public:
+  explicit FailsAfter(std::string_view bytes, std::size_t step = SIZE_MAX)
+      : bytes_(bytes), step_(std::max<std::size_t>(step, 1)) {}
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    if (bytes_.empty()) return -1;
+    const std::size_t count = std::min({capacity, bytes_.size(), step_});
+    std::copy_n(bytes_.data(), count, buffer);
+    bytes_.remove_prefix(count);
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  int error() const override { return 5; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t step_;
 };
 
 }  // namespace kv::test

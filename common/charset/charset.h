@@ -42,6 +42,11 @@ class CharsetConverter {
   // follows them; at the end they are a problem (kInvalid).
   virtual std::size_t Convert(std::string_view in, bool at_end, std::string& out,
                               CharsetProblem& problem) = 0;
+
+  // Whether every input converts whole, with no problem and nothing held
+  // back (a page whose every byte has a character, to UTF-8): a stream then
+  // need not keep count of the lines for a problem's place.
+  virtual bool TakesAnyInput() const { return false; }
 };
 
 // A converter from the character set `charset` to DOS code page `code_page`,

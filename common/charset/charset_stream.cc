@@ -215,7 +215,7 @@ void ConvertingSink::Convert(std::string_view text, bool at_end) {
   converted_.clear();
   const std::size_t used = converter_.Convert(text, at_end, converted_, problem_);
   carry_.assign(text.substr(used));  // a sequence cut short, handed in again with what follows
-  line_ends_ += LineEnds(converted_);
+  if (!takes_any_input_) line_ends_ += LineEnds(converted_);
   out_.Write(converted_);
   if (problem_.kind != CharsetProblem::Kind::kNone) {
     problem_line_ = line_ends_ + 1;

@@ -76,7 +76,8 @@ class ConvertingSource : public ByteSource {
 class ConvertingSink : public ByteSink {
  public:
   using ByteSink::Write;
-  ConvertingSink(ByteSink& out, CharsetConverter& converter) : out_(out), converter_(converter) {}
+  ConvertingSink(ByteSink& out, CharsetConverter& converter)
+      : out_(out), converter_(converter), takes_any_input_(converter.TakesAnyInput()) {}
 
   void Write(const void* data, std::size_t count) override;
   // Call once all is written: a sequence left unfinished is a problem.
@@ -90,6 +91,7 @@ class ConvertingSink : public ByteSink {
 
   ByteSink& out_;
   CharsetConverter& converter_;
+  bool takes_any_input_;  // no problem can come: the lines are not counted
   std::string carry_;
   std::string converted_;
   std::uint64_t line_ends_ = 0;

@@ -197,6 +197,15 @@ bool ConvertingSource::ConvertHeld(std::string_view block) {
 void ConvertingSink::Write(const void* data, std::size_t count) {
   if (problem_.kind != CharsetProblem::Kind::kNone || count == 0) return;
   const std::string_view bytes(static_cast<const char*>(data), count);
+  if (takes_any_input_) {
+    const std::size_t room =
+        CharsetConverter::kMostPerInputByte * count + CharsetConverter::kConvertSlack;
+    if (room > all_room_) {
+      all_.reset(new char[room]);  // not zeroed: a page is touched once written
+      all_room_ = room;
+    }
+    return out_.Write(all_.get(), converter_.ConvertAll(bytes, all_.get()));
+  }
   if (carry_.empty()) return Convert(bytes, false);  // most writes: converted where they lie
   carry_.append(bytes);
   std::string text;

@@ -91,7 +91,11 @@ class ConvertingSink : public ByteSink {
 
   ByteSink& out_;
   CharsetConverter& converter_;
-  bool takes_any_input_;  // no problem can come: the lines are not counted
+  // No problem can come: the lines are not counted, and each write is
+  // converted straight into all_ (all_room_ bytes), made for the largest.
+  bool takes_any_input_;
+  std::unique_ptr<char[]> all_;
+  std::size_t all_room_ = 0;
   std::string carry_;
   std::string converted_;
   std::uint64_t line_ends_ = 0;

@@ -1,6 +1,7 @@
 #include "common/charset/charset_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -349,6 +350,30 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
   static constexpr unsigned char kUndefined = 0x80;
 
   bool TakesAnyInput() const override { return all_defined_; }
+
+  // As Convert(), with no scratch block between: every byte is defined,
+  // so every block goes through the tables whole.
+  std::size_t ConvertAll(std::string_view in, char* out) override {
+    static_assert(kMostPerInputByte >= 3 && kConvertSlack >= sizeof(std::uint64_t),
+                  "a character takes three bytes, and a store reaches a word past");
+    if (!all_defined_) return CharsetConverter::ConvertAll(in, out);  // never: not asked
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
+    const std::size_t size = in.size();
+    char* write = out;
+    std::size_t at = 0;
+    while (at < size) {
+      if (size - at >= kScanBlock && ByteBlock(bytes + at).High() == 0) {
+        std::memcpy(write, bytes + at, kScanBlock);
+        write += kScanBlock;
+        at += kScanBlock;
+        continue;
+      }
+      const bool through = MixedBlock(bytes, size, at, write);
+      assert(through);
+      (void)through;
+    }
+    return static_cast<std::size_t>(write - out);
+  }
 
   // A whole block goes a lane of sixteen bytes at a time: a lane of ASCII
   // is copied as it is; in any other, every byte's word is stored and the

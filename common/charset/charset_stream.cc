@@ -198,13 +198,20 @@ void ConvertingSink::Write(const void* data, std::size_t count) {
   if (problem_.kind != CharsetProblem::Kind::kNone || count == 0) return;
   const std::string_view bytes(static_cast<const char*>(data), count);
   if (takes_any_input_) {
-    const std::size_t room =
-        CharsetConverter::kMostPerInputByte * count + CharsetConverter::kConvertSlack;
-    if (room > all_room_) {
-      all_.reset(new char[room]);  // not zeroed: a page is touched once written
-      all_room_ = room;
+    // Writers hand over blocks of a few hundred KiB; a larger write goes in
+    // pieces, so that the buffer stays that small.
+    constexpr std::size_t kLargestPiece = 512 * 1024;
+    for (std::size_t at = 0; at < count; at += kLargestPiece) {
+      const std::string_view piece = bytes.substr(at, kLargestPiece);
+      const std::size_t room =
+          CharsetConverter::kMostPerInputByte * piece.size() + CharsetConverter::kConvertSlack;
+      if (room > all_room_) {
+        all_.reset(new char[room]);  // not zeroed: a page is touched once written
+        all_room_ = room;
+      }
+      out_.Write(all_.get(), converter_.ConvertAll(piece, all_.get()));
     }
-    return out_.Write(all_.get(), converter_.ConvertAll(bytes, all_.get()));
+    return;
   }
   if (carry_.empty()) return Convert(bytes, false);  // most writes: converted where they lie
   carry_.append(bytes);

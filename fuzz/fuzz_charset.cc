@@ -1,7 +1,8 @@
 // UTF-8 <-> code page through the tables, against the converter alone: for
 // any bytes, cut anywhere into two calls as a stream would, both roads use
-// the same input, give the same bytes and name the same problem. The first
-// input byte picks the page.
+// the same input, give the same bytes and name the same problem; a page
+// with a character for every byte converts any text whole, straight into a
+// buffer. The first input byte picks the page.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,5 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!to_page[i] || !to_page_alone[i] || !from_page[i] || !from_page_alone[i]) return 0;
   Compare(*to_page[i], *to_page_alone[i], text, cut);
   Compare(*from_page[i], *from_page_alone[i], text, cut);
+  // A page with a character for every byte also converts straight into a
+  // buffer, any text whole.
+  if (from_page[i]->TakesAnyInput()) {
+    std::string straight(kv::CharsetConverter::kMostPerInputByte * text.size() +
+                             kv::CharsetConverter::kConvertSlack,
+                         '\0');
+    straight.resize(from_page[i]->ConvertAll(text, straight.data()));
+    const Outcome alone = InTwoCalls(*from_page_alone[i], text, text.size());
+    FUZZ_CHECK(alone.problem.kind == kv::CharsetProblem::Kind::kNone);
+    FUZZ_CHECK(straight == alone.out);
+  }
   return 0;
 }

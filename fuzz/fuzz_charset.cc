@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A page with a character for every byte also converts straight into a
   // buffer, any text whole.
   if (from_page[i]->TakesAnyInput()) {
-    std::string straight(kv::CharsetConverter::kMostPerInputByte * text.size() +
-                             kv::CharsetConverter::kConvertSlack,
-                         '\0');
+    std::string straight(
+        kv::CharsetConverter::kMostPerInputByte * text.size() + kv::CharsetConverter::kConvertSlack,
+        '\0');
     straight.resize(from_page[i]->ConvertAll(text, straight.data()));
     const Outcome alone = InTwoCalls(*from_page_alone[i], text, text.size());
     FUZZ_CHECK(alone.problem.kind == kv::CharsetProblem::Kind::kNone);

@@ -155,9 +155,8 @@ TEST_P(CharsetTable, AnyTextStraightIntoABufferAsTheConverterAlone) {
     text += "T: 8 (4838) 600-24-80\r\n";
   }
   const auto straight = [&table](const std::string& in) {
-    std::string out(CharsetConverter::kMostPerInputByte * in.size() +
-                        CharsetConverter::kConvertSlack,
-                    '\0');
+    std::string out(
+        CharsetConverter::kMostPerInputByte * in.size() + CharsetConverter::kConvertSlack, '\0');
     out.resize(table->ConvertAll(in, out.data()));
     return out;
   };

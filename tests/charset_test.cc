@@ -250,7 +250,7 @@ TEST(ConvertingSink, WritesOfEverySizeOnAPageWithACharacterForEveryByte) {
   MemorySink utf8;
   ConvertingSink sink(utf8, *to_utf8);
   std::size_t at = 0;
-  for (std::size_t size : {1, 70, 3000, 270 * 1024, 5, 64, 20000, 1200 * 1024}) {
+  for (std::size_t size : {1u, 70u, 3000u, 270u * 1024, 5u, 64u, 20000u, 1200u * 1024}) {
     sink.Write(text.substr(at, size));
     at += size;
   }

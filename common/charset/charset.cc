@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "common/charset/charset_table.h"
@@ -19,8 +18,7 @@ std::size_t CharsetConverter::ConvertAll(std::string_view in, char* out) {
   assert(used == in.size() && problem.kind == CharsetProblem::Kind::kNone);
   assert(converted.size() <= kMostPerInputByte * in.size() + kConvertSlack);
   (void)used;
-  std::memcpy(out, converted.data(), converted.size());
-  return converted.size();
+  return converted.copy(out, converted.size());
 }
 
 std::unique_ptr<CharsetConverter> OpenToCodePage(std::string_view charset, int code_page) {

@@ -43,6 +43,13 @@ std::unique_ptr<CharsetConverter> MakeTableConverter(TableDirection direction,
                                                      const CodePageCharacters& characters,
                                                      std::unique_ptr<CharsetConverter> general);
 
+// The road the tables from UTF-8 take where the processor offers a wider
+// one than the portable road (utf8_block_avx2.h): the widest by default.
+// For the tests, which hold every road to the same rule; converters made
+// after the call take the road chosen.
+enum class TableRoad { kWidest, kPortable };
+void ChooseTableRoad(TableRoad road);
+
 // The platform's converter between `charset` and DOS code page `code_page`
 // in `direction`, or nullptr when either is unknown: through the tables for
 // a UTF-8 listing and a page of single bytes whose lower half is ASCII, else

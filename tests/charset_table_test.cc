@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/charset/charset.h"
 #include "common/charset/utf8.h"
+#include "common/charset/utf8_block_avx2.h"
 #include "tests/support/test_support.h"
 
 namespace kv {
@@ -48,6 +52,19 @@ std::string Utf8(char32_t code_point) {
   char bytes[4];
   return std::string(bytes, EncodeUtf8(code_point, bytes));
 }
+
+// The roads from UTF-8: the widest the processor has, and the portable one.
+const TableRoad kRoads[] = {TableRoad::kWidest, TableRoad::kPortable};
+const char* RoadName(TableRoad road) { return road == TableRoad::kWidest ? "widest" : "portable"; }
+
+// Converters made while it lives take `road`.
+class RoadChosen {
+ public:
+  explicit RoadChosen(TableRoad road) { ChooseTableRoad(road); }
+  ~RoadChosen() { ChooseTableRoad(TableRoad::kWidest); }
+  RoadChosen(const RoadChosen&) = delete;
+  RoadChosen& operator=(const RoadChosen&) = delete;
+};
 
 class CharsetTable : public ::testing::TestWithParam<int> {};
 
@@ -207,14 +224,15 @@ PageCharacters CharactersOf(int page) {
   return found;
 }
 
-// Long texts, where whole blocks of 64 bytes go through the wide table: a
+// Long texts, where whole blocks of 64 bytes go through the wide table (or
+// 32 bytes at a time with AVX2), on every road: a
 // sequence under test at every place around the first two block ends (a
 // character cut by the end, a stray continuation, a lead without one, a
 // character the page lacks), in text of ASCII and the page's own
 // characters, with more text after it; and runs of 3-byte characters that
 // send the conversion to the scalar road and back.
-TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
-  const int page = GetParam();
+void LongTextsAtEveryPlaceAroundTheBlockEnds(int page, TableRoad road) {
+  const RoadChosen chosen(road);
   auto table = OpenToCodePage("UTF-8", page);
   auto alone = OpenCharsets("UTF-8", Page(page));
   if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
@@ -270,6 +288,70 @@ TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
   }
   EXPECT_EQ(Describe(Convert(*table, mixed, true)), Describe(Convert(*alone, mixed, true)))
       << Page(page);
+}
+
+TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
+  for (const TableRoad road : kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    LongTextsAtEveryPlaceAroundTheBlockEnds(GetParam(), road);
+  }
+}
+
+// Texts of the page's commonest characters, dense in what the roads must
+// leave to the general converter (each kind of problem, longer sequences,
+// characters of other leads), cut at every length around the first block
+// ends, on every road.
+TEST_P(CharsetTable, DenseMixesOnEveryRoad) {
+  const int page = GetParam();
+  const PageCharacters characters = CharactersOf(page);
+  if (characters.two.empty()) GTEST_SKIP() << Page(page) << " has no 2-byte characters";
+  // The 2-byte characters of the lead most of them share, and the others.
+  std::map<char, std::vector<std::string>> by_lead;
+  for (const std::string& two : characters.two) by_lead[two[0]].push_back(two);
+  const auto commonest = std::max_element(by_lead.begin(), by_lead.end(), [](auto& a, auto& b) {
+                           return a.second.size() < b.second.size();
+                         })->second;
+  std::vector<std::string> rare = {Hex("80"),          Hex("C3"),    Hex("FF"),    Hex("C1 BF"),
+                                   Hex("F0 9F 98 80"), Utf8(0x4E2D), Hex("E2 94"), Hex("00")};
+  rare.insert(rare.end(), characters.two.begin(), characters.two.end());
+  rare.insert(rare.end(), characters.three.begin(), characters.three.end());
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (const TableRoad road : kRoads) {
+    const RoadChosen chosen(road);
+    auto table = OpenToCodePage("UTF-8", page);
+    auto alone = OpenCharsets("UTF-8", Page(page));
+    if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
+    for (int round = 0; round < 80; ++round) {
+      std::string text;
+      while (text.size() < 200) {
+        const std::uint32_t kind = next(100);
+        if (kind < 40) {
+          text += static_cast<char>(' ' + next(95));
+        } else if (kind < 97u - static_cast<std::uint32_t>(round % 4) * 8) {
+          text += commonest[next(static_cast<std::uint32_t>(commonest.size()))];
+        } else {
+          text += rare[next(static_cast<std::uint32_t>(rare.size()))];
+        }
+      }
+      for (std::size_t length = 60; length <= text.size(); length += length < 140 ? 1 : 13) {
+        const std::string cut = text.substr(0, length);
+        for (bool at_end : {false, true}) {
+          const Outcome expected = Convert(*alone, cut, at_end);
+          const Outcome got = Convert(*table, cut, at_end);
+          if (Describe(got) != Describe(expected)) {
+            ADD_FAILURE() << Page(page) << " " << RoadName(road) << " " << HexBytesText(cut)
+                          << (at_end ? " at the end" : "") << ": " << Describe(got)
+                          << " instead of " << Describe(expected);
+            return;
+          }
+        }
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, CharsetTable, ::testing::ValuesIn(kPages),

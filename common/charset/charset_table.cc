@@ -128,10 +128,12 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
     // converter, which knows which of them it gives.
     std::fill(std::begin(pairs_), std::end(pairs_), kNone);
     std::vector<std::pair<char32_t, int>> high;
+    int by_lead[32] = {};  // the page's 2-byte characters, by the lead's low five bits
     for (int byte = 0x80; byte < 256; ++byte) {
       const char32_t code_point = characters[static_cast<std::size_t>(byte)];
       if (code_point == kUndefinedByte) continue;
       if (code_point < 0x800) {
+        ++by_lead[code_point >> 6];
         std::int16_t& entry =
             pairs_[PairIndex(static_cast<std::uint8_t>(0xC0 | code_point >> 6),
                              static_cast<std::uint8_t>(0x80 | (code_point & 0x3F)))];
@@ -147,8 +149,8 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
       if (!twice) high_.emplace_back(high[i].first, static_cast<std::uint8_t>(high[i].second));
     }
     if (chosen_road == TableRoad::kWidest && HaveUtf8BlockAvx2()) {
-      MakeLeadRows();
-      scalar_blocks_ = 0;  // the rows cost next to nothing to make
+      MakeLeadRows(by_lead);
+      if (lead_rows_.count > 0) scalar_blocks_ = 0;  // the rows cost next to nothing to make
     }
   }
 
@@ -160,12 +162,14 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   // How many blocks stay on the scalar road after one that held a 3-byte
   // sequence: where they come (box drawing, dashes, the numero sign), they
   // come in numbers, and there each of them costs the wide table a
-  // mispredicted way out of its loop.
+  // mispredicted way out of its loop. The AVX2 road turns such a block
+  // down before it looks anything up, at little cost: it stays on its road.
   static constexpr int kScalarBlocks = 16;
   static constexpr int kScalarBlocksFirst = 128;
 
-  // A block that is not all ASCII: through the wide table, or for a while
-  // after 3-byte sequences, the scalar road. Each converts from `at` up to
+  // A block that is not all ASCII: through the lead rows where the
+  // processor has AVX2, else through the wide table, or for a while after
+  // 3-byte sequences, the scalar road. Each converts from `at` up to
   // the block's end or the first sequence the tables cannot answer, and
   // says whether the block is done. Both stop a byte short of the text's
   // end, so that the second byte of a pair may always be read; the last
@@ -193,23 +197,21 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
     return true;
   }
 
-  // The rows of the leads that most of the page's 2-byte characters have.
-  void MakeLeadRows() {
-    int counts[32] = {};
-    for (std::size_t index = 0; index < std::size(pairs_); ++index)
-      counts[index >> 8] += pairs_[index] >= 0;
-    for (int& row_count = lead_rows_.count; row_count < LeadRows::kLeadRows; ++row_count) {
-      int* const most = std::max_element(std::begin(counts), std::end(counts));
+  // The rows of the leads that most of the page's 2-byte characters have
+  // (`by_lead` counts them).
+  void MakeLeadRows(int (&by_lead)[32]) {
+    for (int& row = lead_rows_.count; row < LeadRows::kLeadRows; ++row) {
+      int* const most = std::max_element(std::begin(by_lead), std::end(by_lead));
       if (*most == 0) break;
-      const auto lead = static_cast<std::uint8_t>(0xC0 | (most - counts));
+      const auto lead = static_cast<std::uint8_t>(0xC0 | (most - by_lead));
       *most = 0;
-      lead_rows_.leads[row_count] = lead;
+      lead_rows_.leads[row] = lead;
       for (unsigned second = 0x80; second < 0xC0; ++second) {
         const int byte = pairs_[PairIndex(lead, static_cast<std::uint8_t>(second))];
         const std::uint8_t entry = byte >= 0 ? static_cast<std::uint8_t>(byte) : 0;
         const unsigned quarter = second >> 4 & 3, place = second & 0x0F;
-        lead_rows_.quarters[row_count][quarter][place] = entry;
-        lead_rows_.quarters[row_count][quarter][place + 16] = entry;
+        lead_rows_.quarters[row][quarter][place] = entry;
+        lead_rows_.quarters[row][quarter][place + 16] = entry;
       }
     }
   }
@@ -318,7 +320,7 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
       if (byte < 0) return false;
       *write++ = static_cast<char>(byte);
       at += 3;
-      if (lead_rows_.count == 0) scalar_blocks_ = kScalarBlocks;
+      if (lead_rows_.count == 0) scalar_blocks_ = kScalarBlocks;  // see kScalarBlocks
     }
     if (at == size - 1 && bytes[at] < 0x80) *write++ = static_cast<char>(bytes[at++]);
     return at != size - 1;

@@ -6,17 +6,17 @@
 // functions on Windows), so that they give exactly the bytes that converter
 // gives. Runs of ASCII are copied as they are, other bytes and 2-byte UTF-8
 // sequences go through the tables (from UTF-8, a wide table that answers
-// for any two bytes at once, or where the processor has AVX2 the rows of
-// the page's commonest lead bytes, 32 bytes at a time; to UTF-8, tables of
-// every pair of bytes; each made once a run has converted enough text to
-// pay for it);
+// for any two bytes at once, and to UTF-8 tables of every pair of bytes,
+// each made once a run has converted enough text to pay for it);
 // everything the tables do not answer (a longer sequence, a character the
 // page lacks, bytes that are not valid, a byte the page leaves undefined)
 // is handed to that same converter, which converts it or names the problem
 // exactly as it would on its own.
 //
 // Only pages whose bytes 0x00 to 0x7F stand for ASCII are converted this way
-// (IsAsciiBased).
+// (IsAsciiBased). From UTF-8, where the processor has AVX2, the rows of the
+// page's commonest lead bytes take the wide table's place, 32 bytes at a
+// time (utf8_block_avx2.h).
 #ifndef KV_COMMON_CHARSET_CHARSET_TABLE_H_
 #define KV_COMMON_CHARSET_CHARSET_TABLE_H_
 

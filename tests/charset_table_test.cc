@@ -357,6 +357,51 @@ TEST_P(CharsetTable, DenseMixesOnEveryRoad) {
 INSTANTIATE_TEST_SUITE_P(Pages, CharsetTable, ::testing::ValuesIn(kPages),
                          [](const auto& page) { return Page(page.param); });
 
+// The AVX2 block alone, with one row (lead D0: U+0400 to U+043F, the
+// continuation's low six bits written as the page's byte 0x80 + them): what
+// it takes and writes, and the blocks it leaves to the portable road.
+TEST(Utf8BlockAvx2, TakesAnswersOrLeavesTheBlock) {
+  if (!HaveUtf8BlockAvx2()) GTEST_SKIP() << "no AVX2 here";
+  LeadRows rows;
+  rows.count = 1;
+  rows.leads[0] = 0xD0;
+  for (unsigned low = 0; low < 64; ++low) {
+    if (low == 0x3F) continue;  // U+043F left to the general converter
+    rows.quarters[0][low >> 4][low & 0x0F] = static_cast<std::uint8_t>(0x80 + low);
+    rows.quarters[0][low >> 4][(low & 0x0F) + 16] = static_cast<std::uint8_t>(0x80 + low);
+  }
+  const std::string ascii(64, 'a');
+  const std::string letter = Hex("D0 90");  // U+0410: byte 0x90
+  struct Case {
+    std::string block;  // 65 bytes: the block and the byte after it
+    std::size_t taken;
+    std::string written;
+  };
+  const Case cases[] = {
+      {ascii + "b", 64, ascii},
+      {letter + ascii.substr(2) + "b", 64, Hex("90") + ascii.substr(2)},
+      {ascii.substr(1) + letter, 65, ascii.substr(1) + Hex("90")},  // ends past the block
+      {ascii.substr(2) + letter + "b", 64, ascii.substr(2) + Hex("90")},
+      {Hex("90") + ascii, 0, ""},                                      // a continuation first
+      {Hex("D0 'a'") + ascii.substr(1), 0, ""},                        // a lead without one
+      {Hex("D1 80") + ascii.substr(1), 0, ""},                         // a lead with no row
+      {Hex("D0 BF") + ascii.substr(1), 0, ""},                         // a character left over
+      {Hex("E2 94 A4") + ascii.substr(2), 0, ""},                      // a longer sequence
+      {ascii.substr(0, 40) + Hex("80") + ascii.substr(0, 24), 0, ""},  // a stray continuation
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.block.size(), 65u);
+    char out[64 + 8] = {};
+    std::size_t written = 99;
+    const std::size_t taken =
+        Utf8BlockAvx2(reinterpret_cast<const std::uint8_t*>(c.block.data()), rows, out, written);
+    EXPECT_EQ(taken, c.taken) << HexBytesText(c.block);
+    if (taken != 0) {
+      EXPECT_EQ(HexBytesText(std::string(out, written)), HexBytesText(c.written));
+    }
+  }
+}
+
 // A page whose lower half is not ASCII (EBCDIC) is not one for the tables.
 TEST(CharsetTableChoice, OnlyPagesAsciiInTheLowerHalf) {
   CodePageCharacters characters;

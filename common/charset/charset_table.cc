@@ -198,13 +198,14 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   }
 
   // The rows of the leads that most of the page's 2-byte characters have
-  // (`by_lead` counts them).
+  // (`by_lead` counts them; each lead taken is counted out).
   void MakeLeadRows(int (&by_lead)[32]) {
-    for (int& row = lead_rows_.count; row < LeadRows::kLeadRows; ++row) {
+    for (int row = 0; row < LeadRows::kLeadRows; ++row) {
       int* const most = std::max_element(std::begin(by_lead), std::end(by_lead));
       if (*most == 0) break;
-      const auto lead = static_cast<std::uint8_t>(0xC0 | (most - by_lead));
       *most = 0;
+      const auto lead = static_cast<std::uint8_t>(0xC0 | (most - by_lead));
+      lead_rows_.count = row + 1;
       lead_rows_.leads[row] = lead;
       for (unsigned second = 0x80; second < 0xC0; ++second) {
         const int byte = pairs_[PairIndex(lead, static_cast<std::uint8_t>(second))];

@@ -6,7 +6,7 @@
 // Only blocks of ASCII and the 2-byte characters of a few lead bytes are
 // converted here; a block with anything else (a longer sequence, a lead
 // whose row is not here, a character the page lacks, bytes that are not
-// valid UTF-8) is left, untouched, to the portable road.
+// valid UTF-8) is left, untouched, to the scalar loop of the tables.
 #ifndef KV_COMMON_CHARSET_UTF8_BLOCK_AVX2_H_
 #define KV_COMMON_CHARSET_UTF8_BLOCK_AVX2_H_
 
@@ -36,7 +36,8 @@ struct LeadRows {
 bool HaveUtf8BlockAvx2();
 
 // Converts the 64-byte block at `from` (bytes up to from[64] may be read)
-// to `write` (with room for 64 bytes and 8 more), and returns how many
+// to `write` (with room for 64 bytes: eight are stored at a time, the
+// places past the bytes written hold anything), and returns how many
 // bytes of input it took: 64, or 65 when a 2-byte character ends past the
 // block; `written` gets the bytes written. Returns 0 (nothing written) when
 // the block holds what `rows` do not answer, or begins with a continuation

@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CharsetTable, ::testing::ValuesIn(kPages),
 
 // The AVX2 block alone, with one row (lead D0: U+0400 to U+043F, the
 // continuation's low six bits written as the page's byte 0x80 + them): what
-// it takes and writes, and the blocks it leaves to the portable road.
+// it takes and writes, and the blocks it leaves to the scalar loop.
 TEST(Utf8BlockAvx2, TakesAnswersOrLeavesTheBlock) {
   if (!HaveUtf8BlockAvx2()) GTEST_SKIP() << "no AVX2 here";
   LeadRows rows;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -182,10 +183,80 @@ class FullSink : public ByteSink {
   int writes_ = 0;
 };
 
-// A failed write ends the reversal at once: it says why, and reads no
-// further than the block it could not write.
-TEST(ReverseTable, StopsAtTheFirstFailedWrite) {
-  const std::string table(1000000, 'A');
+// What an output that gathers the reverse of each read of `read` bytes into
+// blocks of kReverseBlock bytes (a block written when the next piece does
+// not fit, the last at the commit) has written before the commit: a full
+// disk within these bytes stops the reversal, after them the commit.
+std::size_t WrittenBeforeTheCommit(std::string_view table, std::size_t read) {
+  std::size_t gathered = 0;  // bytes in the block not yet written
+  std::size_t written = 0;   // bytes in the blocks written
+  for (std::size_t at = 0; at < table.size(); at += read) {
+    const std::size_t piece = ReverseByTheRules(table.substr(at, read)).size();
+    if (piece == 0) continue;
+    if (gathered + piece > kReverseBlock) {
+      written += gathered;
+      gathered = 0;
+    }
+    gathered += piece;
+  }
+  return written;
+}
+
+// A table of `pieces` reads of kReversePiece bytes, each with `dropped`
+// bytes of CR LF pairs at its start.
+std::string TableOfPieces(std::size_t pieces, std::size_t dropped) {
+  std::string piece;
+  for (std::size_t i = 0; i < kReversePiece; i += 2) piece += i < dropped ? "\r\n" : "\x80\x41";
+  std::string table;
+  for (std::size_t i = 0; i < pieces; ++i) table += piece;
+  return table;
+}
+
+// A failed write counts once the block it falls in is complete and the
+// next begins, as with an output that gathers blocks from reads of 64 KiB
+// (or of the reader's smaller buffer); in the last block it is left to the
+// sink (whose commit reports it). The disk fills at each
+// end of a block and a byte either side, whether the blocks end where the
+// reads do (nothing dropped, or nothing kept of a read) or not (five
+// pieces to a block), with the reversal's own buffer and a small one.
+TEST(ReverseTable, AFailedWriteCountsWhereAGatheringOutputWouldMeetIt) {
+  const std::string tables[] = {
+      TableOfPieces(17, 0), TableOfPieces(17, 14 * 1024),
+      TableOfPieces(9, 14 * 1024) + TableOfPieces(3, kReversePiece) + TableOfPieces(6, 100)};
+  for (const std::string& table : tables) {
+    const std::size_t size = ReverseByTheRules(table).size();
+    std::vector<std::size_t> rooms = {0, 100, size - 1};
+    for (std::size_t edge = 50 * 1024; edge < size; edge += 2 * 1024) {
+      if (edge % (50 * 1024) == 0 || edge % kReverseBlock == 0) {
+        rooms.insert(rooms.end(), {edge - 1, edge, edge + 1});
+      }
+    }
+    for (std::size_t buffer : {kReverseBufferSize, std::size_t{4096}}) {
+      const std::size_t written = WrittenBeforeTheCommit(table, std::min(buffer, kReversePiece));
+      for (std::size_t room : rooms) {
+        SCOPED_TRACE("table of " + std::to_string(table.size()) + ", room " + std::to_string(room) +
+                     ", buffer " + std::to_string(buffer));
+        MemorySource source(table);
+        ByteReader in(source, buffer);
+        FullSink out(room);
+        const ReverseResult result = ReverseTable(in, out);
+        EXPECT_EQ(out.error(), ENOSPC);
+        if (room < written) {
+          EXPECT_EQ(result.status, ReverseResult::Status::kWriteFailed);
+          EXPECT_EQ(result.error, ENOSPC);
+        } else {
+          EXPECT_EQ(result.status, ReverseResult::Status::kOk);
+          EXPECT_EQ(in.position(), table.size());
+        }
+      }
+    }
+  }
+}
+
+// Reading stops with the read that holds the first piece of the block
+// after the one that failed.
+TEST(ReverseTable, ReadsNoFurtherThanThePieceAfterAFailedBlock) {
+  const std::string table(1024 * 1024, 'A');
   MemorySource source(table);
   ByteReader in(source, 4096);
   FullSink out(10000);
@@ -193,7 +264,7 @@ TEST(ReverseTable, StopsAtTheFirstFailedWrite) {
   EXPECT_EQ(result.status, ReverseResult::Status::kWriteFailed);
   EXPECT_EQ(result.error, ENOSPC);
   EXPECT_EQ(out.writes(), 3);
-  EXPECT_EQ(in.position(), 3u * 4096);
+  EXPECT_EQ(in.position(), kReverseBlock + 4096);
 }
 
 // A source whose reads fail after the first.

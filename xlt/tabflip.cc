@@ -1,5 +1,6 @@
 #include "xlt/tabflip.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/io/byte_scan.h"
@@ -41,10 +42,12 @@ struct InPlace {
     return true;
   }
 
-  void Run(std::size_t available) {
+  // The pairs up to `end`: all of them, or all but a last byte of their
+  // own, or those before the end of the table.
+  void Run(std::size_t end) {
     // A block at a time while no pair in it needs care; the stores land at
     // or before the bytes just loaded.
-    while (available - taken >= kScanBlock) {
+    while (end - taken >= kScanBlock) {
       const ByteBlock block(bytes + taken);
       if (PairsNeedingCare(block) == 0) {
         block.StoreSwapped(bytes + kept);
@@ -52,14 +55,14 @@ struct InPlace {
         kept += kScanBlock;
         continue;
       }
-      for (const std::size_t end = taken + kScanBlock; taken < end;) {
+      for (const std::size_t block_end = taken + kScanBlock; taken < block_end;) {
         if (!Pair()) {
           table_over = true;
           return;
         }
       }
     }
-    while (available - taken >= 2) {
+    while (end - taken >= 2) {
       if (!Pair()) {
         table_over = true;
         return;
@@ -68,20 +71,67 @@ struct InPlace {
   }
 };
 
+// Hands the reversed bytes to the sink, keeping the account of the blocks
+// of kReverseBlock bytes that an output file gathering pieces of output
+// would write: one piece for each kReversePiece bytes read, a block sent
+// off when the next piece does not fit in it (see tabflip.h).
+class Handover {
+ public:
+  explicit Handover(ByteSink& out) : out_(out) {}
+
+  // Counts a piece of `count` bytes; true when it starts a new block.
+  bool StartsBlock(std::size_t count) {
+    if (count == 0) return false;
+    const bool starts = gathered_ + count > kReverseBlock;
+    gathered_ = starts ? count : gathered_ + count;
+    return starts;
+  }
+
+  void Send(const std::uint8_t* bytes, std::size_t count) {
+    if (count > 0) out_.Write(bytes, count);
+  }
+
+  int error() const { return out_.error(); }
+
+ private:
+  ByteSink& out_;
+  std::size_t gathered_ = 0;  // bytes in the block not yet complete
+};
+
+// Reverses the `available` bytes of one read and sends them, in one write
+// but where a block ends among them. False when a write failed before a
+// block that has begun: the failure is due.
+bool ReverseRead(InPlace& pairs, std::size_t available, Handover& out) {
+  std::size_t sent = 0;  // bytes of pairs.kept sent
+  for (std::size_t start = 0; start < available && !pairs.table_over;) {
+    const std::size_t end = std::min(start + kReversePiece, available);
+    const std::size_t from = pairs.kept;
+    pairs.Run(end);
+    start = end;
+    if (out.StartsBlock(pairs.kept - from)) {
+      out.Send(pairs.bytes + sent, from - sent);
+      sent = from;
+      if (out.error() != 0) return false;
+    }
+  }
+  out.Send(pairs.bytes + sent, pairs.kept - sent);
+  return true;
+}
+
 ReverseResult Failed(ReverseResult::Status status, int error) { return {status, error}; }
 
 }  // namespace
 
 ReverseResult ReverseTable(ByteReader& in, ByteSink& out) {
+  Handover handover(out);
   for (;;) {
     std::uint8_t* bytes = nullptr;
     const std::size_t available = in.Buffered(bytes);
     if (available == 0) break;  // the end of the input, or a failed read
     InPlace pairs{bytes};
-    pairs.Run(available);
-    if (pairs.kept > 0) out.Write(bytes, pairs.kept);
+    const bool written = ReverseRead(pairs, available, handover);
     in.Skip(pairs.taken);
-    if (out.error() != 0) return Failed(ReverseResult::Status::kWriteFailed, out.error());
+    if (!written) return Failed(ReverseResult::Status::kWriteFailed, handover.error());
     if (pairs.table_over) break;
     if (available - pairs.taken == 0) continue;
     // One byte left: a pair split by a refill, or the last byte of the input.
@@ -91,9 +141,11 @@ ReverseResult ReverseTable(ByteReader& in, ByteSink& out) {
     const int next = in.Get();
     const auto second = next == ByteReader::kEnd ? kTableEnd : static_cast<std::uint8_t>(next);
     if (StepAt(first, second) == PairStep::kDropped) continue;
+    if (handover.StartsBlock(2) && handover.error() != 0) {
+      return Failed(ReverseResult::Status::kWriteFailed, handover.error());
+    }
     const std::uint8_t pair[2] = {second, first};
-    out.Write(pair, 2);
-    if (out.error() != 0) return Failed(ReverseResult::Status::kWriteFailed, out.error());
+    handover.Send(pair, 2);
   }
   if (in.error() != 0) return Failed(ReverseResult::Status::kReadFailed, in.error());
   return {};

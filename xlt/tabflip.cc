@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "common/io/byte_scan.h"
 #include "common/io/dos_text.h"
@@ -14,8 +15,11 @@ constexpr auto kCrByte = static_cast<std::uint8_t>(kCr);
 constexpr auto kLfByte = static_cast<std::uint8_t>(kLf);
 
 // The pairs of a block that need more than a swap by StepAt(): those that
-// end the table and CR LF pairs (bit of the pair's first byte).
+// end the table and CR LF pairs (bit of the pair's first byte). The bytes
+// that could start one are looked for first, in one pass: in most blocks
+// there are none.
 std::uint64_t PairsNeedingCare(const ByteBlock& block) {
+  if ((block.EqualAny(kTableEnd, kCrByte) & kFirstOfPair) == 0) return 0;
   const std::uint64_t end_marks = block.Equal(kTableEnd);
   const std::uint64_t cr_lf = block.Equal(kCrByte) & block.Equal(kLfByte) >> 1;
   return (end_marks | cr_lf) & kFirstOfPair;
@@ -45,21 +49,27 @@ struct InPlace {
   // The pairs up to `end`: all of them, or all but a last byte of their
   // own, or those before the end of the table.
   void Run(std::size_t end) {
-    // A block at a time while no pair in it needs care; the stores land at
-    // or before the bytes just loaded.
+    // A block at a time; the stores land at or before the bytes just loaded.
+    // A block with a pair that needs care is swapped up to that pair, which
+    // then goes by the rules, and the next block starts after it.
     while (end - taken >= kScanBlock) {
       const ByteBlock block(bytes + taken);
-      if (PairsNeedingCare(block) == 0) {
+      const std::uint64_t care = PairsNeedingCare(block);
+      if (care == 0) {
         block.StoreSwapped(bytes + kept);
         taken += kScanBlock;
         kept += kScanBlock;
         continue;
       }
-      for (const std::size_t block_end = taken + kScanBlock; taken < block_end;) {
-        if (!Pair()) {
-          table_over = true;
-          return;
-        }
+      const std::size_t before = LowestBit(care);
+      std::uint8_t swapped[kScanBlock];
+      block.StoreSwapped(swapped);
+      std::memcpy(bytes + kept, swapped, before);
+      taken += before;
+      kept += before;
+      if (!Pair()) {
+        table_over = true;
+        return;
       }
     }
     while (end - taken >= 2) {

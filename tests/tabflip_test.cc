@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "xlt/pair_swap.h"
 #include "xlt/tabflip_screen.h"
 #include "xlt/table_check.h"
 
@@ -162,6 +163,51 @@ TEST(ReverseTable, ReadTableReadsThePairsItReverses) {
     ASSERT_EQ(ToHex(reversed), ToHex(Reverse(table, 4096))) << "input " << ToHex(table);
   }
 }
+
+// The swapping of plain blocks, each implementation this machine can run,
+// against the rule pair by pair: buffers of a few blocks dense in CR, LF
+// and 1A, so that a pair needing care (and its near misses: LF CR, CR CR,
+// 1A second) falls at every place of a block, or in none; swapped into a
+// buffer of their own, and where they lie two bytes further on, as the
+// reversal does after a dropped pair.
+using SwapBlocks = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
+
+void CheckSwapBlocks(SwapBlocks swap_blocks) {
+  const std::uint8_t pool[] = {'\r', '\n', 0x1A, 'A', 0x80, 0xFF, 0x0A, 0x0D};
+  unsigned state = 5;
+  for (std::size_t round = 0; round < 3000; ++round) {
+    const std::size_t size = round % 5 * kScanBlock + round % 3 * 21;
+    std::vector<std::uint8_t> bytes(size + 2);
+    for (std::uint8_t& byte : bytes) {
+      state = state * 1103515245u + 12345u;
+      // Mostly plain, so that many blocks have no pair that needs care.
+      byte = (state >> 16) % 97 < 3 ? pool[(state >> 8) % sizeof pool] : 'B';
+    }
+    const auto plain = [&bytes](std::size_t at) {  // a whole block of plain pairs
+      for (std::size_t pair = at; pair < at + kScanBlock; pair += 2) {
+        if (StepAt(bytes[2 + pair], bytes[2 + pair + 1]) != PairStep::kPair) return false;
+      }
+      return true;
+    };
+    std::size_t expected = 0;
+    while (size - expected >= kScanBlock && plain(expected)) expected += kScanBlock;
+    std::vector<std::uint8_t> apart(size);
+    ASSERT_EQ(swap_blocks(bytes.data() + 2, apart.data(), size), expected) << "round " << round;
+    for (std::size_t i = 0; i < expected; ++i) ASSERT_EQ(apart[i], bytes[2 + (i ^ 1)]) << i;
+    const std::vector<std::uint8_t> before = bytes;
+    ASSERT_EQ(swap_blocks(bytes.data() + 2, bytes.data(), size), expected);
+    for (std::size_t i = 0; i < expected; ++i) ASSERT_EQ(bytes[i], before[2 + (i ^ 1)]) << i;
+  }
+}
+
+TEST(SwapPlainBlocks, BaselineFollowsTheRule) { CheckSwapBlocks(pair_swap::Baseline); }
+
+#if defined(KV_PAIR_SWAP_AVX2)
+TEST(SwapPlainBlocks, Avx2FollowsTheRule) {
+  if (!pair_swap::HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  CheckSwapBlocks(pair_swap::Avx2);
+}
+#endif
 
 // A sink that takes `room` bytes and then fails with ENOSPC, as a full disk.
 class FullSink : public ByteSink {

@@ -5,25 +5,11 @@
 #include <cstring>
 
 #include "common/io/byte_scan.h"
-#include "common/io/dos_text.h"
+#include "xlt/pair_swap.h"
 #include "xlt/xlt_format.h"
 
 namespace kv::xlt {
 namespace {
-
-constexpr auto kCrByte = static_cast<std::uint8_t>(kCr);
-constexpr auto kLfByte = static_cast<std::uint8_t>(kLf);
-
-// The pairs of a block that need more than a swap by StepAt(): those that
-// end the table and CR LF pairs (bit of the pair's first byte). The bytes
-// that could start one are looked for first, in one pass: in most blocks
-// there are none.
-std::uint64_t PairsNeedingCare(const ByteBlock& block) {
-  if ((block.EqualAny(kTableEnd, kCrByte) & kFirstOfPair) == 0) return 0;
-  const std::uint64_t end_marks = block.Equal(kTableEnd);
-  const std::uint64_t cr_lf = block.Equal(kCrByte) & block.Equal(kLfByte) >> 1;
-  return (end_marks | cr_lf) & kFirstOfPair;
-}
 
 // The pairs of one buffer, reversed where they lie: kept pairs are moved
 // down over dropped ones, so that bytes[0, kept) is the output.
@@ -46,31 +32,43 @@ struct InPlace {
     return true;
   }
 
+  // The block at `taken`, which holds a pair that needs care; false where
+  // the table ends in it.
+  bool CareBlock() {
+    const std::size_t start = taken;
+    const ByteBlock block(bytes + start);
+    std::uint8_t swapped[kScanBlock];
+    block.StoreSwapped(swapped);
+    std::size_t from = 0;  // the first swapped byte not yet moved down
+    for (std::uint64_t care = PairsNeedingCare(block); care != 0; care &= care - 1) {
+      const std::size_t at = LowestBit(care);
+      std::memcpy(bytes + kept, swapped + from, at - from);
+      kept += at - from;
+      taken = start + at;
+      if (!Pair()) {
+        table_over = true;
+        return false;
+      }
+      from = at + 2;
+    }
+    std::memcpy(bytes + kept, swapped + from, kScanBlock - from);
+    kept += kScanBlock - from;
+    taken = start + kScanBlock;
+    return true;
+  }
+
   // The pairs up to `end`: all of them, or all but a last byte of their
   // own, or those before the end of the table.
   void Run(std::size_t end) {
     // A block at a time; the stores land at or before the bytes just loaded.
-    // A block with a pair that needs care is swapped up to that pair, which
-    // then goes by the rules, and the next block starts after it.
+    // In a block with pairs that need care, those go by the rules and the
+    // swapped pairs between them are moved down to the output.
     while (end - taken >= kScanBlock) {
-      const ByteBlock block(bytes + taken);
-      const std::uint64_t care = PairsNeedingCare(block);
-      if (care == 0) {
-        block.StoreSwapped(bytes + kept);
-        taken += kScanBlock;
-        kept += kScanBlock;
-        continue;
-      }
-      const std::size_t before = LowestBit(care);
-      std::uint8_t swapped[kScanBlock];
-      block.StoreSwapped(swapped);
-      std::memcpy(bytes + kept, swapped, before);
-      taken += before;
-      kept += before;
-      if (!Pair()) {
-        table_over = true;
-        return;
-      }
+      const std::size_t swapped = SwapPlainBlocks(bytes + taken, bytes + kept, end - taken);
+      taken += swapped;
+      kept += swapped;
+      if (end - taken < kScanBlock) break;
+      if (!CareBlock()) return;
     }
     while (end - taken >= 2) {
       if (!Pair()) {

@@ -46,8 +46,8 @@ __attribute__((target("avx2"))) std::size_t Avx2(const std::uint8_t* in, std::ui
   const __m256i cr_lf = _mm256_set1_epi16(0x0A0D);
   const __m256i end_mark = _mm256_set1_epi8(static_cast<char>(kTableEnd));
   const __m256i first_bytes = _mm256_set1_epi16(0x00FF);
-  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
-                                        0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0,
+                                        3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
   std::size_t done = 0;
   for (; size - done >= kScanBlock; done += kScanBlock) {
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + done));
@@ -56,8 +56,7 @@ __attribute__((target("avx2"))) std::size_t Avx2(const std::uint8_t* in, std::ui
         _mm256_or_si256(_mm256_cmpeq_epi16(low, cr_lf), _mm256_cmpeq_epi16(high, cr_lf));
     const __m256i end_marks =
         _mm256_or_si256(_mm256_cmpeq_epi8(low, end_mark), _mm256_cmpeq_epi8(high, end_mark));
-    const __m256i care =
-        _mm256_or_si256(pairs_cr_lf, _mm256_and_si256(end_marks, first_bytes));
+    const __m256i care = _mm256_or_si256(pairs_cr_lf, _mm256_and_si256(end_marks, first_bytes));
     if (_mm256_movemask_epi8(care) != 0) break;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), _mm256_shuffle_epi8(low, swap));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done + 32),

@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CharsetTable, ::testing::ValuesIn(kPages),
 // continuation's low six bits written as the page's byte 0x80 + them): what
 // it takes and writes, and the blocks it leaves to the scalar loop.
 TEST(Utf8BlockAvx2, TakesAnswersOrLeavesTheBlock) {
-  if (!HaveUtf8BlockAvx2()) GTEST_SKIP() << "no AVX2 here";
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
   LeadRows rows;
   rows.count = 1;
   rows.leads[0] = 0xD0;

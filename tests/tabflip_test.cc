@@ -202,9 +202,9 @@ void CheckSwapBlocks(SwapBlocks swap_blocks) {
 
 TEST(SwapPlainBlocks, BaselineFollowsTheRule) { CheckSwapBlocks(pair_swap::Baseline); }
 
-#if defined(KV_PAIR_SWAP_AVX2)
+#if defined(KV_AVX2_ROADS)
 TEST(SwapPlainBlocks, Avx2FollowsTheRule) {
-  if (!pair_swap::HasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
   CheckSwapBlocks(pair_swap::Avx2);
 }
 #endif

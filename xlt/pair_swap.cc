@@ -3,7 +3,7 @@
 #include "common/io/dos_text.h"
 #include "xlt/xlt_format.h"
 
-#if defined(KV_PAIR_SWAP_AVX2)
+#if defined(KV_AVX2_ROADS)
 #include <immintrin.h>
 #endif
 
@@ -36,9 +36,7 @@ std::size_t Baseline(const std::uint8_t* in, std::uint8_t* out, std::size_t size
   return done;
 }
 
-#if defined(KV_PAIR_SWAP_AVX2)
-bool HasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
-
+#if defined(KV_AVX2_ROADS)
 // A pair as a 16-bit word has its first byte low: CR LF is 0x0A0D, and a
 // pair starts with 1A where its low byte is 1A.
 __attribute__((target("avx2"))) std::size_t Avx2(const std::uint8_t* in, std::uint8_t* out,
@@ -69,9 +67,8 @@ __attribute__((target("avx2"))) std::size_t Avx2(const std::uint8_t* in, std::ui
 }  // namespace pair_swap
 
 std::size_t SwapPlainBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t size) {
-#if defined(KV_PAIR_SWAP_AVX2)
-  static const bool avx2 = pair_swap::HasAvx2();
-  if (avx2) return pair_swap::Avx2(in, out, size);
+#if defined(KV_AVX2_ROADS)
+  if (ProcessorHasAvx2()) return pair_swap::Avx2(in, out, size);
 #endif
   return pair_swap::Baseline(in, out, size);
 }

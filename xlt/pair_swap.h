@@ -15,10 +15,6 @@
 
 #include "common/io/byte_scan.h"
 
-#if defined(__x86_64__) && !defined(_WIN32) && !defined(KV_PLAIN_SCAN) && defined(__GNUC__)
-#define KV_PAIR_SWAP_AVX2 1
-#endif
-
 namespace kv::xlt {
 
 // The pairs of a block that need more than a swap by StepAt()
@@ -37,8 +33,7 @@ std::size_t SwapPlainBlocks(const std::uint8_t* in, std::uint8_t* out, std::size
 // processor runs.
 namespace pair_swap {
 std::size_t Baseline(const std::uint8_t* in, std::uint8_t* out, std::size_t size);
-#if defined(KV_PAIR_SWAP_AVX2)
-bool HasAvx2();
+#if defined(KV_AVX2_ROADS)
 std::size_t Avx2(const std::uint8_t* in, std::uint8_t* out, std::size_t size);
 #endif
 }  // namespace pair_swap

@@ -149,7 +149,7 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
                          (i + 1 < high.size() && high[i + 1].first == high[i].first);
       if (!twice) high_.emplace_back(high[i].first, static_cast<std::uint8_t>(high[i].second));
     }
-    if (chosen_road == TableRoad::kWidest && HaveUtf8BlockAvx2()) {
+    if (chosen_road == TableRoad::kWidest && ProcessorHasAvx2()) {
       MakeLeadRows(by_lead);
       if (lead_rows_.count > 0) scalar_blocks_ = 0;  // the rows cost next to nothing to make
     }

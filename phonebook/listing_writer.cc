@@ -102,7 +102,7 @@ std::size_t FirstSpecial(const std::uint8_t* bytes, std::size_t size) {
 }  // namespace
 
 // The buffer is not zeroed: a small listing touches only the pages it fills.
-ListingWriter::ListingWriter(ByteSink& sink) : sink_(sink), buffer_(new std::uint8_t[kCapacity]) {}
+ListingWriter::ListingWriter(ByteSink& sink) : sink_(sink), buffer_(kCapacity) {}
 
 void ListingWriter::Header(Origin origin, std::string_view program, std::string_view version,
                            std::string_view charset) {
@@ -156,6 +156,12 @@ void ListingWriter::Flush() {
   if (used_ == 0) return;
   sink_.Write(buffer_.get(), used_);
   used_ = 0;
+}
+
+void ListingWriter::FlushBlock() {
+  sink_.Write(buffer_.get(), kFlushAt);
+  used_ -= kFlushAt;
+  std::memcpy(buffer_.get(), buffer_.get() + kFlushAt, used_);
 }
 
 void ListingWriter::Append(std::string_view text) {

@@ -13,13 +13,14 @@
 
 #include "common/io/byte_io.h"
 #include "common/io/byte_scan.h"
+#include "common/io/page_buffer.h"
 
 namespace kv::phonebook {
 
 inline constexpr std::string_view kSeparatorLine = ";============================================";
 
 // Lines are put together in a buffer of the writer's own and handed to the
-// sink in blocks of at least kFlushAt bytes: a listing is millions of short
+// sink in blocks of kFlushAt bytes: a listing is millions of short
 // lines, and a sink call for each would cost more than the line itself, and
 // the output file takes a block that large without a copy. Flush() sends
 // what is gathered; the destructor flushes too.
@@ -82,8 +83,12 @@ class ListingWriter {
   }
   // Sends the buffer once it holds a whole block.
   void FlushIfFull() {
-    if (used_ >= kFlushAt) Flush();
+    if (used_ >= kFlushAt) FlushBlock();
   }
+  // Sends the first kFlushAt bytes and moves the rest to the front: every
+  // block then lies in the file where it lies in the buffer's pages
+  // (page_buffer.h says why that matters).
+  void FlushBlock();
   // Appends `text`, each LF as CR LF.
   void Append(std::string_view text);
   void EndLine() {
@@ -95,7 +100,7 @@ class ListingWriter {
   char* Data() const { return reinterpret_cast<char*>(buffer_.get()); }
 
   ByteSink& sink_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  PageBuffer buffer_;
   std::size_t used_ = 0;
 };
 

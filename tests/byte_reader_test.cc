@@ -61,6 +61,52 @@ TEST(ByteReader, APaddedReadPastTheEndConsumesWhatCame) {
   EXPECT_EQ(reader.Get(), ByteReader::kEnd);
 }
 
+// A source that hands out `bytes` in reads of at most `chunk` bytes and
+// notes each read whose destination does not lie at the bytes' place in
+// their page of the input.
+class PlacementSource : public ByteSource {
+ public:
+  PlacementSource(std::string bytes, std::size_t chunk) : bytes_(std::move(bytes)), chunk_(chunk) {}
+  std::ptrdiff_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+    const std::size_t count = std::min({capacity, chunk_, bytes_.size() - handed_});
+    if (count > 0 && reinterpret_cast<std::uintptr_t>(buffer) % PageBuffer::kPage !=
+                         handed_ % PageBuffer::kPage) {
+      ++misplaced;
+    }
+    std::memcpy(buffer, bytes_.data() + handed_, count);
+    handed_ += count;
+    return static_cast<std::ptrdiff_t>(count);
+  }
+  int misplaced = 0;
+
+ private:
+  std::string bytes_;
+  std::size_t chunk_;
+  std::size_t handed_ = 0;
+};
+
+TEST(ByteReader, ReadsLandAtTheirPlaceInAPageWhateverIsGathered) {
+  // Records of odd lengths, each gathered whole before it is used, through
+  // sources that give whole and short reads.
+  std::string bytes;
+  for (int i = 0; bytes.size() < 300 * 1024; ++i) bytes.append(1 + (i * 37) % 3000, 'a' + i % 26);
+  for (std::size_t chunk : {std::size_t{100000}, std::size_t{4099}, std::size_t{777}}) {
+    PlacementSource source(bytes, chunk);
+    ByteReader reader(source, 8192);
+    std::string got;
+    for (int i = 0; got.size() < bytes.size(); ++i) {
+      const std::size_t want =
+          std::min<std::size_t>(1 + (i * 37) % 3000, bytes.size() - got.size());
+      const std::uint8_t* at = nullptr;
+      ASSERT_GE(reader.BufferedAtLeast(want, at), want) << chunk;
+      got.append(reinterpret_cast<const char*>(at), want);
+      reader.Skip(want);
+    }
+    EXPECT_EQ(got, bytes) << chunk;
+    EXPECT_EQ(source.misplaced, 0) << chunk;
+  }
+}
+
 TEST(MemorySink, PatchOverwritesInPlace) {
   MemorySink sink;
   sink.Write("abcdef");

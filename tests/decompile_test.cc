@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "common/io/page_buffer.h"
+#include "phonebook/listing_writer.h"
 #include "tests/phonebook_fixtures.h"
 #include "tests/phonebook_runs.h"
 #include "tests/support/through_buffers.h"
@@ -172,6 +175,48 @@ TEST(Decompile, AListingLongerThanTheWritersBufferComesOutWhole) {
   Output out = DecompileBytes(phonebook);
   ASSERT_EQ(out.result.status, DecompileResult::Status::kOk);
   EXPECT_EQ(out.listing, kHeader + body + "\r\n" + kEnd);
+}
+
+// A sink that keeps what it is given and notes each write that is not a
+// whole block of the listing writer at its place in a page of the file.
+class BlockSink : public ByteSink {
+ public:
+  using ByteSink::Write;
+  void Write(const void* data, std::size_t count) override {
+    const bool placed = reinterpret_cast<std::uintptr_t>(data) % PageBuffer::kPage ==
+                        bytes.size() % PageBuffer::kPage;
+    if (!placed || count != ListingWriter::kFlushAt) ++odd_writes;
+    bytes.append(static_cast<const char*>(data), count);
+  }
+  std::string bytes;
+  int odd_writes = 0;
+};
+
+TEST(ListingWriter, HandsOverWholeBlocksAtTheirPlaceInAPage) {
+  // Entries of every length up to a field of 255 LFs: lines that end
+  // anywhere around the blocks' edges.
+  BlockSink sink;
+  std::string expected;
+  {
+    ListingWriter writer(sink);
+    for (int i = 0; i < 6000; ++i) {
+      const std::string name(static_cast<std::size_t>(i % 256), i % 3 == 0 ? '\n' : 'n');
+      std::string shown = name;
+      if (i % 3 == 0) {
+        shown.clear();
+        for (std::size_t k = 0; k < name.size(); ++k) shown += "\r\n";
+      }
+      // The writer may read a block past each text, as in a reader's buffer.
+      const std::string padded = name + std::string(kScanBlock, 't') + std::string(kScanBlock, '2');
+      const std::string_view text(padded);
+      writer.Entry(text.substr(0, name.size()), text.substr(name.size(), 1), {},
+                   text.substr(name.size() + kScanBlock, 1));
+      expected += "N: " + shown + "\r\nT: t\r\n2: 2\r\n\r\n";
+    }
+  }
+  ASSERT_GT(expected.size(), 4 * ListingWriter::kFlushAt);
+  EXPECT_EQ(sink.bytes, expected);
+  EXPECT_EQ(sink.odd_writes, 1);  // the last, shorter block
 }
 
 TEST(Decompile, NegativeDirectoryCountListsNothing) {

@@ -56,24 +56,27 @@ std::ptrdiff_t LookAheadSource::Read(std::uint8_t* buffer, std::size_t capacity)
 }
 
 ByteReader::ByteReader(ByteSource& source, std::size_t buffer_size)
-    : source_(source), capacity_(std::max(buffer_size, kMinBufferSize)) {
+    : source_(source),
+      storage_(kPage + std::max(buffer_size, kMinBufferSize) + kReadSlack),
+      buffer_(storage_.get()),
+      capacity_(std::max(buffer_size, kMinBufferSize)) {
   // Not zeroed, so that a small input touches only the pages it fills; the
-  // slack is, since scans may read it.
-  storage_.reset(new std::uint8_t[capacity_ + kReadSlack + kBufferAlignment - 1]);
-  const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
-  buffer_ = storage_.get() + (kBufferAlignment - address % kBufferAlignment) % kBufferAlignment;
-  std::memset(buffer_ + capacity_, 0, kReadSlack);
+  // slack is, since scans may read it, wherever the reads put it.
+  std::memset(buffer_ + capacity_, 0, kPage + kReadSlack);
 }
 
 // The rare road of BufferedAtLeast(): fewer than `count` bytes are buffered.
 std::size_t ByteReader::Gather(std::size_t count, const std::uint8_t*& bytes) {
   assert(count <= kMinBufferSize);
   if (!ended_) {
-    std::memmove(buffer_, buffer_ + next_, limit_ - next_);
-    limit_ -= next_;
-    next_ = 0;
-    while (limit_ < count) {
-      const std::ptrdiff_t got = source_.Read(buffer_ + limit_, capacity_ - limit_);
+    // The bytes kept go where the next read then lands in its page.
+    const std::size_t kept = limit_ - next_;
+    const std::size_t start = (PlaceInPage() + kPage - kept % kPage) % kPage;
+    std::memmove(buffer_ + start, buffer_ + next_, kept);
+    next_ = start;
+    limit_ = start + kept;
+    while (limit_ - start < count) {
+      const std::ptrdiff_t got = source_.Read(buffer_ + limit_, start + capacity_ - limit_);
       if (got <= 0) {
         // A failed read counts once the bytes before it are used up: a
         // reader that stops earlier (at an end mark) never meets it.
@@ -82,6 +85,7 @@ std::size_t ByteReader::Gather(std::size_t count, const std::uint8_t*& bytes) {
         break;
       }
       limit_ += static_cast<std::size_t>(got);
+      read_ += static_cast<std::uint64_t>(got);
     }
   }
   bytes = buffer_ + next_;
@@ -94,15 +98,17 @@ bool ByteReader::Refill() {
     error_ = pending_error_;
     return false;
   }
-  std::ptrdiff_t got = source_.Read(buffer_, capacity_);
+  const std::size_t start = PlaceInPage();
+  std::ptrdiff_t got = source_.Read(buffer_ + start, capacity_);
   if (got <= 0) {
     ended_ = true;
     // Kept as pending too, so that asking again keeps the error.
     if (got < 0) error_ = pending_error_ = source_.error();
     return false;
   }
-  next_ = 0;
-  limit_ = static_cast<std::size_t>(got);
+  next_ = start;
+  limit_ = start + static_cast<std::size_t>(got);
+  read_ += static_cast<std::uint64_t>(got);
   return true;
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/io/page_buffer.h"
+
 namespace kv {
 
 // The file formats store 16-bit words little-endian, byte by byte, whatever
@@ -95,11 +97,10 @@ class ByteReader {
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
   static constexpr std::size_t kMinBufferSize = 4 * 1024;
   static constexpr std::size_t kReadSlack = 64;
-  // The buffer starts a page: the system copies a file's bytes a page at a
-  // time, and a buffer a few bytes past the start of a page makes each of
-  // those copies three times slower (its stores fall where its next loads
-  // do, as far as the processor can tell).
-  static constexpr std::size_t kBufferAlignment = 4096;
+  // Each read lands at its bytes' place in their page of the file
+  // (page_buffer.h says why): the buffer has a page before its bytes for
+  // that.
+  static constexpr std::size_t kPage = PageBuffer::kPage;
 
   explicit ByteReader(ByteSource& source, std::size_t buffer_size = kDefaultBufferSize);
 
@@ -190,10 +191,14 @@ class ByteReader {
   std::size_t Gather(std::size_t count, const std::uint8_t*& bytes);
   bool ReadAcross(void* out, std::size_t count);
 
+  // Where the next read should land in the buffer's first page.
+  std::size_t PlaceInPage() const { return static_cast<std::size_t>(read_ % kPage); }
+
   ByteSource& source_;
-  std::unique_ptr<std::uint8_t[]> storage_;
-  std::uint8_t* buffer_ = nullptr;  // in storage_, at the start of a page
+  PageBuffer storage_;
+  std::uint8_t* buffer_;  // storage_'s bytes
   std::size_t capacity_;
+  std::uint64_t read_ = 0;  // bytes read from the source
   std::size_t next_ = 0;
   std::size_t limit_ = 0;
   std::uint64_t consumed_ = 0;

@@ -33,9 +33,6 @@ constexpr std::array<std::uint8_t, 256> kBlanks = [] {
   return blanks;
 }();
 
-// Whether a tagged line reads as it looks: "X: value" (or a part of "X: "),
-// its value without a space or tab at either end. Asked of every field
-// line: a few loads, without a branch on the bytes.
 // The position of the first byte of `line` outside ASCII, or its size. The
 // line's bytes may be read a scan block past its end (ListingReader::line()).
 std::size_t FirstHighByte(std::string_view line) {
@@ -47,6 +44,28 @@ std::size_t FirstHighByte(std::string_view line) {
   return line.size();
 }
 
+// Whether `text`, which begins with a byte outside ASCII, begins with a
+// whole UTF-8 sequence of two bytes or more, as far as its lead byte and the
+// count of continuation bytes after it tell: not one more, nor one fewer. A
+// line in UTF-8 begins its first character outside ASCII so; a line of
+// code-page letters seldom does.
+bool BeginsSequence(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0xC2 || lead > 0xF4) return false;
+  const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (text.size() < length) return false;
+  const auto continues = [&](std::size_t at) {
+    return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  for (std::size_t at = 1; at < length; ++at) {
+    if (!continues(at)) return false;
+  }
+  return text.size() == length || !continues(length);
+}
+
+// Whether a tagged line reads as it looks: "X: value" (or a part of "X: "),
+// its value without a space or tab at either end. Asked of every field
+// line: a few loads, without a branch on the bytes.
 bool PlainTagged(std::string_view line) {
   if (line.size() > 3) {
     std::uint16_t separator = 0, expected = 0;
@@ -308,14 +327,13 @@ class Compiler {
 
   // A line typed in UTF-8 into a listing read as code-page bytes: its
   // letters would come back as pairs of others.
-  // Most lines are ASCII or start their first non-ASCII byte with one no
-  // UTF-8 sequence starts with: those are told apart a lane at a time
-  // before the whole line is looked at.
+  // Most lines are ASCII, or their first bytes outside ASCII do not make a
+  // UTF-8 sequence: those are told apart a lane at a time and by a look at
+  // that sequence before the whole line is looked at.
   void NoteUtf8Line(std::string_view line) {
     const std::size_t first = FirstHighByte(line);
     if (first >= line.size()) return;
-    const auto lead = static_cast<unsigned char>(line[first]);
-    if (lead < 0xC2 || lead > 0xF4) return;
+    if (!BeginsSequence(line.substr(first))) return;
     if (!LooksLikeUtf8(line, /*whole=*/true) || !notes_.Wants(NoteKind::kUtf8Line)) return;
     notes_.Add(NoteKind::kUtf8Line, lines_.editor_line(), lines_.column() + first,
                "the line holds UTF-8, which is read as code-page bytes: retype it in the phone "

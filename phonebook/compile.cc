@@ -331,6 +331,9 @@ class Compiler {
   // UTF-8 sequence: those are told apart a lane at a time and by a look at
   // that sequence before the whole line is looked at.
   void NoteUtf8Line(std::string_view line) {
+    // Most values in a code page's letters begin with one that UTF-8 can
+    // only have after another byte outside ASCII: not UTF-8.
+    if (line.size() > 3 && (line[3] & 0xC0) == 0x80 && (line[2] & 0x80) == 0) return;
     const std::size_t first = FirstHighByte(line);
     if (first >= line.size()) return;
     if (!BeginsSequence(line.substr(first))) return;
@@ -459,7 +462,7 @@ class Compiler {
     field1_.Clear();
     field2_.Clear();
     while (lines_.Next()) {
-      Field* field = EntryField(tag());
+      Field* field = entry_fields_[static_cast<unsigned char>(tag())];
       if (field == nullptr) break;
       Take(*field);
     }
@@ -468,19 +471,17 @@ class Compiler {
     out_.Done(EncodeEntryRecord(out_.RecordRoom(), entry, /*padded=*/true));
   }
 
-  // Where the value of an entry's line with `tag` goes; none: the line
-  // ends the entry.
-  Field* EntryField(char tag) {
-    switch (tag) {
-      case '1':
-        return &field1_;
-      case '2':
-        return &field2_;
-      case 'T':
-        return &t_field_;
-      default:
-        return nullptr;
-    }
+  // Where the value of an entry's line with a tag goes, by the tag's byte;
+  // none: the line ends the entry. A table, not a test of the tag: the
+  // fields of an entry come in any order and number, which a branch on
+  // the tag would guess wrong about once an entry or more.
+  using EntryFields = std::array<Field*, 256>;
+  EntryFields EntryFieldsByTag() {
+    EntryFields fields = {};
+    fields['1'] = &field1_;
+    fields['2'] = &field2_;
+    fields['T'] = &t_field_;
+    return fields;
   }
 
   void FinishCollection(std::uint64_t header, int count) {
@@ -504,6 +505,7 @@ class Compiler {
   std::uint64_t directory_editor_line_ = 0;  // and its line for an editor
   CompileResult result_;
   Field name_, field1_, field2_, t_field_;
+  const EntryFields entry_fields_ = EntryFieldsByTag();
   int directories_ = 0;
   int entries_ = 0;
   std::uint64_t entries_header_ = 0;  // where the current entry collection's header goes

@@ -112,7 +112,7 @@ bool DosTextReader::MarkSpan(std::size_t capacity) {
     return true;
   }
   if (!stops_store_) {
-    stops_store_.reset(new std::uint64_t[kMaxSpan / kScanBlock]);  // not zeroed: written below
+    stops_store_.reset(new std::uint64_t[kMaxSpan / kScanBlock + 2]);  // not zeroed: written below
     stops_ = stops_store_.get();
   }
   span_ = bytes;
@@ -126,6 +126,7 @@ bool DosTextReader::MarkSpan(std::size_t capacity) {
   }
   const std::size_t tail = span_size_ % kScanBlock;
   if (tail != 0) stops_[words_ - 1] &= (std::uint64_t{1} << tail) - 1;
+  stops_[words_] = stops_[words_ + 1] = 0;
   SetCursor(0);
   return true;
 }

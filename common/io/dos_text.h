@@ -119,6 +119,12 @@ class DosTextReader {
     const std::size_t start = cursor_;
     std::size_t word = word_;
     std::uint64_t ahead = ahead_;
+    // A line's end lies in the block of its start or, most often, the next
+    // one: the step to the next is taken without a branch (which would
+    // guess wrong once every few lines); only longer lines loop.
+    const std::uint64_t step = ahead == 0;
+    ahead |= stops_[word + 1] & (0 - step);
+    word += step;
     while (ahead == 0) {
       if (++word * kScanBlock - start > capacity + 1) return Found::kNotPlain;
       if (word >= words_) return Found::kPastSpan;
@@ -179,7 +185,10 @@ class DosTextReader {
   std::size_t span_size_ = 0;
   std::size_t words_ = 0;
   std::unique_ptr<std::uint64_t[]> stops_store_;
-  std::uint64_t* stops_ = nullptr;
+  // Two words of no marks after the span's: the cursor's block and the one
+  // after it are always there.
+  std::uint64_t no_stops_[2] = {};
+  std::uint64_t* stops_ = no_stops_;
   std::size_t cursor_ = 0;   // the span's next byte to read
   std::size_t word_ = 0;     // the block of the cursor, or the one before it
   std::uint64_t ahead_ = 0;  // the marks of word_ from the cursor on

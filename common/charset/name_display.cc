@@ -90,12 +90,35 @@ std::unique_ptr<NameDisplay> NameDisplayFor(int fd, int code_page) {
   return NameDisplayForMessages(code_page);
 }
 
-std::unique_ptr<NameDisplay> NameDisplayForMessages(int code_page) {
-  const std::string charset = LocaleCharset();
-  if (charset.empty() || NamesCodePage(charset, code_page)) {
-    return std::make_unique<TerminalNames>(nullptr, code_page);
+namespace {
+
+// The display for messages, settled when the first name is shown: most runs
+// show none, and reading the locale costs a small run a quarter of its time.
+class MessageNames : public NameDisplay {
+ public:
+  explicit MessageNames(int code_page) : code_page_(code_page) {}
+  void Show(std::string_view name, DosTextWriter& console) const override {
+    if (!display_) display_ = TerminalNamesForLocale();
+    display_->Show(name, console);
   }
-  return std::make_unique<TerminalNames>(OpenFromCodePage(code_page, charset), code_page);
+
+ private:
+  std::unique_ptr<NameDisplay> TerminalNamesForLocale() const {
+    const std::string charset = LocaleCharset();
+    if (charset.empty() || NamesCodePage(charset, code_page_)) {
+      return std::make_unique<TerminalNames>(nullptr, code_page_);
+    }
+    return std::make_unique<TerminalNames>(OpenFromCodePage(code_page_, charset), code_page_);
+  }
+
+  int code_page_;
+  mutable std::unique_ptr<NameDisplay> display_;
+};
+
+}  // namespace
+
+std::unique_ptr<NameDisplay> NameDisplayForMessages(int code_page) {
+  return std::make_unique<MessageNames>(code_page);
 }
 
 }  // namespace kv

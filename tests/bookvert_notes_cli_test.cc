@@ -158,8 +158,9 @@ TEST(BookvertNotes, LinesThatHoldUtf8) {
        kWarn + "3:7: " + utf8_line},
       // The value, from the fourth byte, is shown as code page 866 bytes.
       {"right after the colon", DosLines({"D: " + family866, "N: Bob", "T:" + neighbours_utf8}),
-       kWarn + "3:2: warning: the tag 'T' is not followed by \": \"; the value is read from the "
-               "fourth character on all the same, and is \"" +
+       kWarn +
+           "3:2: warning: the tag 'T' is not followed by \": \"; the value is read from the "
+           "fourth character on all the same, and is \"" +
            Hex("D0 B1 E2 95 A8 E2 95 9B E2 95 A4 D0 91 E2 95 A8 E2 95 A1 E2 95 A8 E2 94 A4 E2 "
                "95 A8 E2 95 95") +
            "\"\n" + kWarn + "3:3: " + utf8_line},

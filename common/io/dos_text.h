@@ -73,8 +73,8 @@ class DosTextReader {
   // The bytes that may stop a line (every byte up to 0x1A: the stop bytes
   // of LineStops() and the other control bytes, rare in text) are found at
   // once for all the bytes buffered (MarkSpan()); a line then costs the
-  // lowest bits of a mask, which must mark its CR LF or LF. The lines taken reach the ByteReader as one Skip() when the
-  // text reader next reads from it (Sync()).
+  // lowest bits of a mask, which must mark its CR LF or LF. The lines taken reach the ByteReader as
+  // one Skip() when the text reader next reads from it (Sync()).
   bool TakePlainLine(std::string_view& line, std::size_t capacity) {
     const Found found = FindPlainLine(capacity, line);
     if (found == Found::kLine) return true;

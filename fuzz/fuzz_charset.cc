@@ -1,13 +1,15 @@
 // UTF-8 <-> code page through the tables, against the converter alone: for
 // any bytes, cut anywhere into two calls as a stream would, both roads use
-// the same input, give the same bytes and name the same problem. The first
-// input byte picks the page.
+// the same input, give the same bytes and name the same problem. From
+// UTF-8, the widest road the processor has and the portable road both. The
+// first input byte picks the page.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "common/charset/charset.h"
+#include "common/charset/charset_table.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -51,18 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t cut = text.empty() ? 0 : cut_seed * 7919 % (text.size() + 1);
   const std::string name = "CP" + std::to_string(page);
   static std::unique_ptr<kv::CharsetConverter> to_page[sizeof kPages / sizeof kPages[0]];
+  static std::unique_ptr<kv::CharsetConverter> to_page_portable[sizeof kPages / sizeof kPages[0]];
   static std::unique_ptr<kv::CharsetConverter> to_page_alone[sizeof kPages / sizeof kPages[0]];
   static std::unique_ptr<kv::CharsetConverter> from_page[sizeof kPages / sizeof kPages[0]];
   static std::unique_ptr<kv::CharsetConverter> from_page_alone[sizeof kPages / sizeof kPages[0]];
   const std::size_t i = data[0] % (sizeof kPages / sizeof kPages[0]);
   if (!to_page[i]) {
     to_page[i] = kv::OpenToCodePage("UTF-8", page);
+    kv::ChooseTableRoad(kv::TableRoad::kPortable);
+    to_page_portable[i] = kv::OpenToCodePage("UTF-8", page);
+    kv::ChooseTableRoad(kv::TableRoad::kWidest);
     to_page_alone[i] = kv::OpenCharsets("UTF-8", name);
     from_page[i] = kv::OpenFromCodePage(page, "UTF-8");
     from_page_alone[i] = kv::OpenCharsets(name, "UTF-8");
   }
-  if (!to_page[i] || !to_page_alone[i] || !from_page[i] || !from_page_alone[i]) return 0;
+  if (!to_page[i] || !to_page_portable[i] || !to_page_alone[i] || !from_page[i] ||
+      !from_page_alone[i])
+    return 0;
   Compare(*to_page[i], *to_page_alone[i], text, cut);
+  Compare(*to_page_portable[i], *to_page_alone[i], text, cut);
   Compare(*from_page[i], *from_page_alone[i], text, cut);
   return 0;
 }

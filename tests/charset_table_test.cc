@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/charset/charset.h"
 #include "common/charset/utf8.h"
+#include "common/charset/utf8_block_avx2.h"
 #include "tests/support/test_support.h"
 
 namespace kv {
@@ -48,6 +52,19 @@ std::string Utf8(char32_t code_point) {
   char bytes[4];
   return std::string(bytes, EncodeUtf8(code_point, bytes));
 }
+
+// The roads from UTF-8: the widest the processor has, and the portable one.
+const TableRoad kRoads[] = {TableRoad::kWidest, TableRoad::kPortable};
+const char* RoadName(TableRoad road) { return road == TableRoad::kWidest ? "widest" : "portable"; }
+
+// Converters made while it lives take `road`.
+class RoadChosen {
+ public:
+  explicit RoadChosen(TableRoad road) { ChooseTableRoad(road); }
+  ~RoadChosen() { ChooseTableRoad(TableRoad::kWidest); }
+  RoadChosen(const RoadChosen&) = delete;
+  RoadChosen& operator=(const RoadChosen&) = delete;
+};
 
 class CharsetTable : public ::testing::TestWithParam<int> {};
 
@@ -207,14 +224,15 @@ PageCharacters CharactersOf(int page) {
   return found;
 }
 
-// Long texts, where whole blocks of 64 bytes go through the wide table: a
+// Long texts, where whole blocks of 64 bytes go through the wide table (or
+// 32 bytes at a time with AVX2), on every road: a
 // sequence under test at every place around the first two block ends (a
 // character cut by the end, a stray continuation, a lead without one, a
 // character the page lacks), in text of ASCII and the page's own
 // characters, with more text after it; and runs of 3-byte characters that
 // send the conversion to the scalar road and back.
-TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
-  const int page = GetParam();
+void LongTextsAtEveryPlaceAroundTheBlockEnds(int page, TableRoad road) {
+  const RoadChosen chosen(road);
   auto table = OpenToCodePage("UTF-8", page);
   auto alone = OpenCharsets("UTF-8", Page(page));
   if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
@@ -272,8 +290,117 @@ TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
       << Page(page);
 }
 
+TEST_P(CharsetTable, LongTextsAtEveryPlaceAroundTheBlockEnds) {
+  for (const TableRoad road : kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    LongTextsAtEveryPlaceAroundTheBlockEnds(GetParam(), road);
+  }
+}
+
+// Texts of the page's commonest characters, dense in what the roads must
+// leave to the general converter (each kind of problem, longer sequences,
+// characters of other leads), cut at every length around the first block
+// ends, on every road.
+TEST_P(CharsetTable, DenseMixesOnEveryRoad) {
+  const int page = GetParam();
+  const PageCharacters characters = CharactersOf(page);
+  if (characters.two.empty()) GTEST_SKIP() << Page(page) << " has no 2-byte characters";
+  // The 2-byte characters of the lead most of them share, and the others.
+  std::map<char, std::vector<std::string>> by_lead;
+  for (const std::string& two : characters.two) by_lead[two[0]].push_back(two);
+  const auto commonest = std::max_element(by_lead.begin(), by_lead.end(), [](auto& a, auto& b) {
+                           return a.second.size() < b.second.size();
+                         })->second;
+  std::vector<std::string> rare = {Hex("80"),          Hex("C3"),    Hex("FF"),    Hex("C1 BF"),
+                                   Hex("F0 9F 98 80"), Utf8(0x4E2D), Hex("E2 94"), Hex("00")};
+  rare.insert(rare.end(), characters.two.begin(), characters.two.end());
+  rare.insert(rare.end(), characters.three.begin(), characters.three.end());
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (const TableRoad road : kRoads) {
+    const RoadChosen chosen(road);
+    auto table = OpenToCodePage("UTF-8", page);
+    auto alone = OpenCharsets("UTF-8", Page(page));
+    if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
+    for (int round = 0; round < 80; ++round) {
+      std::string text;
+      while (text.size() < 200) {
+        const std::uint32_t kind = next(100);
+        if (kind < 40) {
+          text += static_cast<char>(' ' + next(95));
+        } else if (kind < 97u - static_cast<std::uint32_t>(round % 4) * 8) {
+          text += commonest[next(static_cast<std::uint32_t>(commonest.size()))];
+        } else {
+          text += rare[next(static_cast<std::uint32_t>(rare.size()))];
+        }
+      }
+      for (std::size_t length = 60; length <= text.size(); length += length < 140 ? 1 : 13) {
+        const std::string cut = text.substr(0, length);
+        for (bool at_end : {false, true}) {
+          const Outcome expected = Convert(*alone, cut, at_end);
+          const Outcome got = Convert(*table, cut, at_end);
+          if (Describe(got) != Describe(expected)) {
+            ADD_FAILURE() << Page(page) << " " << RoadName(road) << " " << HexBytesText(cut)
+                          << (at_end ? " at the end" : "") << ": " << Describe(got)
+                          << " instead of " << Describe(expected);
+            return;
+          }
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Pages, CharsetTable, ::testing::ValuesIn(kPages),
                          [](const auto& page) { return Page(page.param); });
+
+// The AVX2 block alone, with one row (lead D0: U+0400 to U+043F, the
+// continuation's low six bits written as the page's byte 0x80 + them): what
+// it takes and writes, and the blocks it leaves to the scalar loop.
+TEST(Utf8BlockAvx2, TakesAnswersOrLeavesTheBlock) {
+  if (!HaveUtf8BlockAvx2()) GTEST_SKIP() << "no AVX2 here";
+  LeadRows rows;
+  rows.count = 1;
+  rows.leads[0] = 0xD0;
+  for (unsigned low = 0; low < 64; ++low) {
+    if (low == 0x3F) continue;  // U+043F left to the general converter
+    rows.quarters[0][low >> 4][low & 0x0F] = static_cast<std::uint8_t>(0x80 + low);
+    rows.quarters[0][low >> 4][(low & 0x0F) + 16] = static_cast<std::uint8_t>(0x80 + low);
+  }
+  const std::string ascii(64, 'a');
+  const std::string letter = Hex("D0 90");  // U+0410: byte 0x90
+  struct Case {
+    std::string block;  // 65 bytes: the block and the byte after it
+    std::size_t taken;
+    std::string written;
+  };
+  const Case cases[] = {
+      {ascii + "b", 64, ascii},
+      {letter + ascii.substr(2) + "b", 64, Hex("90") + ascii.substr(2)},
+      {ascii.substr(1) + letter, 65, ascii.substr(1) + Hex("90")},  // ends past the block
+      {ascii.substr(2) + letter + "b", 64, ascii.substr(2) + Hex("90")},
+      {Hex("90") + ascii, 0, ""},                                      // a continuation first
+      {Hex("D0 'a'") + ascii.substr(1), 0, ""},                        // a lead without one
+      {Hex("D1 80") + ascii.substr(1), 0, ""},                         // a lead with no row
+      {Hex("D0 BF") + ascii.substr(1), 0, ""},                         // a character left over
+      {Hex("E2 94 A4") + ascii.substr(2), 0, ""},                      // a longer sequence
+      {ascii.substr(0, 40) + Hex("80") + ascii.substr(0, 24), 0, ""},  // a stray continuation
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.block.size(), 65u);
+    char out[64 + 8] = {};
+    std::size_t written = 99;
+    const std::size_t taken =
+        Utf8BlockAvx2(reinterpret_cast<const std::uint8_t*>(c.block.data()), rows, out, written);
+    EXPECT_EQ(taken, c.taken) << HexBytesText(c.block);
+    if (taken != 0) {
+      EXPECT_EQ(HexBytesText(std::string(out, written)), HexBytesText(c.written));
+    }
+  }
+}
 
 // A page whose lower half is not ASCII (EBCDIC) is not one for the tables.
 TEST(CharsetTableChoice, OnlyPagesAsciiInTheLowerHalf) {

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/charset/utf8.h"
+#include "common/charset/utf8_block_avx2.h"
 #include "common/io/byte_scan.h"
 
 namespace kv {
 namespace {
+
+TableRoad chosen_road = TableRoad::kWidest;
 
 // Converted bytes gathered before they are appended to the output string
 // in one go: growing the string a character at a time, or sizing it ahead
@@ -124,10 +128,12 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
     // converter, which knows which of them it gives.
     std::fill(std::begin(pairs_), std::end(pairs_), kNone);
     std::vector<std::pair<char32_t, int>> high;
+    int by_lead[32] = {};  // the page's 2-byte characters, by the lead's low five bits
     for (int byte = 0x80; byte < 256; ++byte) {
       const char32_t code_point = characters[static_cast<std::size_t>(byte)];
       if (code_point == kUndefinedByte) continue;
       if (code_point < 0x800) {
+        ++by_lead[code_point >> 6];
         std::int16_t& entry =
             pairs_[PairIndex(static_cast<std::uint8_t>(0xC0 | code_point >> 6),
                              static_cast<std::uint8_t>(0x80 | (code_point & 0x3F)))];
@@ -142,6 +148,10 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
                          (i + 1 < high.size() && high[i + 1].first == high[i].first);
       if (!twice) high_.emplace_back(high[i].first, static_cast<std::uint8_t>(high[i].second));
     }
+    if (chosen_road == TableRoad::kWidest && HaveUtf8BlockAvx2()) {
+      MakeLeadRows(by_lead);
+      if (lead_rows_.count > 0) scalar_blocks_ = 0;  // the rows cost next to nothing to make
+    }
   }
 
  private:
@@ -152,12 +162,14 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   // How many blocks stay on the scalar road after one that held a 3-byte
   // sequence: where they come (box drawing, dashes, the numero sign), they
   // come in numbers, and there each of them costs the wide table a
-  // mispredicted way out of its loop.
+  // mispredicted way out of its loop. The AVX2 road turns such a block
+  // down before it looks anything up, at little cost: it stays on its road.
   static constexpr int kScalarBlocks = 16;
   static constexpr int kScalarBlocksFirst = 128;
 
-  // A block that is not all ASCII: through the wide table, or for a while
-  // after 3-byte sequences, the scalar road. Each converts from `at` up to
+  // A block that is not all ASCII: through the lead rows where the
+  // processor has AVX2, else through the wide table, or for a while after
+  // 3-byte sequences, the scalar road. Each converts from `at` up to
   // the block's end or the first sequence the tables cannot answer, and
   // says whether the block is done. Both stop a byte short of the text's
   // end, so that the second byte of a pair may always be read; the last
@@ -167,8 +179,42 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
       --scalar_blocks_;
       return ScalarBlock(bytes, size, at, write);
     }
+    if (lead_rows_.count > 0) return VectorBlock(bytes, size, at, write);
     if (!wide_) MakeWideTable();
     return WideBlock(bytes, size, at, write);
+  }
+
+  // Through the lead rows, 32 bytes at a time, where the processor has
+  // AVX2 (utf8_block_avx2.h); a block they do not answer, and the text's
+  // last block, takes the scalar road.
+  bool VectorBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
+    if (size - at <= kScanBlock) return ScalarBlock(bytes, size, at, write);
+    std::size_t written = 0;
+    const std::size_t taken = Utf8BlockAvx2(bytes + at, lead_rows_, write, written);
+    if (taken == 0) return ScalarBlock(bytes, size, at, write);
+    at += taken;
+    write += written;
+    return true;
+  }
+
+  // The rows of the leads that most of the page's 2-byte characters have
+  // (`by_lead` counts them; each lead taken is counted out).
+  void MakeLeadRows(int (&by_lead)[32]) {
+    for (int row = 0; row < LeadRows::kLeadRows; ++row) {
+      int* const most = std::max_element(std::begin(by_lead), std::end(by_lead));
+      if (*most == 0) break;
+      *most = 0;
+      const auto lead = static_cast<std::uint8_t>(0xC0 | (most - by_lead));
+      lead_rows_.count = row + 1;
+      lead_rows_.leads[row] = lead;
+      for (unsigned second = 0x80; second < 0xC0; ++second) {
+        const int byte = pairs_[PairIndex(lead, static_cast<std::uint8_t>(second))];
+        const std::uint8_t entry = byte >= 0 ? static_cast<std::uint8_t>(byte) : 0;
+        const unsigned quarter = second >> 4 & 3, place = second & 0x0F;
+        lead_rows_.quarters[row][quarter][place] = entry;
+        lead_rows_.quarters[row][quarter][place + 16] = entry;
+      }
+    }
   }
 
   // One look in the wide table for each character of a whole block, found
@@ -275,7 +321,7 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
       if (byte < 0) return false;
       *write++ = static_cast<char>(byte);
       at += 3;
-      scalar_blocks_ = kScalarBlocks;
+      if (lead_rows_.count == 0) scalar_blocks_ = kScalarBlocks;  // see kScalarBlocks
     }
     if (at == size - 1 && bytes[at] < 0x80) *write++ = static_cast<char>(bytes[at++]);
     return at != size - 1;
@@ -311,6 +357,7 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   std::int16_t pairs_[32 * 256];                         // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
   std::unique_ptr<std::uint32_t[]> wide_;  // see MakeWideTable(); made when first needed
+  LeadRows lead_rows_;                     // for VectorBlock(); none on the portable road
   // Blocks left on the scalar road. A run starts on it: the wide table
   // (256 KiB to fill) pays only once a listing has more than a few pages of
   // text outside ASCII.
@@ -469,6 +516,8 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
 };
 
 }  // namespace
+
+void ChooseTableRoad(TableRoad road) { chosen_road = road; }
 
 bool IsAsciiBased(const CodePageCharacters& characters) {
   for (char32_t byte = 0; byte < 0x80; ++byte) {

@@ -14,7 +14,9 @@
 // exactly as it would on its own.
 //
 // Only pages whose bytes 0x00 to 0x7F stand for ASCII are converted this way
-// (IsAsciiBased).
+// (IsAsciiBased). From UTF-8, where the processor has AVX2, the rows of the
+// page's commonest lead bytes take the wide table's place, 32 bytes at a
+// time (utf8_block_avx2.h).
 #ifndef KV_COMMON_CHARSET_CHARSET_TABLE_H_
 #define KV_COMMON_CHARSET_CHARSET_TABLE_H_
 
@@ -42,6 +44,13 @@ bool IsAsciiBased(const CodePageCharacters& characters);
 std::unique_ptr<CharsetConverter> MakeTableConverter(TableDirection direction,
                                                      const CodePageCharacters& characters,
                                                      std::unique_ptr<CharsetConverter> general);
+
+// The road the tables from UTF-8 take where the processor offers a wider
+// one than the portable road (utf8_block_avx2.h): the widest by default.
+// For the tests, which hold every road to the same rule; converters made
+// after the call take the road chosen.
+enum class TableRoad { kWidest, kPortable };
+void ChooseTableRoad(TableRoad road);
 
 // The platform's converter between `charset` and DOS code page `code_page`
 // in `direction`, or nullptr when either is unknown: through the tables for

@@ -322,7 +322,7 @@ class Compiler {
     const std::string_view line = lines_.line();
     field.Set(ValueOf(line));
     if (!PlainTagged(line)) NoteOddLine(line);
-    if (notes_.watches_utf8_lines()) NoteUtf8Line(line);
+    if (watches_utf8_lines_) NoteUtf8Line(line);
   }
 
   // A line typed in UTF-8 into a listing read as code-page bytes: its
@@ -498,6 +498,7 @@ class Compiler {
   const NameDisplay& note_names_;
   ListingNotes own_notes_;  // when the caller wants none
   ListingNotes& notes_;
+  const bool watches_utf8_lines_ = notes_.watches_utf8_lines();  // asked for every value
   bool past_errors_;
   KeptDirectories* kept_;
   const KeptDirectory* kept_now_ = nullptr;  // the current directory, when it is kept

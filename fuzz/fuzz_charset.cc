@@ -1,8 +1,9 @@
 // UTF-8 <-> code page through the tables, against the converter alone: for
 // any bytes, cut anywhere into two calls as a stream would, both roads use
 // the same input, give the same bytes and name the same problem. From
-// UTF-8, the widest road the processor has and the portable road both. The
-// first input byte picks the page.
+// UTF-8, the widest road the processor has and the portable road both; to
+// UTF-8, a page with a character for every byte also converts any text
+// whole, straight into a buffer. The first input byte picks the page.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,5 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Compare(*to_page[i], *to_page_alone[i], text, cut);
   Compare(*to_page_portable[i], *to_page_alone[i], text, cut);
   Compare(*from_page[i], *from_page_alone[i], text, cut);
+  // A page with a character for every byte also converts straight into a
+  // buffer, any text whole.
+  if (from_page[i]->TakesAnyInput()) {
+    std::string straight(
+        kv::CharsetConverter::kMostPerInputByte * text.size() + kv::CharsetConverter::kConvertSlack,
+        '\0');
+    straight.resize(from_page[i]->ConvertAll(text, straight.data()));
+    const Outcome alone = InTwoCalls(*from_page_alone[i], text, text.size());
+    FUZZ_CHECK(alone.problem.kind == kv::CharsetProblem::Kind::kNone);
+    FUZZ_CHECK(straight == alone.out);
+  }
   return 0;
 }

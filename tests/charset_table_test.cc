@@ -150,6 +150,47 @@ TEST_P(CharsetTable, LongPageTextsAtEveryPlaceAroundTheLaneEnds) {
   }
 }
 
+// A page with a character for every byte converts any text: straight into
+// a buffer (ConvertAll), texts of every length around the block ends, cold
+// and once a run takes two bytes a look, give what the converter alone
+// gives. A page that leaves a byte undefined does not say it takes any
+// input.
+TEST_P(CharsetTable, AnyTextStraightIntoABufferAsTheConverterAlone) {
+  const int page = GetParam();
+  auto table = OpenFromCodePage(page, "UTF-8");
+  auto alone = OpenCharsets(Page(page), "UTF-8");
+  if (!table || !alone) GTEST_SKIP() << Page(page) << " is not known here";
+  std::string every_byte;
+  for (int byte = 0; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+  const bool all_defined =
+      Convert(*alone, every_byte, true).problem.kind == CharsetProblem::Kind::kNone;
+  ASSERT_EQ(table->TakesAnyInput(), all_defined) << Page(page);
+  if (!all_defined) return;
+  std::string text;
+  for (std::size_t i = 0; text.size() < 600; ++i) {
+    text += every_byte.substr(i * 37 % 256, 1 + i % 23);
+    text += "T: 8 (4838) 600-24-80\r\n";
+  }
+  const auto straight = [&table](const std::string& in) {
+    std::string out(
+        CharsetConverter::kMostPerInputByte * in.size() + CharsetConverter::kConvertSlack, '\0');
+    out.resize(table->ConvertAll(in, out.data()));
+    return out;
+  };
+  std::string warm_up;
+  while (warm_up.size() < 1024 * 1024) warm_up += text;
+  for (const bool warm : {false, true}) {
+    if (warm) {
+      ASSERT_EQ(straight(warm_up), Convert(*alone, warm_up, false).out.substr(5));
+    }
+    for (std::size_t size = 0; size <= text.size(); size += size < 200 ? 1 : 97) {
+      const std::string in = text.substr(text.size() - size);
+      ASSERT_EQ(HexBytesText(straight(in)), HexBytesText(Convert(*alone, in, true).out.substr(5)))
+          << Page(page) << (warm ? " warm" : "") << ", " << size << " bytes";
+    }
+  }
+}
+
 TEST_P(CharsetTable, EveryCharacterOfTheBasicPlaneFromUtf8) {
   const int page = GetParam();
   auto table = OpenToCodePage("UTF-8", page);
@@ -361,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CharsetTable, ::testing::ValuesIn(kPages),
 // continuation's low six bits written as the page's byte 0x80 + them): what
 // it takes and writes, and the blocks it leaves to the scalar loop.
 TEST(Utf8BlockAvx2, TakesAnswersOrLeavesTheBlock) {
-  if (!HaveUtf8BlockAvx2()) GTEST_SKIP() << "no AVX2 here";
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 here";
   LeadRows rows;
   rows.count = 1;
   rows.leads[0] = 0xD0;

@@ -233,6 +233,36 @@ TEST(ConvertingSink, ConvertsWhatIsWrittenAndStopsAtTheProblem) {
   EXPECT_EQ(narrow.problem_line(), 3u);
 }
 
+// Every byte of code page 866 has a character: each write is converted
+// whole, straight into the sink's own buffer, which grows for a larger
+// write and serves the smaller ones after it; a very large write goes in
+// pieces.
+TEST(ConvertingSink, WritesOfEverySizeOnAPageWithACharacterForEveryByte) {
+  auto to_utf8 = OpenFromCodePage(866, "UTF-8");
+  auto alone = OpenCharsets("CP866", "UTF-8");
+  if (!alone) GTEST_SKIP() << "CP866 is not known here";
+  ASSERT_TRUE(to_utf8->TakesAnyInput());
+  std::string text;
+  for (int i = 0; text.size() < 1600 * 1024; ++i) {
+    text += "N: " + kFamily866 + "\r\n";
+    text += static_cast<char>(i % 256);
+  }
+  MemorySink utf8;
+  ConvertingSink sink(utf8, *to_utf8);
+  std::size_t at = 0;
+  for (std::size_t size : {1u, 70u, 3000u, 270u * 1024, 5u, 64u, 20000u, 1200u * 1024}) {
+    sink.Write(text.substr(at, size));
+    at += size;
+  }
+  sink.Write(text.substr(at));
+  sink.Finish();
+  std::string expected;
+  CharsetProblem problem;
+  ASSERT_EQ(alone->Convert(text, true, expected, problem), text.size());
+  EXPECT_EQ(utf8.bytes(), expected);
+  EXPECT_EQ(sink.problem().kind, CharsetProblem::Kind::kNone);
+}
+
 TEST(ComposeUtf8, ComposesTheLettersOfTheCodePagesPairwise) {
   struct Case {
     const char* name;

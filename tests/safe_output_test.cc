@@ -291,6 +291,29 @@ TEST(SafeOutputFile, AFailedWriteInAnyBlockFailsTheCommit) {
   }
 }
 
+// Gathering nothing, each write goes to the file as it comes, small ones
+// too: error() reports a failure at the write that meets it.
+TEST(SafeOutputFile, GatheringNothingWritesEachWriteAtOnce) {
+  for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{999}, std::uint64_t{5000}}) {
+    ExpectTheCommitToFailPast(limit, [limit](SafeOutputFile& out) {
+      out.GatherNothing();
+      for (std::uint64_t written = 0; written < 10000; written += 1000) {
+        out.Write(std::string(1000, 'x'));
+        EXPECT_EQ(out.error(), limit < written + 1000 ? EFBIG : 0) << written;
+      }
+    });
+  }
+  TempDir dir;
+  SafeOutputFile out;
+  ASSERT_EQ(out.Open(dir / "out"), 0);
+  out.GatherNothing();
+  out.Write("first ");
+  out.Write("second");
+  EXPECT_EQ(out.Position(), 12u);
+  ASSERT_EQ(out.Commit(), 0);
+  EXPECT_EQ(ReadFile(dir / "out"), "first second");
+}
+
 TEST(SafeOutputFile, WritesDevicesDirectlyOnCommit) {
   SafeOutputFile out;
   ASSERT_EQ(out.Open("/dev/null"), 0);

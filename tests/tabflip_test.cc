@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "xlt/pair_swap.h"
 #include "xlt/tabflip_screen.h"
 #include "xlt/table_check.h"
 
@@ -162,6 +164,51 @@ TEST(ReverseTable, ReadTableReadsThePairsItReverses) {
   }
 }
 
+// The swapping of plain blocks, each implementation this machine can run,
+// against the rule pair by pair: buffers of a few blocks dense in CR, LF
+// and 1A, so that a pair needing care (and its near misses: LF CR, CR CR,
+// 1A second) falls at every place of a block, or in none; swapped into a
+// buffer of their own, and where they lie two bytes further on, as the
+// reversal does after a dropped pair.
+using SwapBlocks = std::size_t (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
+
+void CheckSwapBlocks(SwapBlocks swap_blocks) {
+  const std::uint8_t pool[] = {'\r', '\n', 0x1A, 'A', 0x80, 0xFF, 0x0A, 0x0D};
+  unsigned state = 5;
+  for (std::size_t round = 0; round < 3000; ++round) {
+    const std::size_t size = round % 5 * kScanBlock + round % 3 * 21;
+    std::vector<std::uint8_t> bytes(size + 2);
+    for (std::uint8_t& byte : bytes) {
+      state = state * 1103515245u + 12345u;
+      // Mostly plain, so that many blocks have no pair that needs care.
+      byte = (state >> 16) % 97 < 3 ? pool[(state >> 8) % sizeof pool] : 'B';
+    }
+    const auto plain = [&bytes](std::size_t at) {  // a whole block of plain pairs
+      for (std::size_t pair = at; pair < at + kScanBlock; pair += 2) {
+        if (StepAt(bytes[2 + pair], bytes[2 + pair + 1]) != PairStep::kPair) return false;
+      }
+      return true;
+    };
+    std::size_t expected = 0;
+    while (size - expected >= kScanBlock && plain(expected)) expected += kScanBlock;
+    std::vector<std::uint8_t> apart(size);
+    ASSERT_EQ(swap_blocks(bytes.data() + 2, apart.data(), size), expected) << "round " << round;
+    for (std::size_t i = 0; i < expected; ++i) ASSERT_EQ(apart[i], bytes[2 + (i ^ 1)]) << i;
+    const std::vector<std::uint8_t> before = bytes;
+    ASSERT_EQ(swap_blocks(bytes.data() + 2, bytes.data(), size), expected);
+    for (std::size_t i = 0; i < expected; ++i) ASSERT_EQ(bytes[i], before[2 + (i ^ 1)]) << i;
+  }
+}
+
+TEST(SwapPlainBlocks, BaselineFollowsTheRule) { CheckSwapBlocks(pair_swap::Baseline); }
+
+#if defined(KV_AVX2_ROADS)
+TEST(SwapPlainBlocks, Avx2FollowsTheRule) {
+  if (!ProcessorHasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  CheckSwapBlocks(pair_swap::Avx2);
+}
+#endif
+
 // A sink that takes `room` bytes and then fails with ENOSPC, as a full disk.
 class FullSink : public ByteSink {
  public:
@@ -182,10 +229,80 @@ class FullSink : public ByteSink {
   int writes_ = 0;
 };
 
-// A failed write ends the reversal at once: it says why, and reads no
-// further than the block it could not write.
-TEST(ReverseTable, StopsAtTheFirstFailedWrite) {
-  const std::string table(1000000, 'A');
+// What an output that gathers the reverse of each read of `read` bytes into
+// blocks of kReverseBlock bytes (a block written when the next piece does
+// not fit, the last at the commit) has written before the commit: a full
+// disk within these bytes stops the reversal, after them the commit.
+std::size_t WrittenBeforeTheCommit(std::string_view table, std::size_t read) {
+  std::size_t gathered = 0;  // bytes in the block not yet written
+  std::size_t written = 0;   // bytes in the blocks written
+  for (std::size_t at = 0; at < table.size(); at += read) {
+    const std::size_t piece = ReverseByTheRules(table.substr(at, read)).size();
+    if (piece == 0) continue;
+    if (gathered + piece > kReverseBlock) {
+      written += gathered;
+      gathered = 0;
+    }
+    gathered += piece;
+  }
+  return written;
+}
+
+// A table of `pieces` reads of kReversePiece bytes, each with `dropped`
+// bytes of CR LF pairs at its start.
+std::string TableOfPieces(std::size_t pieces, std::size_t dropped) {
+  std::string piece;
+  for (std::size_t i = 0; i < kReversePiece; i += 2) piece += i < dropped ? "\r\n" : "\x80\x41";
+  std::string table;
+  for (std::size_t i = 0; i < pieces; ++i) table += piece;
+  return table;
+}
+
+// A failed write counts once the block it falls in is complete and the
+// next begins, as with an output that gathers blocks from reads of 64 KiB
+// (or of the reader's smaller buffer); in the last block it is left to the
+// sink (whose commit reports it). The disk fills at each
+// end of a block and a byte either side, whether the blocks end where the
+// reads do (nothing dropped, or nothing kept of a read) or not (five
+// pieces to a block), with the reversal's own buffer and a small one.
+TEST(ReverseTable, AFailedWriteCountsWhereAGatheringOutputWouldMeetIt) {
+  const std::string tables[] = {
+      TableOfPieces(17, 0), TableOfPieces(17, 14 * 1024),
+      TableOfPieces(9, 14 * 1024) + TableOfPieces(3, kReversePiece) + TableOfPieces(6, 100)};
+  for (const std::string& table : tables) {
+    const std::size_t size = ReverseByTheRules(table).size();
+    std::vector<std::size_t> rooms = {0, 100, size - 1};
+    for (std::size_t edge = 50 * 1024; edge < size; edge += 2 * 1024) {
+      if (edge % (50 * 1024) == 0 || edge % kReverseBlock == 0) {
+        rooms.insert(rooms.end(), {edge - 1, edge, edge + 1});
+      }
+    }
+    for (std::size_t buffer : {kReverseBufferSize, std::size_t{4096}}) {
+      const std::size_t written = WrittenBeforeTheCommit(table, std::min(buffer, kReversePiece));
+      for (std::size_t room : rooms) {
+        SCOPED_TRACE("table of " + std::to_string(table.size()) + ", room " + std::to_string(room) +
+                     ", buffer " + std::to_string(buffer));
+        MemorySource source(table);
+        ByteReader in(source, buffer);
+        FullSink out(room);
+        const ReverseResult result = ReverseTable(in, out);
+        EXPECT_EQ(out.error(), ENOSPC);
+        if (room < written) {
+          EXPECT_EQ(result.status, ReverseResult::Status::kWriteFailed);
+          EXPECT_EQ(result.error, ENOSPC);
+        } else {
+          EXPECT_EQ(result.status, ReverseResult::Status::kOk);
+          EXPECT_EQ(in.position(), table.size());
+        }
+      }
+    }
+  }
+}
+
+// Reading stops with the read that holds the first piece of the block
+// after the one that failed.
+TEST(ReverseTable, ReadsNoFurtherThanThePieceAfterAFailedBlock) {
+  const std::string table(1024 * 1024, 'A');
   MemorySource source(table);
   ByteReader in(source, 4096);
   FullSink out(10000);
@@ -193,7 +310,7 @@ TEST(ReverseTable, StopsAtTheFirstFailedWrite) {
   EXPECT_EQ(result.status, ReverseResult::Status::kWriteFailed);
   EXPECT_EQ(result.error, ENOSPC);
   EXPECT_EQ(out.writes(), 3);
-  EXPECT_EQ(in.position(), 3u * 4096);
+  EXPECT_EQ(in.position(), kReverseBlock + 4096);
 }
 
 // A source whose reads fail after the first.

@@ -1,24 +1,15 @@
 #include "xlt/tabflip.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "common/io/byte_scan.h"
-#include "common/io/dos_text.h"
+#include "xlt/pair_swap.h"
 #include "xlt/xlt_format.h"
 
 namespace kv::xlt {
 namespace {
-
-constexpr auto kCrByte = static_cast<std::uint8_t>(kCr);
-constexpr auto kLfByte = static_cast<std::uint8_t>(kLf);
-
-// The pairs of a block that need more than a swap by StepAt(): those that
-// end the table and CR LF pairs (bit of the pair's first byte).
-std::uint64_t PairsNeedingCare(const ByteBlock& block) {
-  const std::uint64_t end_marks = block.Equal(kTableEnd);
-  const std::uint64_t cr_lf = block.Equal(kCrByte) & block.Equal(kLfByte) >> 1;
-  return (end_marks | cr_lf) & kFirstOfPair;
-}
 
 // The pairs of one buffer, reversed where they lie: kept pairs are moved
 // down over dropped ones, so that bytes[0, kept) is the output.
@@ -41,25 +32,45 @@ struct InPlace {
     return true;
   }
 
-  void Run(std::size_t available) {
-    // A block at a time while no pair in it needs care; the stores land at
-    // or before the bytes just loaded.
-    while (available - taken >= kScanBlock) {
-      const ByteBlock block(bytes + taken);
-      if (PairsNeedingCare(block) == 0) {
-        block.StoreSwapped(bytes + kept);
-        taken += kScanBlock;
-        kept += kScanBlock;
-        continue;
+  // The block at `taken`, which holds a pair that needs care; false where
+  // the table ends in it.
+  bool CareBlock() {
+    const std::size_t start = taken;
+    const ByteBlock block(bytes + start);
+    std::uint8_t swapped[kScanBlock];
+    block.StoreSwapped(swapped);
+    std::size_t from = 0;  // the first swapped byte not yet moved down
+    for (std::uint64_t care = PairsNeedingCare(block); care != 0; care &= care - 1) {
+      const std::size_t at = LowestBit(care);
+      std::memcpy(bytes + kept, swapped + from, at - from);
+      kept += at - from;
+      taken = start + at;
+      if (!Pair()) {
+        table_over = true;
+        return false;
       }
-      for (const std::size_t end = taken + kScanBlock; taken < end;) {
-        if (!Pair()) {
-          table_over = true;
-          return;
-        }
-      }
+      from = at + 2;
     }
-    while (available - taken >= 2) {
+    std::memcpy(bytes + kept, swapped + from, kScanBlock - from);
+    kept += kScanBlock - from;
+    taken = start + kScanBlock;
+    return true;
+  }
+
+  // The pairs up to `end`: all of them, or all but a last byte of their
+  // own, or those before the end of the table.
+  void Run(std::size_t end) {
+    // A block at a time; the stores land at or before the bytes just loaded.
+    // In a block with pairs that need care, those go by the rules and the
+    // swapped pairs between them are moved down to the output.
+    while (end - taken >= kScanBlock) {
+      const std::size_t swapped = SwapPlainBlocks(bytes + taken, bytes + kept, end - taken);
+      taken += swapped;
+      kept += swapped;
+      if (end - taken < kScanBlock) break;
+      if (!CareBlock()) return;
+    }
+    while (end - taken >= 2) {
       if (!Pair()) {
         table_over = true;
         return;
@@ -68,20 +79,67 @@ struct InPlace {
   }
 };
 
+// Hands the reversed bytes to the sink, keeping the account of the blocks
+// of kReverseBlock bytes that an output file gathering pieces of output
+// would write: one piece for each kReversePiece bytes read, a block sent
+// off when the next piece does not fit in it (see tabflip.h).
+class Handover {
+ public:
+  explicit Handover(ByteSink& out) : out_(out) {}
+
+  // Counts a piece of `count` bytes; true when it starts a new block.
+  bool StartsBlock(std::size_t count) {
+    if (count == 0) return false;
+    const bool starts = gathered_ + count > kReverseBlock;
+    gathered_ = starts ? count : gathered_ + count;
+    return starts;
+  }
+
+  void Send(const std::uint8_t* bytes, std::size_t count) {
+    if (count > 0) out_.Write(bytes, count);
+  }
+
+  int error() const { return out_.error(); }
+
+ private:
+  ByteSink& out_;
+  std::size_t gathered_ = 0;  // bytes in the block not yet complete
+};
+
+// Reverses the `available` bytes of one read and sends them, in one write
+// but where a block ends among them. False when a write failed before a
+// block that has begun: the failure is due.
+bool ReverseRead(InPlace& pairs, std::size_t available, Handover& out) {
+  std::size_t sent = 0;  // bytes of pairs.kept sent
+  for (std::size_t start = 0; start < available && !pairs.table_over;) {
+    const std::size_t end = std::min(start + kReversePiece, available);
+    const std::size_t from = pairs.kept;
+    pairs.Run(end);
+    start = end;
+    if (out.StartsBlock(pairs.kept - from)) {
+      out.Send(pairs.bytes + sent, from - sent);
+      sent = from;
+      if (out.error() != 0) return false;
+    }
+  }
+  out.Send(pairs.bytes + sent, pairs.kept - sent);
+  return true;
+}
+
 ReverseResult Failed(ReverseResult::Status status, int error) { return {status, error}; }
 
 }  // namespace
 
 ReverseResult ReverseTable(ByteReader& in, ByteSink& out) {
+  Handover handover(out);
   for (;;) {
     std::uint8_t* bytes = nullptr;
     const std::size_t available = in.Buffered(bytes);
     if (available == 0) break;  // the end of the input, or a failed read
     InPlace pairs{bytes};
-    pairs.Run(available);
-    if (pairs.kept > 0) out.Write(bytes, pairs.kept);
+    const bool written = ReverseRead(pairs, available, handover);
     in.Skip(pairs.taken);
-    if (out.error() != 0) return Failed(ReverseResult::Status::kWriteFailed, out.error());
+    if (!written) return Failed(ReverseResult::Status::kWriteFailed, handover.error());
     if (pairs.table_over) break;
     if (available - pairs.taken == 0) continue;
     // One byte left: a pair split by a refill, or the last byte of the input.
@@ -91,9 +149,11 @@ ReverseResult ReverseTable(ByteReader& in, ByteSink& out) {
     const int next = in.Get();
     const auto second = next == ByteReader::kEnd ? kTableEnd : static_cast<std::uint8_t>(next);
     if (StepAt(first, second) == PairStep::kDropped) continue;
+    if (handover.StartsBlock(2) && handover.error() != 0) {
+      return Failed(ReverseResult::Status::kWriteFailed, handover.error());
+    }
     const std::uint8_t pair[2] = {second, first};
-    out.Write(pair, 2);
-    if (out.error() != 0) return Failed(ReverseResult::Status::kWriteFailed, out.error());
+    handover.Send(pair, 2);
   }
   if (in.error() != 0) return Failed(ReverseResult::Status::kReadFailed, in.error());
   return {};

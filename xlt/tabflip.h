@@ -17,10 +17,16 @@
 namespace kv::xlt {
 
 // The reader's buffer size the reversal works with: the pairs are swapped
-// where they lie in it and written from there. The output file gathers them
-// in blocks of its own size, so a full disk is found at the same pair as
-// ever.
-inline constexpr std::size_t kReverseBufferSize = 64 * 1024;
+// where they lie in it and written from there, the reverse of one read in
+// one write where it can.
+inline constexpr std::size_t kReverseBufferSize = 256 * 1024;
+
+// Where a failed write is reported (see ReverseTable) follows the blocks an
+// output file would write if it gathered the reverse of each read of
+// kReversePiece bytes into blocks of kReverseBlock bytes, sent off when the
+// next piece does not fit, the last at the commit.
+inline constexpr std::size_t kReverseBlock = 256 * 1024;
+inline constexpr std::size_t kReversePiece = 64 * 1024;
 
 struct ReverseResult {
   enum class Status {
@@ -33,9 +39,12 @@ struct ReverseResult {
 };
 
 // Writes the reverse of the table read from `in` to `out`, changing the
-// bytes of `in`'s buffer as it goes. It stops at the first failed write (the
-// sink's error()) without reading further; a failed read ends the table like
-// the end of the input, and is reported.
+// bytes of `in`'s buffer as it goes. The sink should write what it is
+// handed at once. A failed write (the sink's error()) is reported once the
+// block it falls in (see kReverseBlock) is complete and another begins,
+// without reading further; in the last block it is left to the sink (its
+// commit reports it). A failed read ends the table like the end of the
+// input, and is reported.
 [[nodiscard]] ReverseResult ReverseTable(ByteReader& in, ByteSink& out);
 
 }  // namespace kv::xlt

@@ -152,16 +152,17 @@ void Reverse(const std::string& input_name, const std::string& output_name,
     stop.Failed(error, FileOperation::kWrite, kCreateOutput, output_name);
   }
   output.SetBackup(backup, input_name);
+  // The reversal hands over large blocks and keeps its own account of
+  // where a failed write counts.
+  output.GatherNothing();
   ByteReader reader(input, kReverseBufferSize);
-  // The reversal stops at the first failed write, without reading the rest
-  // of a large input for nothing.
+  // The reversal stops at a failed write, without reading the rest of a
+  // large input for nothing.
   const ReverseResult reversed = ReverseTable(reader, output);
-  // A write that failed during the reversal is reported as such, also when a
-  // read failed after it.
-  const int write_error =
-      reversed.status == ReverseResult::Status::kWriteFailed ? reversed.error : output.error();
-  if (write_error != 0) {
-    stop.Failed(write_error, FileOperation::kWrite, kWriteOutput, output_name);
+  // A write that failed during the reversal is reported as such. One that
+  // the reversal leaves to the commit (its last block) is the commit's.
+  if (reversed.status == ReverseResult::Status::kWriteFailed) {
+    stop.Failed(reversed.error, FileOperation::kWrite, kWriteOutput, output_name);
   }
   if (reversed.status == ReverseResult::Status::kReadFailed) {
     stop.Failed(reversed.error, FileOperation::kRead, kReadInput, input_name);

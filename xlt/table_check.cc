@@ -55,7 +55,6 @@ void ReadTable(ByteReader& in, const std::function<void(const TableEvent&)>& vis
 
 void ReverseCheck::Add(const TableEvent& event) {
   const XltPair pair = event.pair;
-  const std::string bytes = HexByte(pair.code) + " " + HexByte(pair.replacement);
   switch (event.kind) {
     case TableEvent::Kind::kEndMark:
       lost_.push_back(At(event.offset) + "1A ends the table; " + Count(event.bytes_after, "byte") +
@@ -74,8 +73,15 @@ void ReverseCheck::Add(const TableEvent& event) {
     ++pairs_after_end_;
     return;
   }
+  const PairStep reverse_step = StepAt(pair.replacement, pair.code);
+  if (reverse_step == PairStep::kPair) {
+    given_by_[pair.replacement].set(pair.code);
+    return;
+  }
+  // A lost pair, named in a line of its own (the only lines built here).
+  const std::string bytes = HexByte(pair.code) + " " + HexByte(pair.replacement);
   const std::string reverse = HexByte(pair.replacement) + " " + HexByte(pair.code);
-  if (StepAt(pair.replacement, pair.code) == PairStep::kTableOver) {
+  if (reverse_step == PairStep::kTableOver) {
     reverse_ended_ = true;
     end_line_ = lost_.size();
     lost_.push_back(At(event.offset) +
@@ -83,11 +89,9 @@ void ReverseCheck::Add(const TableEvent& event) {
                          ? HexByte(pair.code) + " is a lone last byte, read as " + bytes
                          : bytes) +
                     "; its reverse " + reverse + " ends the reversed table");
-  } else if (StepAt(pair.replacement, pair.code) == PairStep::kDropped) {
+  } else {
     lost_.push_back(At(event.offset) + bytes + "; its reverse " + reverse +
                     " is dropped on reading");
-  } else {
-    given_by_[pair.replacement].set(pair.code);
   }
 }
 

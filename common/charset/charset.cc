@@ -1,6 +1,7 @@
 // The parts of charset.h that are the same on every platform.
 #include "common/charset/charset.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,16 @@
 #include "common/io/hex.h"
 
 namespace kv {
+
+std::size_t CharsetConverter::ConvertAll(std::string_view in, char* out) {
+  std::string converted;
+  CharsetProblem problem;
+  const std::size_t used = Convert(in, /*at_end=*/false, converted, problem);
+  assert(used == in.size() && problem.kind == CharsetProblem::Kind::kNone);
+  assert(converted.size() <= kMostPerInputByte * in.size() + kConvertSlack);
+  (void)used;
+  return converted.copy(out, converted.size());
+}
 
 std::unique_ptr<CharsetConverter> OpenToCodePage(std::string_view charset, int code_page) {
   return OpenWithCodePage(charset, code_page, TableDirection::kUtf8ToCodePage);

@@ -42,6 +42,20 @@ class CharsetConverter {
   // follows them; at the end they are a problem (kInvalid).
   virtual std::size_t Convert(std::string_view in, bool at_end, std::string& out,
                               CharsetProblem& problem) = 0;
+
+  // Whether every input converts whole, with no problem and nothing held
+  // back, at most kMostPerInputByte bytes for each byte (a page whose every
+  // byte has a character, to UTF-8): a stream then need not keep count of
+  // the lines for a problem's place, and may have it ConvertAll().
+  virtual bool TakesAnyInput() const { return false; }
+
+  // For a converter that TakesAnyInput(): converts all of `in` into `out`,
+  // which has room for kMostPerInputByte bytes for each byte of `in` and
+  // kConvertSlack more, and returns the count of bytes converted. What
+  // converts straight into the caller's buffer is not copied again.
+  static constexpr std::size_t kMostPerInputByte = 3;
+  static constexpr std::size_t kConvertSlack = 64;
+  virtual std::size_t ConvertAll(std::string_view in, char* out);
 };
 
 // A converter from the character set `charset` to DOS code page `code_page`,

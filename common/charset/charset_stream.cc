@@ -197,6 +197,22 @@ bool ConvertingSource::ConvertHeld(std::string_view block) {
 void ConvertingSink::Write(const void* data, std::size_t count) {
   if (problem_.kind != CharsetProblem::Kind::kNone || count == 0) return;
   const std::string_view bytes(static_cast<const char*>(data), count);
+  if (takes_any_input_) {
+    // Writers hand over blocks of a few hundred KiB; a larger write goes in
+    // pieces, so that the buffer stays that small.
+    constexpr std::size_t kLargestPiece = 512 * 1024;
+    for (std::size_t at = 0; at < count; at += kLargestPiece) {
+      const std::string_view piece = bytes.substr(at, kLargestPiece);
+      const std::size_t room =
+          CharsetConverter::kMostPerInputByte * piece.size() + CharsetConverter::kConvertSlack;
+      if (room > all_room_) {
+        all_.reset(new char[room]);  // not zeroed: a page is touched once written
+        all_room_ = room;
+      }
+      out_.Write(all_.get(), converter_.ConvertAll(piece, all_.get()));
+    }
+    return;
+  }
   if (carry_.empty()) return Convert(bytes, false);  // most writes: converted where they lie
   carry_.append(bytes);
   std::string text;
@@ -215,7 +231,7 @@ void ConvertingSink::Convert(std::string_view text, bool at_end) {
   converted_.clear();
   const std::size_t used = converter_.Convert(text, at_end, converted_, problem_);
   carry_.assign(text.substr(used));  // a sequence cut short, handed in again with what follows
-  line_ends_ += LineEnds(converted_);
+  if (!takes_any_input_) line_ends_ += LineEnds(converted_);
   out_.Write(converted_);
   if (problem_.kind != CharsetProblem::Kind::kNone) {
     problem_line_ = line_ends_ + 1;

@@ -76,7 +76,8 @@ class ConvertingSource : public ByteSource {
 class ConvertingSink : public ByteSink {
  public:
   using ByteSink::Write;
-  ConvertingSink(ByteSink& out, CharsetConverter& converter) : out_(out), converter_(converter) {}
+  ConvertingSink(ByteSink& out, CharsetConverter& converter)
+      : out_(out), converter_(converter), takes_any_input_(converter.TakesAnyInput()) {}
 
   void Write(const void* data, std::size_t count) override;
   // Call once all is written: a sequence left unfinished is a problem.
@@ -90,6 +91,11 @@ class ConvertingSink : public ByteSink {
 
   ByteSink& out_;
   CharsetConverter& converter_;
+  // No problem can come: the lines are not counted, and each write is
+  // converted straight into all_ (all_room_ bytes), made for the largest.
+  bool takes_any_input_;
+  std::unique_ptr<char[]> all_;
+  std::size_t all_room_ = 0;
   std::string carry_;
   std::string converted_;
   std::uint64_t line_ends_ = 0;

@@ -1,6 +1,7 @@
 #include "common/charset/charset_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -148,7 +149,7 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
                          (i + 1 < high.size() && high[i + 1].first == high[i].first);
       if (!twice) high_.emplace_back(high[i].first, static_cast<std::uint8_t>(high[i].second));
     }
-    if (chosen_road == TableRoad::kWidest && HaveUtf8BlockAvx2()) {
+    if (chosen_road == TableRoad::kWidest && ProcessorHasAvx2()) {
       MakeLeadRows(by_lead);
       if (lead_rows_.count > 0) scalar_blocks_ = 0;  // the rows cost next to nothing to make
     }
@@ -395,6 +396,32 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
   // overwritten by the next.
   static constexpr unsigned char kUndefined = 0x80;
 
+  bool TakesAnyInput() const override { return all_defined_; }
+
+  // As Convert(), with no scratch block between: every byte is defined,
+  // so every block goes through the tables whole.
+  std::size_t ConvertAll(std::string_view in, char* out) override {
+    static_assert(kMostPerInputByte >= 3 && kConvertSlack >= sizeof(std::uint64_t),
+                  "a character takes three bytes, and a store reaches a word past");
+    if (!all_defined_) return CharsetConverter::ConvertAll(in, out);  // never: not asked
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.data());
+    const std::size_t size = in.size();
+    char* write = out;
+    std::size_t at = 0;
+    while (at < size) {
+      if (size - at >= kScanBlock && ByteBlock(bytes + at).High() == 0) {
+        std::memcpy(write, bytes + at, kScanBlock);
+        write += kScanBlock;
+        at += kScanBlock;
+        continue;
+      }
+      const bool through = MixedBlock(bytes, size, at, write);
+      assert(through);
+      (void)through;
+    }
+    return static_cast<std::size_t>(write - out);
+  }
+
   // A whole block goes a lane of sixteen bytes at a time: a lane of ASCII
   // is copied as it is; in any other, every byte's word is stored and the
   // write moves on by its length. A byte the page leaves undefined, found
@@ -406,8 +433,8 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
   // done.
   bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
     if (size - at < kScanBlock) return CarefulBlock(bytes, size, at, write);
-    if (all_defined_ && !pair_words_ && ++mixed_blocks_ > kBlocksBeforePairs) MakePairTables();
-    const bool done = pair_words_ ? PairBlock(bytes + at, write) : WholeBlock(bytes + at, write);
+    if (all_defined_ && !pairs_ && ++mixed_blocks_ > kBlocksBeforePairs) MakePairTable();
+    const bool done = pairs_ ? PairBlock(bytes + at, write) : WholeBlock(bytes + at, write);
     if (!done) return CarefulBlock(bytes, size, at, write);
     at += kScanBlock;
     return true;
@@ -440,50 +467,58 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
     return true;
   }
 
-  // As WholeBlock(), on a page with no undefined byte, through the tables
-  // of pairs: the pair at each even place of a lane, one look.
+  // As WholeBlock(), on a page with no undefined byte, through the table of
+  // pairs: each pair of the block, one look. A lane of ASCII gets no way of
+  // its own: where text mixes letters and ASCII, the branch that would tell
+  // them apart is mispredicted often enough to cost more than the looks.
   bool PairBlock(const std::uint8_t* from, char*& write) const {
-    const std::uint64_t* const words = pair_words_.get();
-    const std::uint8_t* const lengths = pair_lengths_.get();
+    const std::uint64_t* const pairs = pairs_.get();
     char* out = write;
-    for (std::size_t lane = 0; lane < kScanBlock; lane += ByteLane::kLane) {
-      const std::uint8_t* const in = from + lane;
-      if (ByteLane(in).High() == 0) {
-        std::memcpy(out, in, ByteLane::kLane);
-        out += ByteLane::kLane;
-        continue;
-      }
-      for (std::size_t i = 0; i < ByteLane::kLane; i += 2) {
-        const std::size_t pair = PairIndex(in[i], in[i + 1]);  // read once, as above
-        const std::uint64_t word = words[pair];
-        std::memcpy(out, &word, sizeof word);
-        out += lengths[pair];
+    for (std::size_t word = 0; word < kScanBlock; word += 8) {
+      std::uint64_t bytes = LoadLittle64(from + word);  // the stores may alias the block
+      for (int pair = 0; pair < 4; ++pair, bytes >>= 16) {
+        const std::uint64_t entry = pairs[bytes & 0xFFFF];
+        std::memcpy(out, &entry, sizeof entry);
+        out += entry >> kPairLengthShift;
       }
     }
     write = out;
     return true;
   }
 
-  // A pair's place in the tables of pairs, the first byte low (one load on
-  // a little-endian machine).
+  // Eight bytes from `bytes`, the first lowest (one load on a little-endian
+  // machine): the pairs in it are then PairIndex() by turns.
+  static std::uint64_t LoadLittle64(const std::uint8_t* bytes) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    value = __builtin_bswap64(value);
+#endif
+    return value;
+  }
+
+  // A pair's place in the table of pairs, the first byte low.
   static std::size_t PairIndex(std::uint8_t first, std::uint8_t second) {
     return static_cast<std::size_t>(first | second << 8);
   }
 
-  // For every pair of bytes, the UTF-8 of both (at most six bytes) as eight
-  // bytes that lie as they are stored, and its length: 576 KiB to fill.
-  void MakePairTables() {
-    pair_words_.reset(new std::uint64_t[kPairs]);
-    pair_lengths_.reset(new std::uint8_t[kPairs]);
+  // For every pair of bytes, the UTF-8 of both (at most six bytes) as they
+  // are stored, and in the top byte their length: 512 KiB to fill. The
+  // bytes past the length are stored too, and overwritten by the next pair.
+  static constexpr unsigned kPairLengthShift = 56;
+  void MakePairTable() {
+    pairs_.reset(new std::uint64_t[kPairs]);
     for (unsigned first = 0; first < 256; ++first) {
       for (unsigned second = 0; second < 256; ++second) {
         unsigned char both[8] = {};
         std::memcpy(both, &words_[first], sizeof words_[0]);
         std::memcpy(both + lengths_[first], &words_[second], sizeof words_[0]);
-        const std::size_t pair =
-            PairIndex(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second));
-        std::memcpy(&pair_words_[pair], both, sizeof both);
-        pair_lengths_[pair] = static_cast<std::uint8_t>(lengths_[first] + lengths_[second]);
+        std::uint64_t entry = 0;
+        for (int i = 5; i >= 0; --i) entry = entry << 8 | both[i];
+        const unsigned length = lengths_[first] + lengths_[second];
+        entry |= std::uint64_t{length} << kPairLengthShift;
+        pairs_[PairIndex(static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(second))] =
+            entry;
       }
     }
   }
@@ -505,14 +540,13 @@ class CodePageToUtf8 : public TableConverter<CodePageToUtf8> {
   std::uint8_t lengths_[256] = {};  // 0 for a byte the page leaves undefined
   std::uint32_t undefined_word_;    // kUndefined in the fourth byte's place
   bool all_defined_;                // no byte of the page left undefined
-  // The tables of pairs (see MakePairTables()), made once a run has
-  // converted kBlocksBeforePairs blocks that are not all ASCII: filling
-  // them costs about what they save on that much text.
+  // The table of pairs (see MakePairTable()), made once a run has
+  // converted kBlocksBeforePairs blocks that are not all ASCII: filling it
+  // costs about what it saves on that much text.
   static constexpr std::size_t kPairs = 256 * 256;
   static constexpr int kBlocksBeforePairs = 8192;
   int mixed_blocks_ = 0;
-  std::unique_ptr<std::uint64_t[]> pair_words_;
-  std::unique_ptr<std::uint8_t[]> pair_lengths_;
+  std::unique_ptr<std::uint64_t[]> pairs_;
 };
 
 }  // namespace

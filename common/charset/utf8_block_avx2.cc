@@ -1,6 +1,6 @@
 #include "common/charset/utf8_block_avx2.h"
 
-#if defined(KV_UTF8_BLOCK_AVX2)
+#if defined(KV_AVX2_ROADS)
 
 #include <immintrin.h>
 
@@ -78,8 +78,6 @@ __attribute__((target("avx2"))) inline void Gather16(__m128i bytes, std::uint32_
 
 }  // namespace
 
-bool HaveUtf8BlockAvx2() { return __builtin_cpu_supports("avx2") != 0; }
-
 __attribute__((target("avx2"))) std::size_t Utf8BlockAvx2(const std::uint8_t* from,
                                                           const LeadRows& rows, char* write,
                                                           std::size_t& written) {
@@ -126,8 +124,6 @@ __attribute__((target("avx2"))) std::size_t Utf8BlockAvx2(const std::uint8_t* fr
 #else
 
 namespace kv {
-
-bool HaveUtf8BlockAvx2() { return false; }
 
 std::size_t Utf8BlockAvx2(const std::uint8_t*, const LeadRows&, char*, std::size_t& written) {
   written = 0;

@@ -13,10 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && \
-    !defined(KV_PLAIN_SCAN)
-#define KV_UTF8_BLOCK_AVX2 1
-#endif
+#include "common/io/byte_scan.h"
 
 namespace kv {
 
@@ -32,16 +29,13 @@ struct LeadRows {
   alignas(32) std::uint8_t quarters[kLeadRows][4][32] = {};
 };
 
-// Whether this build and this processor have the AVX2 road.
-bool HaveUtf8BlockAvx2();
-
 // Converts the 64-byte block at `from` (bytes up to from[64] may be read)
 // to `write` (with room for 64 bytes: eight are stored at a time, the
 // places past the bytes written hold anything), and returns how many
 // bytes of input it took: 64, or 65 when a 2-byte character ends past the
 // block; `written` gets the bytes written. Returns 0 (nothing written) when
 // the block holds what `rows` do not answer, or begins with a continuation
-// byte. Only where HaveUtf8BlockAvx2().
+// byte. Only where ProcessorHasAvx2() (common/io/byte_scan.h).
 std::size_t Utf8BlockAvx2(const std::uint8_t* from, const LeadRows& rows, char* write,
                           std::size_t& written);
 

@@ -59,19 +59,21 @@ ByteReader::ByteReader(ByteSource& source, std::size_t buffer_size)
     : source_(source), capacity_(std::max(buffer_size, kMinBufferSize)) {
   // Not zeroed, so that a small input touches only the pages it fills; the
   // slack is, since scans may read it.
-  buffer_.reset(new std::uint8_t[capacity_ + kReadSlack]);
-  std::memset(buffer_.get() + capacity_, 0, kReadSlack);
+  storage_.reset(new std::uint8_t[capacity_ + kReadSlack + kBufferAlignment - 1]);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
+  buffer_ = storage_.get() + (kBufferAlignment - address % kBufferAlignment) % kBufferAlignment;
+  std::memset(buffer_ + capacity_, 0, kReadSlack);
 }
 
 // The rare road of BufferedAtLeast(): fewer than `count` bytes are buffered.
 std::size_t ByteReader::Gather(std::size_t count, const std::uint8_t*& bytes) {
   assert(count <= kMinBufferSize);
   if (!ended_) {
-    std::memmove(buffer_.get(), buffer_.get() + next_, limit_ - next_);
+    std::memmove(buffer_, buffer_ + next_, limit_ - next_);
     limit_ -= next_;
     next_ = 0;
     while (limit_ < count) {
-      const std::ptrdiff_t got = source_.Read(buffer_.get() + limit_, capacity_ - limit_);
+      const std::ptrdiff_t got = source_.Read(buffer_ + limit_, capacity_ - limit_);
       if (got <= 0) {
         // A failed read counts once the bytes before it are used up: a
         // reader that stops earlier (at an end mark) never meets it.
@@ -82,7 +84,7 @@ std::size_t ByteReader::Gather(std::size_t count, const std::uint8_t*& bytes) {
       limit_ += static_cast<std::size_t>(got);
     }
   }
-  bytes = buffer_.get() + next_;
+  bytes = buffer_ + next_;
   if (limit_ == next_) error_ = pending_error_;
   return limit_ - next_;
 }
@@ -92,7 +94,7 @@ bool ByteReader::Refill() {
     error_ = pending_error_;
     return false;
   }
-  std::ptrdiff_t got = source_.Read(buffer_.get(), capacity_);
+  std::ptrdiff_t got = source_.Read(buffer_, capacity_);
   if (got <= 0) {
     ended_ = true;
     // Kept as pending too, so that asking again keeps the error.
@@ -109,7 +111,7 @@ bool ByteReader::ReadAcross(void* out, std::size_t count) {
   while (count > 0) {
     if (next_ == limit_ && !Refill()) return false;
     std::size_t chunk = std::min(count, limit_ - next_);
-    std::memcpy(dest, buffer_.get() + next_, chunk);
+    std::memcpy(dest, buffer_ + next_, chunk);
     next_ += chunk;
     consumed_ += chunk;
     dest += chunk;

@@ -95,6 +95,11 @@ class ByteReader {
   static constexpr std::size_t kDefaultBufferSize = 64 * 1024;
   static constexpr std::size_t kMinBufferSize = 4 * 1024;
   static constexpr std::size_t kReadSlack = 64;
+  // The buffer starts a page: the system copies a file's bytes a page at a
+  // time, and a buffer a few bytes past the start of a page makes each of
+  // those copies three times slower (its stores fall where its next loads
+  // do, as far as the processor can tell).
+  static constexpr std::size_t kBufferAlignment = 4096;
 
   explicit ByteReader(ByteSource& source, std::size_t buffer_size = kDefaultBufferSize);
 
@@ -115,7 +120,7 @@ class ByteReader {
     // Most reads are short and lie inside the buffer: copy them here, and
     // leave refilling to the out-of-line path.
     if (count > limit_ - next_) return ReadAcross(out, count);
-    std::memcpy(out, buffer_.get() + next_, count);
+    std::memcpy(out, buffer_ + next_, count);
     next_ += count;
     consumed_ += count;
     return true;
@@ -130,7 +135,7 @@ class ByteReader {
   bool ReadPadded(void* out, std::size_t count) {
     static_assert(kBlock <= kReadSlack, "a padded read stays in the buffer's slack");
     if (count > kBlock || count > limit_ - next_) return Read(out, count);
-    std::memcpy(out, buffer_.get() + next_, kBlock);
+    std::memcpy(out, buffer_ + next_, kBlock);
     next_ += count;
     consumed_ += count;
     return true;
@@ -150,7 +155,7 @@ class ByteReader {
   // be changed in place (the table reversal swaps them where they lie).
   std::size_t Buffered(std::uint8_t*& bytes) {
     if (next_ == limit_ && !Refill()) return 0;
-    bytes = buffer_.get() + next_;
+    bytes = buffer_ + next_;
     return limit_ - next_;
   }
   std::size_t Buffered(const std::uint8_t*& bytes) {
@@ -166,7 +171,7 @@ class ByteReader {
   // it is consumed and more are asked for, as if it had not been read ahead.
   std::size_t BufferedAtLeast(std::size_t count, const std::uint8_t*& bytes) {
     if (limit_ - next_ < count) return Gather(count, bytes);
-    bytes = buffer_.get() + next_;
+    bytes = buffer_ + next_;
     return limit_ - next_;
   }
   void Skip(std::size_t count) {
@@ -186,7 +191,8 @@ class ByteReader {
   bool ReadAcross(void* out, std::size_t count);
 
   ByteSource& source_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::unique_ptr<std::uint8_t[]> storage_;
+  std::uint8_t* buffer_ = nullptr;  // in storage_, at the start of a page
   std::size_t capacity_;
   std::size_t next_ = 0;
   std::size_t limit_ = 0;

@@ -20,9 +20,26 @@
 #include <emmintrin.h>
 #endif
 
+// Builds for x86-64 outside Windows also compile 32-byte loops for
+// processors with AVX2 (the tables from UTF-8, the pair swap), chosen at
+// run time by ProcessorHasAvx2(); other builds have the baseline alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32) && !defined(KV_PLAIN_SCAN)
+#define KV_AVX2_ROADS 1
+#endif
+
 namespace kv {
 
 inline constexpr std::size_t kScanBlock = 64;
+
+// Whether this build has the AVX2 loops and this processor runs them.
+inline bool ProcessorHasAvx2() {
+#if defined(KV_AVX2_ROADS)
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+#else
+  return false;
+#endif
+}
 
 // The masks of the first and the second byte of each pair in a block.
 inline constexpr std::uint64_t kFirstOfPair = 0x5555555555555555ull;

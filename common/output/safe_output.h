@@ -41,8 +41,9 @@
 // only made by a commit that succeeds, and the target or its backup is
 // always there. A new file, a device and a stream get no backup.
 //
-// Writing: small writes are gathered in a buffer of kFlushAt bytes, larger
-// ones go to the file at once, all on the caller's thread. Past 8 MiB a
+// Writing: small writes are gathered in a buffer of kFlushAt bytes (unless
+// GatherNothing() was called), larger ones go to the file at once, all on
+// the caller's thread. Past 8 MiB a
 // helper thread asks the kernel to flush the file to the disk as it grows
 // (early_sync.h); it shares the descriptor and a byte count, never the data,
 // so that the commit's fsync has little left to do. A failed write is kept
@@ -86,6 +87,9 @@ class SafeOutputFile : public SeekableSink {
   [[nodiscard]] int Open(const std::string& target);
 
   void Write(const void* data, std::size_t count) override;
+  // Makes every later write go to the file at once, whatever its size: for
+  // a writer that hands over large blocks of its own. Called before any.
+  void GatherNothing() { gather_ = false; }
   std::uint64_t Position() const override { return appended_ + buffered_; }
   void PatchAt(std::uint64_t offset, const void* data, std::size_t count) override;
 
@@ -174,9 +178,10 @@ class SafeOutputFile : public SeekableSink {
   std::uint32_t group_ = 0;
   // Small writes, gathered; made at the first of them. Decompiling and
   // compiling hand over blocks of kFlushAt bytes or more, which go to the
-  // file at once; Tabflip and the export hand over blocks of 64 KiB, which
-  // are gathered here.
+  // file at once, and Tabflip gathers nothing; the export hands over blocks
+  // of 64 KiB, which are gathered here.
   std::unique_ptr<std::uint8_t[]> gathered_;
+  bool gather_ = true;          // see GatherNothing()
   std::size_t buffered_ = 0;    // bytes in gathered_
   std::uint64_t appended_ = 0;  // bytes in the file
 #ifndef _WIN32

@@ -20,7 +20,7 @@ void SafeOutputFile::Write(const void* data, std::size_t count) {
   if (error_ != 0 || fd_ < 0) return Fail(EBADF);
   if (buffered_ + count > kFlushAt && WriteGathered() != 0) return;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  if (count >= kFlushAt) {
+  if (count >= kFlushAt || !gather_) {
     if (int error = Append(bytes, count)) Fail(error);
     return;
   }

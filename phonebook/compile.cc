@@ -33,9 +33,6 @@ constexpr std::array<std::uint8_t, 256> kBlanks = [] {
   return blanks;
 }();
 
-// Whether a tagged line reads as it looks: "X: value" (or a part of "X: "),
-// its value without a space or tab at either end. Asked of every field
-// line: a few loads, without a branch on the bytes.
 // The position of the first byte of `line` outside ASCII, or its size. The
 // line's bytes may be read a scan block past its end (ListingReader::line()).
 std::size_t FirstHighByte(std::string_view line) {
@@ -47,6 +44,28 @@ std::size_t FirstHighByte(std::string_view line) {
   return line.size();
 }
 
+// Whether `text`, which begins with a byte outside ASCII, begins with a
+// whole UTF-8 sequence of two bytes or more, as far as its lead byte and the
+// count of continuation bytes after it tell: not one more, nor one fewer. A
+// line in UTF-8 begins its first character outside ASCII so; a line of
+// code-page letters seldom does.
+bool BeginsSequence(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0xC2 || lead > 0xF4) return false;
+  const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (text.size() < length) return false;
+  const auto continues = [&](std::size_t at) {
+    return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  for (std::size_t at = 1; at < length; ++at) {
+    if (!continues(at)) return false;
+  }
+  return text.size() == length || !continues(length);
+}
+
+// Whether a tagged line reads as it looks: "X: value" (or a part of "X: "),
+// its value without a space or tab at either end. Asked of every field
+// line: a few loads, without a branch on the bytes.
 bool PlainTagged(std::string_view line) {
   if (line.size() > 3) {
     std::uint16_t separator = 0, expected = 0;
@@ -303,19 +322,21 @@ class Compiler {
     const std::string_view line = lines_.line();
     field.Set(ValueOf(line));
     if (!PlainTagged(line)) NoteOddLine(line);
-    if (notes_.watches_utf8_lines()) NoteUtf8Line(line);
+    if (watches_utf8_lines_) NoteUtf8Line(line);
   }
 
   // A line typed in UTF-8 into a listing read as code-page bytes: its
   // letters would come back as pairs of others.
-  // Most lines are ASCII or start their first non-ASCII byte with one no
-  // UTF-8 sequence starts with: those are told apart a lane at a time
-  // before the whole line is looked at.
+  // Most lines are ASCII, or their first bytes outside ASCII do not make a
+  // UTF-8 sequence: those are told apart a lane at a time and by a look at
+  // that sequence before the whole line is looked at.
   void NoteUtf8Line(std::string_view line) {
+    // Most values in a code page's letters begin with one that UTF-8 can
+    // only have after another byte outside ASCII: not UTF-8.
+    if (line.size() > 3 && (line[3] & 0xC0) == 0x80 && (line[2] & 0x80) == 0) return;
     const std::size_t first = FirstHighByte(line);
     if (first >= line.size()) return;
-    const auto lead = static_cast<unsigned char>(line[first]);
-    if (lead < 0xC2 || lead > 0xF4) return;
+    if (!BeginsSequence(line.substr(first))) return;
     if (!LooksLikeUtf8(line, /*whole=*/true) || !notes_.Wants(NoteKind::kUtf8Line)) return;
     notes_.Add(NoteKind::kUtf8Line, lines_.editor_line(), lines_.column() + first,
                "the line holds UTF-8, which is read as code-page bytes: retype it in the phone "
@@ -441,7 +462,7 @@ class Compiler {
     field1_.Clear();
     field2_.Clear();
     while (lines_.Next()) {
-      Field* field = EntryField(tag());
+      Field* field = entry_fields_[static_cast<unsigned char>(tag())];
       if (field == nullptr) break;
       Take(*field);
     }
@@ -450,19 +471,17 @@ class Compiler {
     out_.Done(EncodeEntryRecord(out_.RecordRoom(), entry, /*padded=*/true));
   }
 
-  // Where the value of an entry's line with `tag` goes; none: the line
-  // ends the entry.
-  Field* EntryField(char tag) {
-    switch (tag) {
-      case '1':
-        return &field1_;
-      case '2':
-        return &field2_;
-      case 'T':
-        return &t_field_;
-      default:
-        return nullptr;
-    }
+  // Where the value of an entry's line with a tag goes, by the tag's byte;
+  // none: the line ends the entry. A table, not a test of the tag: the
+  // fields of an entry come in any order and number, which a branch on
+  // the tag would guess wrong about once an entry or more.
+  using EntryFields = std::array<Field*, 256>;
+  EntryFields EntryFieldsByTag() {
+    EntryFields fields = {};
+    fields['1'] = &field1_;
+    fields['2'] = &field2_;
+    fields['T'] = &t_field_;
+    return fields;
   }
 
   void FinishCollection(std::uint64_t header, int count) {
@@ -479,6 +498,7 @@ class Compiler {
   const NameDisplay& note_names_;
   ListingNotes own_notes_;  // when the caller wants none
   ListingNotes& notes_;
+  const bool watches_utf8_lines_ = notes_.watches_utf8_lines();  // asked for every value
   bool past_errors_;
   KeptDirectories* kept_;
   const KeptDirectory* kept_now_ = nullptr;  // the current directory, when it is kept
@@ -486,6 +506,7 @@ class Compiler {
   std::uint64_t directory_editor_line_ = 0;  // and its line for an editor
   CompileResult result_;
   Field name_, field1_, field2_, t_field_;
+  const EntryFields entry_fields_ = EntryFieldsByTag();
   int directories_ = 0;
   int entries_ = 0;
   std::uint64_t entries_header_ = 0;  // where the current entry collection's header goes

@@ -32,18 +32,18 @@ bool ListingReader::ReadPiece() {
   if (in_long_line_) {
     line_ = {};
     // The rest of a long line is copied; once it has all been read, it is
-    // noted before the next line.
+    // noted before the next line, which may be read in place.
     if (line_open_) {
       ++reads_;
       return ReadCopied();
     }
     EndLongLine();
+    if (text_.TakePlainLine(line_, kPieceLength)) {
+      ++reads_;
+      return true;
+    }
   }
-  // Most lines are read in place; the others are copied, CR bytes dropped.
-  if (text_.TakePlainLine(line_, kPieceLength)) {
-    ++reads_;
-    return true;
-  }
+  // The line is not plain: it is copied, CR bytes dropped.
   line_ = {};
   // Once a read has run into the end of the text, no further read is made
   // or counted: a last line without an LF is not followed by an empty read.

@@ -57,7 +57,14 @@ class ListingReader {
   // ended; line() is then empty. A failed read of the input ends the text
   // like its end does (the ByteReader keeps the error).
   bool Next() {
-    while (ReadPiece()) {
+    while (true) {
+      // Most lines are read in place; the rest of a long line, and the
+      // lines that are not plain, take ReadPiece().
+      if (!in_long_line_ && text_.TakePlainLine(line_, kPieceLength)) {
+        ++reads_;
+      } else if (!ReadPiece()) {
+        return false;
+      }
       if (line_.empty() || line_[0] == ' ') continue;
       if (line_[0] == ';') {
         if (line_ == kProtectedMark) ++protected_marks_;
@@ -65,7 +72,6 @@ class ListingReader {
       }
       return true;
     }
-    return false;
   }
 
   // The current line without its LF (at most kPieceLength bytes, never
@@ -105,8 +111,9 @@ class ListingReader {
   void FailPiece(std::string_view reason, bool goes_on);
 
  private:
-  // Reads one piece and points line_ at it: in place when it is a plain
-  // line (see DosTextReader::TakePlainLine), else copied into piece_. False
+  // Reads one piece, when Next() could not take a plain line where it lies,
+  // and points line_ at it: in place when it is a plain line after a long
+  // one (see DosTextReader::TakePlainLine), else copied into piece_. False
   // when nothing at all could be read.
   bool ReadPiece();
   // The rest of ReadPiece() for a piece that is not a plain line, or that

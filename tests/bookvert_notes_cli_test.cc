@@ -156,7 +156,23 @@ TEST(BookvertNotes, LinesThatHoldUtf8) {
       {"after ASCII in the value, in an entry's T field",
        DosLines({"D: " + family866, "N: Bob", "T: +7 " + neighbours_utf8}),
        kWarn + "3:7: " + utf8_line},
+      // The value, from the fourth byte, is shown as code page 866 bytes.
+      {"right after the colon", DosLines({"D: " + family866, "N: Bob", "T:" + neighbours_utf8}),
+       kWarn +
+           "3:2: warning: the tag 'T' is not followed by \": \"; the value is read from the "
+           "fourth character on all the same, and is \"" +
+           Hex("D0 B1 E2 95 A8 E2 95 9B E2 95 A4 D0 91 E2 95 A8 E2 95 A1 E2 95 A8 E2 94 A4 E2 "
+               "95 A8 E2 95 95") +
+           "\"\n" + kWarn + "3:3: " + utf8_line},
+      // Sequences of two, three and four bytes, each right after another.
+      {"a first character of each length",
+       DosLines({"D: " + family866, "N: Bob", "1: " + Hex("C3 A9 E2 82 AC"),
+                 "2: " + Hex("E2 82 AC F0 9F 98 80 C3 A9"), "T: " + Hex("F0 9F 98 80 41")}),
+       kWarn + "3:4: " + utf8_line + kWarn + "4:4: " + utf8_line + kWarn + "5:4: " + utf8_line},
       {"code-page text alone", DosLines({"D: " + family866, "N: " + Hex("88 A2 A0 AD")}), ""},
+      // E0 A0 A4 A0 would be "раде": a whole sequence, and one byte more
+      // that could only continue it.
+      {"a UTF-8-like word one byte too long", DosLines({"D: " + Hex("E0 A0 A4 A0")}), ""},
       // E0 A0 A4 is "рад" in code page 866, and valid UTF-8 too; the line
       // holds other code-page letters as well.
       {"code-page text with a UTF-8-like word",

@@ -136,6 +136,22 @@ TEST(DosTextReader, LineReadsGiveTheBytesOfGetWhateverTheBufferAndCapacity) {
   }
 }
 
+// A line's CR LF may stand anywhere in a block of marks, its CR the last
+// byte of one block and its LF the first of the next: lines of every length
+// up to two blocks put it at every place, one CR dropped alone among them.
+TEST(DosTextReader, PlainLinesEndWithCrLfAtEveryPlaceOfABlock) {
+  std::string text;
+  for (std::size_t length = 0; length <= 2 * kScanBlock + 1; ++length) {
+    text += std::string(length, static_cast<char>('a' + length % 26)) + "\r\n";
+  }
+  text += "stray\r CR\r\n";
+  const std::vector<Piece> expected = PiecesByGet(text, 254);
+  for (std::size_t buffer_size : {64u, 100u, 4096u}) {
+    SCOPED_TRACE(buffer_size);
+    EXPECT_TRUE(PiecesByLineReads(text, buffer_size, 254, true) == expected);
+  }
+}
+
 // Lines are found from marks made once for the bytes buffered, at most a
 // usual buffer's worth at a time: a larger buffer is marked in turns, and a
 // line may cross from one turn to the next.

@@ -92,6 +92,11 @@ std::size_t DosTextReader::FirstStop(const std::uint8_t* bytes, std::size_t wind
 
 static_assert(kCr < kEndOfText && kLf < kEndOfText, "the marks up to 0x1A hold every stop byte");
 
+bool DosTextReader::TakeFromNewSpan(std::string_view& line, std::size_t capacity) {
+  if (ended_ || !MarkSpan(capacity)) return false;
+  return FindPlainLine(capacity, line) == Found::kLine;
+}
+
 bool DosTextReader::MarkSpan(std::size_t capacity) {
   if (before_move_) before_move_();
   Sync();
@@ -103,17 +108,16 @@ bool DosTextReader::MarkSpan(std::size_t capacity) {
   const std::uint64_t offset = reader_.position() - span_position_;
   if (offset < span_size_ && bytes == span_ + offset &&
       span_size_ - offset >= std::min(available, capacity + 2)) {
-    cursor_ = skipped_ = static_cast<std::size_t>(offset);
+    SetCursor(static_cast<std::size_t>(offset));
     return true;
   }
   if (!stops_store_) {
-    stops_store_.reset(new std::uint64_t[kMaxSpan / kScanBlock]);  // not zeroed: written below
+    stops_store_.reset(new std::uint64_t[kMaxSpan / kScanBlock + 2]);  // not zeroed: written below
     stops_ = stops_store_.get();
   }
   span_ = bytes;
   span_position_ = reader_.position();
   span_size_ = std::min(available, kMaxSpan);
-  cursor_ = skipped_ = 0;
   words_ = (span_size_ + kScanBlock - 1) / kScanBlock;
   // The last block reads the buffer's slack (ByteReader::kReadSlack) past
   // the bytes buffered; its bits there are cleared.
@@ -122,6 +126,8 @@ bool DosTextReader::MarkSpan(std::size_t capacity) {
   }
   const std::size_t tail = span_size_ % kScanBlock;
   if (tail != 0) stops_[words_ - 1] &= (std::uint64_t{1} << tail) - 1;
+  stops_[words_] = stops_[words_ + 1] = 0;
+  SetCursor(0);
   return true;
 }
 

@@ -72,22 +72,13 @@ class DosTextReader {
   //
   // The bytes that may stop a line (every byte up to 0x1A: the stop bytes
   // of LineStops() and the other control bytes, rare in text) are found at
-  // once for all the bytes buffered (MarkSpan()); a line then costs a look
-  // at one mask and at the byte where it stops, which must be its CR LF or
-  // LF. The lines taken reach the ByteReader as one Skip() when the text
-  // reader next reads from it (Sync()).
+  // once for all the bytes buffered (MarkSpan()); a line then costs the
+  // lowest bits of a mask, which must mark its CR LF or LF. The lines taken reach the ByteReader as
+  // one Skip() when the text reader next reads from it (Sync()).
   bool TakePlainLine(std::string_view& line, std::size_t capacity) {
-    if (ended_) return false;
-    std::size_t end = 0, text_end = 0;
-    Found found = FindPlainLine(capacity, end, text_end);
-    if (found == Found::kPastSpan) {
-      if (!MarkSpan(capacity)) return false;
-      found = FindPlainLine(capacity, end, text_end);
-    }
-    if (found != Found::kLine) return false;
-    line = {reinterpret_cast<const char*>(span_ + cursor_), text_end - cursor_};
-    cursor_ = end + 1;
-    return true;
+    const Found found = FindPlainLine(capacity, line);
+    if (found == Found::kLine) return true;
+    return found == Found::kPastSpan && TakeFromNewSpan(line, capacity);
   }
   ~DosTextReader() { Sync(); }
   DosTextReader(const DosTextReader&) = delete;
@@ -121,31 +112,50 @@ class DosTextReader {
   static constexpr std::size_t kMaxSpan = ByteReader::kDefaultBufferSize;
 
   enum class Found { kLine, kNotPlain, kPastSpan };
-  // Looks for the plain line at cursor_ in the marked span: kLine (`end`
-  // the index of its LF, `text_end` of its CR LF or LF), kNotPlain (a marked
-  // byte other than its line end, or more than `capacity` bytes of text),
-  // or kPastSpan (the span ends first).
-  Found FindPlainLine(std::size_t capacity, std::size_t& end, std::size_t& text_end) const {
+  // Looks for the plain line at cursor_ in the marked span: kLine (then
+  // takes it), kNotPlain (a marked byte other than its LF, or more than
+  // `capacity` bytes of text), or kPastSpan (the span ends first).
+  Found FindPlainLine(std::size_t capacity, std::string_view& line) {
     const std::size_t start = cursor_;
-    if (start >= span_size_) return Found::kPastSpan;
-    const std::uint64_t* const stops = stops_;
-    std::size_t word = start / kScanBlock;
-    std::uint64_t ahead = stops[word] & (~std::uint64_t{0} << (start % kScanBlock));
+    std::size_t word = word_;
+    std::uint64_t ahead = ahead_;
+    // A line's end lies in the block of its start or, most often, the next
+    // one: the step to the next is taken without a branch (which would
+    // guess wrong once every few lines); only longer lines loop.
+    const std::uint64_t step = ahead == 0;
+    ahead |= stops_[word + 1] & (0 - step);
+    word += step;
     while (ahead == 0) {
       if (++word * kScanBlock - start > capacity + 1) return Found::kNotPlain;
-      if (word == words_) return Found::kPastSpan;
-      ahead = stops[word];
+      if (word >= words_) return Found::kPastSpan;
+      ahead = stops_[word];
     }
-    text_end = end = word * kScanBlock + LowestBit(ahead);
-    if (text_end - start >= capacity) return Found::kNotPlain;
-    const std::uint8_t stop = span_[end];
-    if (stop == kCr) {
+    std::size_t end = word * kScanBlock + LowestBit(ahead);
+    const std::size_t text_end = end;
+    if (span_[end] != kLf) {
+      if (span_[end] != kCr) return Found::kNotPlain;
       if (++end == span_size_) return Found::kPastSpan;
       if (span_[end] != kLf) return Found::kNotPlain;
-    } else if (stop != kLf) {
-      return Found::kNotPlain;
+      // The LF's mark is passed over with the CR's, in the next block if
+      // the CR ends this one.
+      ahead &= ahead - 1;
+      if (end % kScanBlock == 0) ahead = stops_[++word];
     }
+    if (text_end - start >= capacity) return Found::kNotPlain;
+    line = {reinterpret_cast<const char*>(span_ + start), text_end - start};
+    cursor_ = end + 1;
+    word_ = word;
+    ahead_ = ahead & (ahead - 1);
     return Found::kLine;
+  }
+  // The rest of TakePlainLine() once the span marked has been read: marks
+  // the next one, unless the text has ended, and looks there.
+  bool TakeFromNewSpan(std::string_view& line, std::size_t capacity);
+  // Puts the cursor at the span's byte `at` (or at its end).
+  void SetCursor(std::size_t at) {
+    cursor_ = skipped_ = at;
+    word_ = at / kScanBlock;
+    ahead_ = at < span_size_ ? stops_[word_] & (~std::uint64_t{0} << (at % kScanBlock)) : 0;
   }
   // Marks the bytes buffered from the reader's position on (at
   // least `capacity` + 2 unless the input ends first), unless the span
@@ -156,7 +166,7 @@ class DosTextReader {
   void Detach() {
     if (before_move_) before_move_();
     Sync();
-    cursor_ = skipped_ = span_size_;
+    SetCursor(span_size_);
   }
 
   // The index of the first stop byte among the `window` bytes at `bytes`
@@ -175,8 +185,13 @@ class DosTextReader {
   std::size_t span_size_ = 0;
   std::size_t words_ = 0;
   std::unique_ptr<std::uint64_t[]> stops_store_;
-  std::uint64_t* stops_ = nullptr;
+  // Two words of no marks after the span's: the cursor's block and the one
+  // after it are always there.
+  std::uint64_t no_stops_[2] = {};
+  std::uint64_t* stops_ = no_stops_;
   std::size_t cursor_ = 0;   // the span's next byte to read
+  std::size_t word_ = 0;     // the block of the cursor, or the one before it
+  std::uint64_t ahead_ = 0;  // the marks of word_ from the cursor on
   std::size_t skipped_ = 0;  // the span's bytes the ByteReader has consumed
   // The stops of one block of the input for FirstStop(): bit i for the byte
   // at input position mask_from_ + i, for mask_length_ bytes.

@@ -123,8 +123,20 @@ class TableConverter : public CharsetConverter {
 
 class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
  public:
+  // The tables are made when the first block outside ASCII comes: many
+  // converters are opened only to see that they can be, and a small run's
+  // text may have nothing for them.
   Utf8ToCodePage(const CodePageCharacters& characters, std::unique_ptr<CharsetConverter> general)
-      : TableConverter(std::move(general)) {
+      : TableConverter(std::move(general)), characters_(characters), road_(chosen_road) {}
+
+ private:
+  friend class TableConverter<Utf8ToCodePage>;
+  static constexpr std::int16_t kNone = -1;
+  static constexpr std::int16_t kTwice = -2;
+
+  void MakeTables() {
+    tables_made_ = true;
+    const CodePageCharacters& characters = characters_;
     // A code point that two bytes stand for is left to the general
     // converter, which knows which of them it gives.
     std::fill(std::begin(pairs_), std::end(pairs_), kNone);
@@ -149,16 +161,11 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
                          (i + 1 < high.size() && high[i + 1].first == high[i].first);
       if (!twice) high_.emplace_back(high[i].first, static_cast<std::uint8_t>(high[i].second));
     }
-    if (chosen_road == TableRoad::kWidest && ProcessorHasAvx2()) {
+    if (road_ == TableRoad::kWidest && ProcessorHasAvx2()) {
       MakeLeadRows(by_lead);
       if (lead_rows_.count > 0) scalar_blocks_ = 0;  // the rows cost next to nothing to make
     }
   }
-
- private:
-  friend class TableConverter<Utf8ToCodePage>;
-  static constexpr std::int16_t kNone = -1;
-  static constexpr std::int16_t kTwice = -2;
 
   // How many blocks stay on the scalar road after one that held a 3-byte
   // sequence: where they come (box drawing, dashes, the numero sign), they
@@ -176,6 +183,7 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
   // end, so that the second byte of a pair may always be read; the last
   // byte, unless ASCII, takes the longer road.
   bool MixedBlock(const std::uint8_t* bytes, std::size_t size, std::size_t& at, char*& write) {
+    if (!tables_made_) MakeTables();
     if (scalar_blocks_ > 0) {
       --scalar_blocks_;
       return ScalarBlock(bytes, size, at, write);
@@ -355,6 +363,9 @@ class Utf8ToCodePage : public TableConverter<Utf8ToCodePage> {
 
   static constexpr std::size_t kWideEntries = 256 * 256;
 
+  CodePageCharacters characters_;
+  TableRoad road_;  // as chosen when the converter was made
+  bool tables_made_ = false;
   std::int16_t pairs_[32 * 256];                         // byte, kNone or kTwice, by PairIndex()
   std::vector<std::pair<char32_t, std::uint8_t>> high_;  // sorted by code point
   std::unique_ptr<std::uint32_t[]> wide_;  // see MakeWideTable(); made when first needed

@@ -59,11 +59,7 @@ ByteReader::ByteReader(ByteSource& source, std::size_t buffer_size)
     : source_(source),
       storage_(kPage + std::max(buffer_size, kMinBufferSize) + kReadSlack),
       buffer_(storage_.get()),
-      capacity_(std::max(buffer_size, kMinBufferSize)) {
-  // Not zeroed, so that a small input touches only the pages it fills; the
-  // slack is, since scans may read it, wherever the reads put it.
-  std::memset(buffer_ + capacity_, 0, kPage + kReadSlack);
-}
+      capacity_(std::max(buffer_size, kMinBufferSize)) {}
 
 // The rare road of BufferedAtLeast(): fewer than `count` bytes are buffered.
 std::size_t ByteReader::Gather(std::size_t count, const std::uint8_t*& bytes) {
@@ -88,6 +84,7 @@ std::size_t ByteReader::Gather(std::size_t count, const std::uint8_t*& bytes) {
       read_ += static_cast<std::uint64_t>(got);
     }
   }
+  EndWithSlack();
   bytes = buffer_ + next_;
   if (limit_ == next_) error_ = pending_error_;
   return limit_ - next_;
@@ -109,6 +106,7 @@ bool ByteReader::Refill() {
   next_ = start;
   limit_ = start + static_cast<std::size_t>(got);
   read_ += static_cast<std::uint64_t>(got);
+  EndWithSlack();
   return true;
 }
 

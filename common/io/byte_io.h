@@ -191,6 +191,9 @@ class ByteReader {
   std::size_t Gather(std::size_t count, const std::uint8_t*& bytes);
   bool ReadAcross(void* out, std::size_t count);
 
+  // The buffer is not zeroed, so that a small input touches only the pages
+  // it fills; the slack after the bytes read is, since scans may read it.
+  void EndWithSlack() { std::memset(buffer_ + limit_, 0, kReadSlack); }
   // Where the next read should land in the buffer's first page.
   std::size_t PlaceInPage() const { return static_cast<std::size_t>(read_ % kPage); }
 

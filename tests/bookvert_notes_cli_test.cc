@@ -178,7 +178,12 @@ TEST(BookvertNotes, LinesThatHoldUtf8) {
       {"code-page text with a UTF-8-like word",
        DosLines({"D: " + family866 + " " + Hex("E0 A0 A4")}), ""},
   };
-  for (const Case& c : cases) ExpectNotes(c);
+  for (const Case& c : cases) {
+    // On Windows the value's bytes follow the console's code page, not the
+    // locale: the case after the colon is for the locale's road.
+    if (TargetIsWindows() && c.err.find("not followed by") != std::string::npos) continue;
+    ExpectNotes(c);
+  }
 }
 
 TEST(BookvertNotes, LinesThatEndWithCrAlone) {

@@ -89,12 +89,14 @@ TEST(ByteReader, ReadsLandAtTheirPlaceInAPageWhateverIsGathered) {
   // Records of odd lengths, each gathered whole before it is used, through
   // sources that give whole and short reads.
   std::string bytes;
-  for (int i = 0; bytes.size() < 300 * 1024; ++i) bytes.append(1 + (i * 37) % 3000, 'a' + i % 26);
+  for (std::size_t i = 0; bytes.size() < 300 * 1024; ++i) {
+    bytes.append(1 + (i * 37) % 3000, static_cast<char>('a' + i % 26));
+  }
   for (std::size_t chunk : {std::size_t{100000}, std::size_t{4099}, std::size_t{777}}) {
     PlacementSource source(bytes, chunk);
     ByteReader reader(source, 8192);
     std::string got;
-    for (int i = 0; got.size() < bytes.size(); ++i) {
+    for (std::size_t i = 0; got.size() < bytes.size(); ++i) {
       const std::size_t want =
           std::min<std::size_t>(1 + (i * 37) % 3000, bytes.size() - got.size());
       const std::uint8_t* at = nullptr;

@@ -33,23 +33,19 @@ inline Outcome Converted(std::string closing) {
   outcome.closing = std::move(closing);
   return outcome;
 }
-inline Outcome BadInput(std::string message) {
+inline Outcome Failed(Outcome::Kind kind, std::string message, int error = 0) {
   Outcome outcome;
-  outcome.kind = Outcome::Kind::kBadInput;
+  outcome.kind = kind;
   outcome.message = std::move(message);
-  return outcome;
-}
-inline Outcome ReadFailed(int error) {
-  Outcome outcome;
-  outcome.kind = Outcome::Kind::kReadFailed;
   outcome.error = error;
   return outcome;
 }
+inline Outcome BadInput(std::string message) {
+  return Failed(Outcome::Kind::kBadInput, std::move(message));
+}
+inline Outcome ReadFailed(int error) { return Failed(Outcome::Kind::kReadFailed, "", error); }
 inline Outcome Refused(std::string message) {
-  Outcome outcome;
-  outcome.kind = Outcome::Kind::kRefused;
-  outcome.message = std::move(message);
-  return outcome;
+  return Failed(Outcome::Kind::kRefused, std::move(message));
 }
 
 }  // namespace kv::phonebook

@@ -384,20 +384,24 @@ TEST(BookvertCli, ATruncatedBookGivesNoListingAtAll) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"kv.phn"});
 }
 
+// A file given as the other kind (a listing without -R, a phone book with
+// it): the run, and whether the warning that says so comes first.
+struct MistakenKindCase {
+  const char* name;
+  std::string input;
+  std::vector<std::string> args;
+  std::string out;  // the console after the banner
+  std::string err;  // after the warning, if any
+  bool warned;
+  int status;
+};
+
 // A listing decompiled, -R forgotten: standard error says so before the run,
 // which goes on as ever (here to its end at the listing's last byte).
 TEST(BookvertCli, AListingWithoutTheKeyIsSaidToBeOne) {
   const std::string warning =
       "bookvert: warning: a.lst looks like a listing, not a phone book; to compile it, add -R\n";
-  struct Case {
-    const char* name;
-    std::string input;
-    std::vector<std::string> args;
-    std::string out;  // the console after the banner
-    std::string err;  // after the warning, if any
-    bool warned;
-    int status;
-  } cases[] = {
+  const MistakenKindCase cases[] = {
       {"a comment first",
        "\r\n; my book\r\n",
        {"a.lst", "out.lst"},
@@ -441,7 +445,7 @@ TEST(BookvertCli, AListingWithoutTheKeyIsSaidToBeOne) {
        false,
        0},
   };
-  for (const Case& c : cases) {
+  for (const MistakenKindCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFile(dir / "a.lst", c.input);
@@ -462,15 +466,7 @@ TEST(BookvertCli, APhoneBookWithTheKeyIsSaidToBeOne) {
   const std::string not_a_directory_line =
       "bookvert: new.phn:1:1: error: the line begins with byte D3, but the listing must begin "
       "with a directory line (\"D: name\")\n";
-  struct Case {
-    const char* name;
-    std::string input;
-    std::vector<std::string> args;
-    std::string out;  // the console after the banner
-    std::string err;  // after the warning, if any
-    bool warned;
-    int status;
-  } cases[] = {
+  const MistakenKindCase cases[] = {
       {"the names swapped",
        WorkBobPhonebook(),
        {"-R", "new.phn", "swap.lst"},
@@ -502,7 +498,7 @@ TEST(BookvertCli, APhoneBookWithTheKeyIsSaidToBeOne) {
        false,
        0},
   };
-  for (const Case& c : cases) {
+  for (const MistakenKindCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFile(dir / "new.phn", c.input);
